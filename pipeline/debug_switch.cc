@@ -1,0 +1,3 @@
+#include "pipeline/debug_switch.h"
+
+int g_bDebug = 1;

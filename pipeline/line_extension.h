@@ -1,0 +1,43 @@
+// Line extension and density maps: long edge components of the cleaned edge map become straight
+// lines, extended upward to the top row, counted per pixel in the line-density map.
+// Coordinates: the component positions are those of the flood-fill mask, one greater in x and y
+// than the image position (x + 1, y + 1); every later use keeps them as they are.
+#ifndef TRELLON_PIPELINE_LINE_EXTENSION_H_
+#define TRELLON_PIPELINE_LINE_EXTENSION_H_
+
+#include <cstdint>
+
+#include <opencv2/core.hpp>
+
+namespace trellon {
+
+class LineEvidenceStage;
+
+struct LineRecord {
+  int32_t valid = 0;
+  float length = 0;
+  float a = 0;  // y1 - y0
+  float b = 0;  // x0 - x1
+  float c = 0;  // y1 * x0 - x1 * y0
+  float slope = 0;
+  int32_t bottomRow = 0;
+  float x0 = 0, y0 = 0;
+  float x1 = 0, y1 = 0;
+  float direction = 0;  // degrees from the first to the second end point, 0 <= direction < 360
+};
+
+// Fills `record` from two end points and returns 1; coincident end points leave it untouched, 0.
+int MakeLineRecord(LineRecord* record, int bottomRow, float x0, float y0, float x1, float y1);
+
+// Adds 1 to every pixel of the record's line from row 0 down to bottomRow. `image`: 32-bit float,
+// 1 channel. Returns 0 and changes nothing for an invalid record.
+int AddLineToDensity(cv::Mat& image, const LineRecord& record, int bottomRow);
+
+// Fills the stage's longLineImage, densityImage, componentPoints and lines from
+// `consistentEdgeImage` (8-bit, 1 channel, read only).
+void ExtendLines(LineEvidenceStage& stage, const cv::Mat& consistentEdgeImage,
+                 cv::Mat& longLineImage);
+
+}  // namespace trellon
+
+#endif  // TRELLON_PIPELINE_LINE_EXTENSION_H_

@@ -1,0 +1,49 @@
+// VanishingPointEstimator: the one entry point of the estimation pipeline. Hand it one colour
+// picture at a time with Process, then read vanishingPoint, in that picture's pixel coordinates.
+//
+// The estimator owns its three stages, which keep their images from one picture to the next and
+// re-create them only when the picture format changes. It is not thread-safe: use one estimator
+// per thread.
+#ifndef TRELLON_PIPELINE_VANISHING_POINT_ESTIMATOR_H_
+#define TRELLON_PIPELINE_VANISHING_POINT_ESTIMATOR_H_
+
+#include <memory>
+
+#include <opencv2/core.hpp>
+
+#include "pipeline/inspection.h"
+#include "pipeline/line_evidence_stage.h"
+#include "pipeline/preprocess_stage.h"
+#include "pipeline/vanishing_point.h"
+#include "pipeline/vote_stage.h"
+
+namespace trellon {
+
+class VanishingPointEstimator {
+ public:
+  // `inspection` receives the stages' inspection output; it is not owned and must outlive the
+  // estimator. Null means no inspection output at all.
+  explicit VanishingPointEstimator(Inspection* inspection = nullptr);
+  ~VanishingPointEstimator();
+  VanishingPointEstimator(const VanishingPointEstimator&) = delete;
+  VanishingPointEstimator& operator=(const VanishingPointEstimator&) = delete;
+
+  // `image`: 3-channel 8-bit BGR, at least 1x1, only read. Always returns 1. A missing or empty
+  // image leaves vanishingPoint unchanged and runs no stage on stale images.
+  int Process(const cv::Mat& image);
+
+  // The current estimate: (320, 120) until the first vote, then the vote stage's point.
+  VanishingPoint vanishingPoint{320, 120};
+
+  std::unique_ptr<PreprocessStage> preprocessStage;
+  std::unique_ptr<LineEvidenceStage> lineEvidenceStage;
+  std::unique_ptr<VoteStage> voteStage;
+
+ private:
+  Inspection none_;
+  Inspection& inspection_;
+};
+
+}  // namespace trellon
+
+#endif  // TRELLON_PIPELINE_VANISHING_POINT_ESTIMATOR_H_

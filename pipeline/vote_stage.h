@@ -1,0 +1,35 @@
+// VoteStage: the third pipeline stage. Scores every crossing of at least two extended lines by the
+// long-line pixels below it whose orientation points at it, smooths the scores and takes the first
+// maximum in row-major order as the vanishing point.
+#ifndef TRELLON_PIPELINE_VOTE_STAGE_H_
+#define TRELLON_PIPELINE_VOTE_STAGE_H_
+
+#include "pipeline/inspection.h"
+#include "pipeline/vanishing_point.h"
+
+namespace trellon {
+
+class LineEvidenceStage;
+
+class VoteStage {
+ public:
+  explicit VoteStage(Inspection& inspection) : inspection_(inspection) {}
+
+  // votedPoint = (-1, -1), votedScore = 0.
+  void Reset();
+  // Reads the stage's longLineImage, orientationImage and densityImage (same size). Always sets
+  // votedPoint and returns 1; (0, 0) with votedScore 0 when no candidate scored.
+  int Vote(const LineEvidenceStage& evidence);
+
+  VanishingPoint votedPoint{-1, -1};
+  // The largest smoothed vote score of the latest vote; 0 when no candidate scored, so callers can
+  // tell "no estimate" from a point in the corner.
+  float votedScore = 0;
+
+ private:
+  Inspection& inspection_;
+};
+
+}  // namespace trellon
+
+#endif  // TRELLON_PIPELINE_VOTE_STAGE_H_
