@@ -1,0 +1,15 @@
+// Files that matter (reports, lists) are written to a temporary file in the same folder and renamed
+// into place: a crash or a full disk never leaves a half-written file over a good one.
+#ifndef TRELLON_EVALUATION_ATOMIC_FILE_H_
+#define TRELLON_EVALUATION_ATOMIC_FILE_H_
+
+#include <string>
+
+namespace trellon {
+
+// Returns false, leaving any existing file as it was, when the contents could not be written.
+bool WriteFileAtomically(const std::string& path, const std::string& contents);
+
+}  // namespace trellon
+
+#endif  // TRELLON_EVALUATION_ATOMIC_FILE_H_

@@ -1,0 +1,13 @@
+// Distance between an estimate and its ground truth, in pixels, single precision.
+#ifndef TRELLON_EVALUATION_POINT_DISTANCE_H_
+#define TRELLON_EVALUATION_POINT_DISTANCE_H_
+
+namespace trellon {
+
+// Euclidean distance of (ax, ay) and (bx, by): integer differences, squares summed and rooted in
+// single precision.
+float PointDistance(int ax, int ay, int bx, int by);
+
+}  // namespace trellon
+
+#endif  // TRELLON_EVALUATION_POINT_DISTANCE_H_
