@@ -1,0 +1,92 @@
+#include "evaluation/ground_truth.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace trellon {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GroundTruthFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("trellon_gt_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Picture(const std::string& name, const std::string& truth) {
+    std::ofstream(dir_ / (fs::path(name).stem().string() + ".txt"), std::ios::binary) << truth;
+    return (dir_ / name).string();
+  }
+  fs::path dir_;
+};
+
+TEST(GroundTruthPathTest, ReplacesEveryLowerCaseBmp) {
+  EXPECT_EQ(GroundTruthPath("dir/Road.bmp"), "dir/Road.txt");
+  EXPECT_EQ(GroundTruthPath("x.bmp.bmp"), "x.txt.txt");
+  EXPECT_EQ(GroundTruthPath("X.BMP"), "X.BMP");
+  EXPECT_EQ(GroundTruthPath("a.bmpfolder/b.bmp"), "a.txtfolder/b.txt");
+}
+
+TEST(GroundTruthLineTest, FifthLineRules) {
+  struct Case {
+    const char* line;
+    int ok, x, y;
+  } cases[] = {
+      {"320 240", 1, 320, 240},
+      {"   320   240   trailing words", 1, 320, 240},
+      {"+12 -0x", 0, 0, 0},      // second number is 0: not above 0
+      {"0 120", 0, 0, 0},        // zero x
+      {"-5 120", 0, 0, 0},       // negative x
+      {"320", 0, 0, 0},          // one number
+      {"", 0, 0, 0},             // nothing
+      {"abc 12", 0, 0, 0},       // no digits give 0
+      {"12abc 7zz", 1, 12, 7},   // digits up to the first non-digit
+      {"\t5 6", 1, 5, 6},        // leading white space inside a token is skipped by the conversion
+      {"99999999999 5", 1, 2147483647, 5},  // saturates instead of wrapping
+  };
+  for (const Case& c : cases) {
+    int x = -7, y = -7;
+    EXPECT_EQ(ParseGroundTruthLine(c.line, &x, &y), c.ok) << '"' << c.line << '"';
+    if (c.ok) {
+      EXPECT_EQ(x, c.x) << c.line;
+      EXPECT_EQ(y, c.y) << c.line;
+    } else {
+      EXPECT_EQ(x, -7) << "point must stay untouched for " << c.line;
+      EXPECT_EQ(y, -7);
+    }
+  }
+}
+
+TEST_F(GroundTruthFileTest, ReadsOnlyTheFifthLineWithEitherLineEnd) {
+  int x = 0, y = 0;
+  EXPECT_EQ(ReadGroundTruth(Picture("a.bmp", "h\nh\nh\n100 200\n320 240\n"), &x, &y), 1);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 240);
+  EXPECT_EQ(ReadGroundTruth(Picture("b.bmp", "h\r\nh\r\nh\r\nh\r\n11 22\r\n"), &x, &y), 1);
+  EXPECT_EQ(x, 11);
+  EXPECT_EQ(y, 22);
+  // "22\r" as a last token would still convert, but a lone number followed by CR must not count.
+  EXPECT_EQ(ReadGroundTruth(Picture("c.bmp", "h\r\nh\r\nh\r\nh\r\n11\r\n"), &x, &y), 0);
+  EXPECT_EQ(ReadGroundTruth(Picture("d.bmp", "h\nh\nh\nh\n5 6"), &x, &y), 1);  // no final LF
+}
+
+TEST_F(GroundTruthFileTest, MissingShortOrFolderFilesScoreNothing) {
+  int x = -1, y = -1;
+  EXPECT_EQ(ReadGroundTruth((dir_ / "none.bmp").string(), &x, &y), 0);
+  EXPECT_EQ(ReadGroundTruth(Picture("four.bmp", "1 2\n1 2\n1 2\n1 2\n"), &x, &y), 0);
+  fs::create_directories(dir_ / "folder.txt");
+  EXPECT_EQ(ReadGroundTruth((dir_ / "folder.bmp").string(), &x, &y), 0);
+  EXPECT_EQ(ReadGroundTruth(Picture("bin.bmp", std::string("\0\xff\n\x01\n\n\n\0\0", 10)), &x, &y),
+            0);
+  EXPECT_EQ(x, -1);
+  EXPECT_EQ(y, -1);
+}
+
+}  // namespace
+}  // namespace trellon
