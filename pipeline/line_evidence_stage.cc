@@ -1,24 +1,94 @@
 #include "pipeline/line_evidence_stage.h"
 
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "pipeline/debug_switch.h"
+#include "pipeline/edge_orientation.h"
+#include "pipeline/orientation_consistency.h"
+#include "pipeline/segment_extraction.h"
+
 namespace trellon {
+
+namespace {
+
+// Edge thresholds from the picture's mean intensity; the low one uses 0.4 in single precision.
+constexpr double kHighThresholdPerMean = 1.66;
+constexpr double kLowThresholdPerHigh = static_cast<double>(0.4f);
+constexpr int kSobelAperture = 3;
+
+// Probabilistic Hough transform of the inspection bitmap.
+constexpr double kHoughDistanceStep = 1.0;                // pixels
+constexpr double kHoughAngleStep = 0.017453292519943295;  // one degree, in radians
+constexpr int kHoughVotes = 15;
+constexpr double kHoughMinLength = 30.0;  // pixels
+constexpr double kHoughMaxGap = 5.0;      // pixels
+
+// Consistency rectangle: width across and length along the edge, in pixels.
+constexpr float kConsistencyWidth = 4.0f;
+constexpr float kConsistencyLength = 10.0f;
+
+constexpr int kWindowWaitMs = 5;
+
+void SaveHoughBitmap(const cv::Mat& edges, Inspection& inspection) {
+  std::vector<cv::Vec4i> segments;
+  cv::HoughLinesP(edges, segments, kHoughDistanceStep, kHoughAngleStep, kHoughVotes,
+                  kHoughMinLength, kHoughMaxGap);
+  cv::Mat drawing = cv::Mat::zeros(edges.size(), CV_8UC1);
+  for (const cv::Vec4i& s : segments) {
+    cv::line(drawing, cv::Point(s[0], s[1]), cv::Point(s[2], s[3]), cv::Scalar(255), 1, cv::LINE_8);
+  }
+  cv::Mat inverse;
+  cv::bitwise_not(drawing, inverse);
+  inspection.Save("Hough.bmp", inverse);
+}
+
+void ShowEdgeMaps(const cv::Mat& edges, const cv::Mat& consistent, Inspection& inspection) {
+  cv::Mat inverse;
+  cv::bitwise_not(edges, inverse);
+  inspection.Show("canny", inverse);
+  inspection.Save("canny.bmp", inverse);
+  inspection.Show("OCPF", consistent);
+  cv::bitwise_not(consistent, inverse);
+  inspection.Save("ori filter.bmp", inverse);
+}
+
+}  // namespace
 
 LineEvidenceStage::~LineEvidenceStage() = default;
 
-// Placeholder: the stage's images exist, all zero, until the sub-steps are built.
 int LineEvidenceStage::Run(PreprocessStage& preprocess) {
   if (!preprocess.smoothedImage.HasImage()) return 0;
-  const int w = preprocess.smoothedImage.width();
-  const int h = preprocess.smoothedImage.height();
+  const cv::Mat& smoothed = preprocess.smoothedImage;
+  const int w = smoothed.cols;
+  const int h = smoothed.rows;
   edgeImage.Create(w, h, CV_8U, 1);
   orientationImage.Create(w, h, CV_32F, 1);
   consistentEdgeImage.Create(w, h, CV_8U, 1);
   longLineImage.Create(w, h, CV_8U, 1);
   densityImage.Create(w, h, CV_32F, 1);
-  edgeImage.image().setTo(0);
-  orientationImage.image().setTo(0);
-  consistentEdgeImage.image().setTo(0);
-  longLineImage.image().setTo(0);
-  densityImage.image().setTo(0);
+
+  DetectAndDrawSegments(smoothed, preprocess.colorImage, inspection_);
+
+  cannyHighThreshold = cv::mean(smoothed)[0] * kHighThresholdPerMean;
+  cannyLowThreshold = cannyHighThreshold * kLowThresholdPerHigh;
+  // The old Canny took (low, high) and the L1 gradient; OpenCV 4 needs L2gradient = false stated.
+  cv::Canny(smoothed, edgeImage.image(), cannyLowThreshold, cannyHighThreshold, kSobelAperture,
+            false);
+
+  if (inspection_.Enabled()) SaveHoughBitmap(edgeImage, inspection_);
+  inspection_.WaitEvents(kWindowWaitMs);
+
+  ComputeOrientation(smoothed, &orientationImage.image(), inspection_);
+  edgeImage.image().copyTo(consistentEdgeImage.image());
+  FilterByOrientationConsistency(orientationImage, edgeImage, consistentEdgeImage,
+                                 kConsistencyWidth, kConsistencyLength);
+  ExtendLines(*this, consistentEdgeImage, longLineImage);
+
+  if (g_bDebug != 0) {
+    if (inspection_.Enabled()) ShowEdgeMaps(edgeImage, consistentEdgeImage, inspection_);
+    inspection_.WaitEvents(kWindowWaitMs);
+  }
   return 1;
 }
 

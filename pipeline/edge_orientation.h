@@ -1,0 +1,23 @@
+// Edge orientation: the direction along the edge through every pixel of the smoothed gray picture,
+// the intensity gradient turned by 90 degrees, in degrees folded into 0..180.
+//
+// Conventions: image coordinates, x to the right and y downward; an angle is measured from the +x
+// axis toward the +y axis, so 0 and 180 are horizontal edges and 90 a vertical one. The outermost
+// rows and columns have no full 3x3 neighbourhood and hold 0.
+#ifndef TRELLON_PIPELINE_EDGE_ORIENTATION_H_
+#define TRELLON_PIPELINE_EDGE_ORIENTATION_H_
+
+#include <opencv2/core.hpp>
+
+#include "pipeline/inspection.h"
+
+namespace trellon {
+
+// `input`: 8-bit 1-channel. `output`: made 32-bit float 1-channel of the input's size (kept when it
+// already is). Saves "phase.bmp" (orientation / 360 as gray) when the inspection is enabled.
+// A null output does nothing. Always returns 1.
+int ComputeOrientation(const cv::Mat& input, cv::Mat* output, Inspection& inspection);
+
+}  // namespace trellon
+
+#endif  // TRELLON_PIPELINE_EDGE_ORIENTATION_H_

@@ -1,0 +1,248 @@
+#include "pipeline/orientation_consistency.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace trellon {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kTableSize = 361;
+
+struct TrigTables {
+  std::array<float, kTableSize> cosine;
+  std::array<float, kTableSize> sine;
+};
+
+// Rounds to six decimals through the decimal text, so that each entry is the float nearest to the
+// six-decimal number, as a table written out by hand would hold it.
+float SixDecimals(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return std::strtof(text, nullptr) + 0.0f;  // + 0 turns "-0.000000" into +0
+}
+
+TrigTables BuildTables() {
+  TrigTables t;
+  for (int k = 0; k < kTableSize; ++k) {
+    t.cosine[k] = SixDecimals(std::cos(k * kPi / 180.0));
+    t.sine[k] = SixDecimals(std::sin(k * kPi / 180.0));
+  }
+  // Sixteen entries of the tables were rounded from seven decimals (0.7986355, 0.6156615) and so
+  // hold the lower last digit; they keep the sign of the true value.
+  for (int k : {37, 143, 217, 323}) t.cosine[k] = std::copysign(0.798635f, t.cosine[k]);
+  for (int k : {53, 127, 233, 307}) t.sine[k] = std::copysign(0.798635f, t.sine[k]);
+  for (int k : {52, 128, 232, 308}) t.cosine[k] = std::copysign(0.615662f, t.cosine[k]);
+  for (int k : {38, 142, 218, 322}) t.sine[k] = std::copysign(0.615662f, t.sine[k]);
+  return t;
+}
+
+const TrigTables& Tables() {
+  static const TrigTables tables = BuildTables();
+  return tables;
+}
+
+// The rectangle of one orientation: unit vectors along (c1, s1) and across (c2, s2) the edge.
+struct RectAxes {
+  float c1, s1, c2, s2;
+};
+
+// Table indices of the along and across directions; false when the orientation lies past the
+// tables (or is NaN).
+bool AxisIndices(float theta0, int* k, int* k2) {
+  const float theta = theta0 < 0 ? 0.0f : theta0;
+  if (!(theta < static_cast<float>(kTableSize))) return false;
+  float theta2 = theta + 90.0f;
+  if (theta2 >= 360.0f) theta2 -= 360.0f;
+  *k = static_cast<int>(theta);
+  *k2 = static_cast<int>(theta2);
+  return true;
+}
+
+void UnitVector(int k, float* c, float* s) {
+  const float c0 = Tables().cosine[k];
+  const float s0 = Tables().sine[k];
+  const float sum = static_cast<float>(double(c0) * c0 + double(s0) * s0);
+  const float norm = static_cast<float>(std::sqrt(double(sum)));
+  *c = c0 / norm;
+  *s = s0 / norm;
+}
+
+RectAxes AxesOf(int k, int k2) {
+  RectAxes axes;
+  UnitVector(k, &axes.c1, &axes.s1);
+  UnitVector(k2, &axes.c2, &axes.s2);
+  return axes;
+}
+
+// The one place the rectangle test is computed, for both forms of the filter.
+bool InsideRect(float dx, float dy, const RectAxes& axes, float a, float b) {
+  const float along = std::fabs(static_cast<float>(double(dx) * axes.c1 + double(dy) * axes.s1));
+  const float across = std::fabs(static_cast<float>(double(dx) * axes.c2 + double(dy) * axes.s2));
+  return along <= 0.5f * b && across <= 0.5f * a;
+}
+
+// Half-size of the square window that holds the whole rectangle.
+int WindowRadius(float a, float b) {
+  const float sum = static_cast<float>(double(a) * a + double(b) * b);
+  const float root = static_cast<float>(std::sqrt(double(sum)));
+  const float half = static_cast<float>(double(root) * 0.5);
+  return static_cast<int>(std::nearbyint(0.5 + double(half)));
+}
+
+// Decides the fate of edge pixel (x, y) from its count and orientation sum.
+bool Consistent(int count, float sum) {
+  constexpr float kMaxMeanDifference = 17.0f;  // degrees
+  if (count <= 1) return false;
+  return !(sum / static_cast<float>(count) > kMaxMeanDifference);
+}
+
+bool SameSizeInputs(const cv::Mat& orientation, const cv::Mat& edges, const cv::Mat& filtered) {
+  return !edges.empty() && orientation.type() == CV_32FC1 && edges.type() == CV_8UC1 &&
+         filtered.type() == CV_8UC1 && orientation.size() == edges.size() &&
+         filtered.size() == edges.size();
+}
+
+// The frame along the four sides that the filter always clears, as a rectangle of kept pixels.
+cv::Rect KeptRect(const cv::Size& size, float b) {
+  const int m = static_cast<int>(b);
+  const int w = static_cast<int>(static_cast<float>(size.width) - 2.0f * b);
+  const int h = static_cast<int>(static_cast<float>(size.height) - 2.0f * b);
+  return cv::Rect(m, m, w, h);
+}
+
+// Window offsets inside the rectangle of one (k, k2) pair, in the window's row-major order so that
+// the orientation differences are summed in the same order as the straightforward scan.
+struct OffsetMask {
+  bool built = false;
+  std::vector<cv::Point> offsets;
+};
+
+void BuildMask(int k, int k2, int radius, float a, float b, OffsetMask* mask) {
+  const RectAxes axes = AxesOf(k, k2);
+  mask->offsets.clear();
+  for (int dj = -radius; dj < radius; ++dj) {
+    for (int di = -radius; di < radius; ++di) {
+      // Same float differences as InOrientedRect forms from whole pixel positions.
+      if (InsideRect(static_cast<float>(di), static_cast<float>(dj), axes, a, b)) {
+        mask->offsets.emplace_back(di, dj);
+      }
+    }
+  }
+  mask->built = true;
+}
+
+}  // namespace
+
+float TableCosine(int degree) { return Tables().cosine.at(degree); }
+float TableSine(int degree) { return Tables().sine.at(degree); }
+
+int InOrientedRect(const cv::Point2f& q, const cv::Point2f& p, float theta0, float a, float b) {
+  int k = 0, k2 = 0;
+  if (!AxisIndices(theta0, &k, &k2)) return 0;
+  return InsideRect(q.x - p.x, q.y - p.y, AxesOf(k, k2), a, b) ? 1 : 0;
+}
+
+int ClearOutsideRect(cv::Mat& image, int x, int y, int w, int h) {
+  const long long left = std::clamp<long long>(x, 0, image.cols);
+  const long long right = std::clamp<long long>(static_cast<long long>(x) + w, left, image.cols);
+  const long long top = std::clamp<long long>(y, 0, image.rows);
+  const long long bottom = std::clamp<long long>(static_cast<long long>(y) + h, top, image.rows);
+  for (int j = 0; j < image.rows; ++j) {
+    uchar* row = image.ptr<uchar>(j);
+    if (j < top || j >= bottom || left == right) {
+      std::fill(row, row + image.cols, uchar{0});
+      continue;
+    }
+    std::fill(row, row + left, uchar{0});
+    std::fill(row + right, row + image.cols, uchar{0});
+  }
+  return 1;
+}
+
+int FilterByOrientationConsistencyDirect(const cv::Mat& orientation, const cv::Mat& edges,
+                                         cv::Mat& filtered, float a, float b) {
+  if (!SameSizeInputs(orientation, edges, filtered)) return 0;
+  const int width = edges.cols;
+  const int height = edges.rows;
+  const int radius = WindowRadius(a, b);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (edges.at<uchar>(y, x) == 0) continue;
+      const float theta0 = orientation.at<float>(y, x);
+      int count = 0;
+      float sum = 0;
+      for (int j = std::max(y - radius, 0); j < std::min(y + radius, height); ++j) {
+        for (int i = std::max(x - radius, 0); i < std::min(x + radius, width); ++i) {
+          const cv::Point2f q(static_cast<float>(i), static_cast<float>(j));
+          const cv::Point2f p(static_cast<float>(x), static_cast<float>(y));
+          if (InOrientedRect(q, p, theta0, a, b) && edges.at<uchar>(j, i) != 0) {
+            ++count;
+            sum += std::fabs(orientation.at<float>(j, i) - theta0);
+          }
+        }
+      }
+      if (!Consistent(count, sum)) filtered.at<uchar>(y, x) = 0;
+    }
+  }
+  const cv::Rect kept = KeptRect(edges.size(), b);
+  ClearOutsideRect(filtered, kept.x, kept.y, kept.width, kept.height);
+  return 0;
+}
+
+// Bit-identical to the direct form: the rectangle depends only on the pixel offset and the pair of
+// whole-degree table indices, so each pair's offsets are found once per call. Pixels in the frame
+// are skipped, since the frame is cleared whatever they hold.
+int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& edges,
+                                   cv::Mat& filtered, float a, float b) {
+  if (!SameSizeInputs(orientation, edges, filtered)) return 0;
+  const int width = edges.cols;
+  const int height = edges.rows;
+  const int radius = WindowRadius(a, b);
+  const cv::Rect kept = KeptRect(edges.size(), b) & cv::Rect(0, 0, width, height);
+
+  // k2 is k + 90 or k + 91 (modulo 360), so two masks per whole degree cover every orientation.
+  std::vector<OffsetMask> masks(2 * kTableSize);
+  OffsetMask spare;  // for a pair outside that pattern, should one ever occur
+
+  for (int y = kept.y; y < kept.y + kept.height; ++y) {
+    const uchar* edgeRow = edges.ptr<uchar>(y);
+    uchar* outRow = filtered.ptr<uchar>(y);
+    const bool rowInside = y - radius >= 0 && y + radius <= height;
+    for (int x = kept.x; x < kept.x + kept.width; ++x) {
+      if (edgeRow[x] == 0) continue;
+      const float theta0 = orientation.at<float>(y, x);
+      int k = 0, k2 = 0;
+      if (!AxisIndices(theta0, &k, &k2)) {
+        outRow[x] = 0;  // no rectangle holds even the pixel itself: count 0
+        continue;
+      }
+      const int turn = ((k2 - k - 90) % 360 + 360) % 360;
+      OffsetMask* mask = turn <= 1 ? &masks[2 * k + turn] : &spare;
+      if (!mask->built || mask == &spare) BuildMask(k, k2, radius, a, b, mask);
+
+      const bool inside = rowInside && x - radius >= 0 && x + radius <= width;
+      int count = 0;
+      float sum = 0;
+      for (const cv::Point& o : mask->offsets) {
+        const int i = x + o.x;
+        const int j = y + o.y;
+        if (!inside && (i < 0 || i >= width || j < 0 || j >= height)) continue;
+        if (edges.ptr<uchar>(j)[i] == 0) continue;
+        ++count;
+        sum += std::fabs(orientation.ptr<float>(j)[i] - theta0);
+      }
+      if (!Consistent(count, sum)) outRow[x] = 0;
+    }
+  }
+  const cv::Rect frame = KeptRect(edges.size(), b);
+  ClearOutsideRect(filtered, frame.x, frame.y, frame.width, frame.height);
+  return 0;
+}
+
+}  // namespace trellon
