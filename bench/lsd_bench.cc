@@ -1,0 +1,64 @@
+// Speed of the line segment detector on the 640x480 synthetic pictures, with the program's
+// parameters, on the smoothed gray picture the pipeline hands it. One benchmark per picture; the
+// "segments" counter is the number of segments found. Target: median at most 25 ms per picture.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+#include <vector>
+
+#include "lsd/detector.h"
+#include "pipeline/inspection.h"
+#include "pipeline/preprocess_stage.h"
+
+namespace {
+
+// The detector input of every synthetic picture, in file name order.
+std::vector<std::pair<std::string, cv::Mat>> LoadDetectorInputs() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(TRELLON_DATA_DIR) + "/synthetic")) {
+    if (entry.path().extension() == ".bmp") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+
+  std::vector<std::pair<std::string, cv::Mat>> inputs;
+  trellon::Inspection no_output;
+  trellon::PreprocessStage preprocess(no_output);
+  for (const auto& file : files) {
+    cv::Mat picture = cv::imread(file.string(), cv::IMREAD_COLOR);
+    if (preprocess.Run(picture) != 1) continue;
+    cv::Mat input;
+    preprocess.smoothedImage.image().convertTo(input, CV_64F, 1.0, 0.0);
+    inputs.emplace_back(file.stem().string(), input);
+  }
+  return inputs;
+}
+
+void BM_DetectLineSegments(benchmark::State& state, cv::Mat input) {
+  int count = 0;
+  for (auto _ : state) {
+    LineSegment* segments = detect_line_segments(input.cols, input.rows, input.ptr<double>(), 1.0,
+                                                 0.6, 2.0, 22.5, 0.0, 0.7, &count);
+    benchmark::DoNotOptimize(segments);
+    free_line_segments(segments);
+  }
+  state.counters["segments"] = count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const auto& [name, input] : LoadDetectorInputs()) {
+    benchmark::RegisterBenchmark(("detect_line_segments/" + name).c_str(), BM_DetectLineSegments,
+                                 input)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

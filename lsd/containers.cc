@@ -1,0 +1,207 @@
+#include "lsd/containers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// The smallest normal double and 100 double epsilons: the bounds of nearly_equal.
+constexpr double kSmallestNormal = 2.2250738585072014e-308;
+constexpr double kRelativeTolerance = 2.220446049250313e-14;
+// sqrt(6 ln 10): a Gaussian kernel of half-size sigma * this drops below 1e-3 of its peak.
+constexpr double kKernelHalfSizeFactor = 3.7169221888498387;
+// The largest unsigned 32-bit value: output sizes must fit an image dimension.
+constexpr double kLargestSize = 4294967295.0;
+
+void* checked_malloc(size_t bytes) {
+  void* p = malloc(bytes);
+  if (p == NULL) fatal_error("not enough memory.");
+  return p;
+}
+
+void* checked_calloc(size_t count, size_t bytes) {
+  void* p = calloc(count, bytes);
+  if (p == NULL) fatal_error("not enough memory.");
+  return p;
+}
+}  // namespace
+
+void fatal_error(const char* msg) {
+  fprintf(stderr, "LSD Error: %s\n", msg);
+  exit(EXIT_FAILURE);
+}
+
+bool nearly_equal(double a, double b) {
+  if (a == b) return true;
+  double abs_diff = fabs(a - b);
+  double aa = fabs(a);
+  double bb = fabs(b);
+  double abs_max = aa > bb ? aa : bb;
+  if (abs_max < kSmallestNormal) abs_max = kSmallestNormal;
+  return abs_diff / abs_max <= kRelativeTolerance;
+}
+
+ntuple_list new_ntuple_list(unsigned int dim) {
+  if (dim == 0) fatal_error("new_ntuple_list: 'dim' must be positive.");
+  ntuple_list n_tuple = (ntuple_list)checked_malloc(sizeof(ntuple_list_s));
+  n_tuple->count = 0;
+  n_tuple->capacity = 1;
+  n_tuple->dim = dim;
+  n_tuple->values = (double*)checked_malloc(dim * sizeof(double));
+  return n_tuple;
+}
+
+void enlarge_ntuple_list(ntuple_list n_tuple) {
+  if (n_tuple == NULL || n_tuple->values == NULL || n_tuple->capacity == 0) {
+    fatal_error("enlarge_ntuple_list: invalid n-tuple.");
+  }
+  n_tuple->capacity *= 2;
+  double* values =
+      (double*)realloc(n_tuple->values, (size_t)n_tuple->dim * n_tuple->capacity * sizeof(double));
+  if (values == NULL) fatal_error("not enough memory.");
+  n_tuple->values = values;
+}
+
+void add_7tuple(ntuple_list out, double v1, double v2, double v3, double v4, double v5, double v6,
+                double v7) {
+  if (out == NULL) fatal_error("add_7tuple: invalid n-tuple input.");
+  if (out->dim != 7) fatal_error("add_7tuple: the n-tuple must be a 7-tuple.");
+  if (out->count == out->capacity) enlarge_ntuple_list(out);
+  if (out->values == NULL) fatal_error("add_7tuple: invalid n-tuple input.");
+  double* t = out->values + (size_t)out->count * out->dim;
+  t[0] = v1;
+  t[1] = v2;
+  t[2] = v3;
+  t[3] = v4;
+  t[4] = v5;
+  t[5] = v6;
+  t[6] = v7;
+  out->count++;
+}
+
+void free_ntuple_list(ntuple_list in) {
+  if (in == NULL || in->values == NULL) fatal_error("free_ntuple_list: invalid n-tuple input.");
+  free(in->values);
+  free(in);
+}
+
+image_char new_image_char(unsigned int width, unsigned int height) {
+  if (width == 0 || height == 0) fatal_error("new_image_char: invalid image size.");
+  image_char image = (image_char)checked_malloc(sizeof(image_char_s));
+  image->data = (unsigned char*)checked_calloc((size_t)width * height, sizeof(unsigned char));
+  image->width = width;
+  image->height = height;
+  return image;
+}
+
+void free_image_char(image_char i) {
+  if (i == NULL || i->data == NULL) fatal_error("free_image_char: invalid input image.");
+  free(i->data);
+  free(i);
+}
+
+image_double new_image_double(unsigned int width, unsigned int height) {
+  if (width == 0 || height == 0) fatal_error("new_image_double: invalid image size.");
+  image_double image = (image_double)checked_malloc(sizeof(image_double_s));
+  image->data = (double*)checked_calloc((size_t)width * height, sizeof(double));
+  image->width = width;
+  image->height = height;
+  return image;
+}
+
+image_double new_image_double_ptr(unsigned int width, unsigned int height, double* data) {
+  if (width == 0 || height == 0) fatal_error("new_image_double_ptr: invalid image size.");
+  if (data == NULL) fatal_error("new_image_double_ptr: NULL data pointer.");
+  image_double image = (image_double)checked_malloc(sizeof(image_double_s));
+  image->data = data;
+  image->width = width;
+  image->height = height;
+  return image;
+}
+
+void free_image_double(image_double i) {
+  if (i == NULL || i->data == NULL) fatal_error("free_image_double: invalid input image.");
+  free(i->data);
+  free(i);
+}
+
+void gaussian_kernel(ntuple_list kernel, double sigma, double mean) {
+  if (kernel == NULL || kernel->values == NULL) {
+    fatal_error("gaussian_kernel: invalid n-tuple 'kernel'.");
+  }
+  if (sigma <= 0.0) fatal_error("gaussian_kernel: 'sigma' must be positive.");
+  if (kernel->capacity < 1) enlarge_ntuple_list(kernel);
+  kernel->count = 1;
+  double sum = 0.0;
+  for (unsigned int i = 0; i < kernel->dim; i++) {
+    double val = ((double)i - mean) / sigma;
+    kernel->values[i] = exp(-0.5 * val * val);
+    sum += kernel->values[i];
+  }
+  if (sum >= 0.0) {
+    for (unsigned int i = 0; i < kernel->dim; i++) kernel->values[i] /= sum;
+  }
+}
+
+int mirror_index(int j, int length) {
+  int double_length = 2 * length;
+  while (j < 0) j += double_length;
+  while (j >= double_length) j -= double_length;
+  if (j >= length) j = double_length - 1 - j;
+  return j;
+}
+
+image_double gaussian_sampler(image_double in, double scale, double sigma_scale) {
+  if (in == NULL || in->data == NULL || in->width == 0 || in->height == 0) {
+    fatal_error("gaussian_sampler: invalid image.");
+  }
+  if (scale <= 0.0) fatal_error("gaussian_sampler: 'scale' must be positive.");
+  if (sigma_scale <= 0.0) fatal_error("gaussian_sampler: 'sigma_scale' must be positive.");
+  if ((double)in->width * scale > kLargestSize || (double)in->height * scale > kLargestSize) {
+    fatal_error("gaussian_sampler: the output image size exceeds the handled size.");
+  }
+
+  unsigned int N = (unsigned int)ceil((double)in->width * scale);
+  unsigned int M = (unsigned int)ceil((double)in->height * scale);
+  image_double aux = new_image_double(N, in->height);
+  image_double out = new_image_double(N, M);
+
+  double sigma = scale < 1.0 ? sigma_scale / scale : sigma_scale;
+  unsigned int h = (unsigned int)ceil(sigma * kKernelHalfSizeFactor);
+  unsigned int n = 1 + 2 * h;
+  ntuple_list kernel = new_ntuple_list(n);
+
+  // Horizontal pass: input -> aux, sampled at the new columns.
+  for (unsigned int x = 0; x < aux->width; x++) {
+    double xx = (double)x / scale;
+    int xc = (int)floor(xx + 0.5);
+    gaussian_kernel(kernel, sigma, (double)h + xx - (double)xc);
+    for (unsigned int y = 0; y < aux->height; y++) {
+      double sum = 0.0;
+      for (unsigned int i = 0; i < kernel->dim; i++) {
+        int j = mirror_index(xc - (int)h + (int)i, (int)in->width);
+        sum += in->data[(size_t)j + (size_t)y * in->width] * kernel->values[i];
+      }
+      aux->data[(size_t)x + (size_t)y * aux->width] = sum;
+    }
+  }
+
+  // Vertical pass: aux -> out, sampled at the new rows.
+  for (unsigned int y = 0; y < out->height; y++) {
+    double yy = (double)y / scale;
+    int yc = (int)floor(yy + 0.5);
+    gaussian_kernel(kernel, sigma, (double)h + yy - (double)yc);
+    for (unsigned int x = 0; x < out->width; x++) {
+      double sum = 0.0;
+      for (unsigned int i = 0; i < kernel->dim; i++) {
+        int j = mirror_index(yc - (int)h + (int)i, (int)in->height);
+        sum += aux->data[(size_t)x + (size_t)j * aux->width] * kernel->values[i];
+      }
+      out->data[(size_t)x + (size_t)y * out->width] = sum;
+    }
+  }
+
+  free_ntuple_list(kernel);
+  free_image_double(aux);
+  return out;
+}

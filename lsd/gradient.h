@@ -1,0 +1,28 @@
+// Line segment detector, gradient: level-line angles, gradient magnitudes and the pixel list in
+// decreasing magnitude order (1024 bins) that seeds the regions.
+//
+// C style, like the rest of the detector (see containers.h). Angles are radians in (-pi, pi],
+// measured from +x toward +y with y downward; pixel (x, y) holds the 2x2 window x..x+1, y..y+1.
+#ifndef TRELLON_LSD_GRADIENT_H_
+#define TRELLON_LSD_GRADIENT_H_
+
+#include "lsd/containers.h"
+
+// Stored where the gradient is too weak for an angle; compared by exact equality.
+constexpr double ANGLE_UNDEFINED = -1024.0;
+// Magnitude bins of the pseudo-ordering.
+constexpr int GRADIENT_BINS = 1024;
+
+struct ordered_pixel {
+  int x;
+  int y;
+  ordered_pixel* next;
+};
+
+// Returns the angle image of `in` and fills `modgrad` (new image), `list_p` (head of the ordered
+// list of all pixels but the last row and column, or NULL when there is none) and `mem_p` (the
+// block that holds the list entries). The caller frees the two images and free()s *mem_p.
+image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
+                      ordered_pixel** mem_p, image_double* modgrad);
+
+#endif  // TRELLON_LSD_GRADIENT_H_

@@ -1,0 +1,155 @@
+#include "lsd/region.h"
+
+#include <cmath>
+
+#include "lsd/gradient.h"
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+// One turn and three quarters of a turn, at the precision the angle reductions always used.
+constexpr double kOneTurn = 6.28318530718;
+constexpr double kThreeQuarterTurn = 4.71238898038;
+}  // namespace
+
+bool isaligned(int x, int y, image_double angles, double theta, double prec) {
+  if (angles == NULL || angles->data == NULL) fatal_error("isaligned: invalid image 'angles'.");
+  if (x < 0 || y < 0 || x >= (int)angles->width || y >= (int)angles->height) {
+    fatal_error("isaligned: (x,y) out of the image.");
+  }
+  if (prec < 0.0) fatal_error("isaligned: 'prec' must be positive.");
+
+  double a = angles->data[(size_t)x + (size_t)y * angles->width];
+  if (a == ANGLE_UNDEFINED) return false;
+  double t = fabs(theta - a);
+  if (t > kThreeQuarterTurn) t = fabs(t - kOneTurn);
+  return t <= prec;
+}
+
+double signed_angle_diff(double a, double b) {
+  double d = a - b;
+  while (d <= -kPi) d += kOneTurn;
+  while (d > kPi) d -= kOneTurn;
+  return d;
+}
+
+double abs_angle_diff(double a, double b) { return fabs(signed_angle_diff(a, b)); }
+
+void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_size,
+                 double* reg_angle, image_char used, double prec) {
+  if (angles != NULL && (x < 0 || y < 0 || x >= (int)angles->width || y >= (int)angles->height)) {
+    fatal_error("region_grow: (x,y) out of the image.");
+  }
+  if (angles == NULL || angles->data == NULL) fatal_error("region_grow: invalid image 'angles'.");
+  if (reg == NULL) fatal_error("region_grow: invalid 'reg'.");
+  if (reg_size == NULL) fatal_error("region_grow: invalid pointer 'reg_size'.");
+  if (reg_angle == NULL) fatal_error("region_grow: invalid pointer 'reg_angle'.");
+  if (used == NULL || used->data == NULL) fatal_error("region_grow: invalid image 'used'.");
+
+  const unsigned int aw = angles->width;
+  const int uw = (int)used->width;
+  const int uh = (int)used->height;
+  reg[0].x = x;
+  reg[0].y = y;
+  *reg_size = 1;
+  *reg_angle = angles->data[(size_t)x + (size_t)y * aw];
+  double sumdx = cos(*reg_angle);
+  double sumdy = sin(*reg_angle);
+  used->data[(size_t)x + (size_t)y * uw] = 1;
+
+  for (int i = 0; i < *reg_size; i++) {
+    for (int xx = reg[i].x - 1; xx <= reg[i].x + 1; xx++) {
+      for (int yy = reg[i].y - 1; yy <= reg[i].y + 1; yy++) {
+        if (xx < 0 || yy < 0 || xx >= uw || yy >= uh) continue;
+        unsigned char* u = &used->data[(size_t)xx + (size_t)yy * uw];
+        if (*u == 1 || !isaligned(xx, yy, angles, *reg_angle, prec)) continue;
+        *u = 1;
+        reg[*reg_size].x = xx;
+        reg[*reg_size].y = yy;
+        ++(*reg_size);
+        double a = angles->data[(size_t)xx + (size_t)yy * aw];
+        sumdx += cos(a);
+        sumdy += sin(a);
+        *reg_angle = atan2(sumdy, sumdx);
+      }
+    }
+  }
+}
+
+double get_theta(region_point* reg, int reg_size, double x, double y, image_double modgrad,
+                 double reg_angle, double prec) {
+  if (reg == NULL) fatal_error("get_theta: invalid region.");
+  if (reg_size <= 1) fatal_error("get_theta: region size <= 1.");
+  if (modgrad == NULL || modgrad->data == NULL) fatal_error("get_theta: invalid 'modgrad'.");
+  if (prec < 0.0) fatal_error("get_theta: 'prec' must be positive.");
+
+  double Ixx = 0.0;
+  double Iyy = 0.0;
+  double Ixy = 0.0;
+  for (int i = 0; i < reg_size; i++) {
+    double weight = modgrad->data[(size_t)reg[i].x + (size_t)reg[i].y * modgrad->width];
+    double ddx = (double)reg[i].x - x;
+    double ddy = (double)reg[i].y - y;
+    Ixx += ddy * ddy * weight;
+    Iyy += ddx * ddx * weight;
+    Ixy -= ddx * ddy * weight;
+  }
+  if (nearly_equal(Ixx, 0.0) && nearly_equal(Iyy, 0.0) && nearly_equal(Ixy, 0.0)) {
+    fatal_error("get_theta: null inertia matrix.");
+  }
+
+  // The smaller eigenvalue's eigenvector is the direction of least inertia: the axis.
+  double lambda = 0.5 * (Ixx + Iyy - sqrt((Ixx - Iyy) * (Ixx - Iyy) + 4.0 * Ixy * Ixy));
+  double theta = fabs(Ixx) > fabs(Iyy) ? atan2(lambda - Ixx, Ixy) : atan2(Ixy, lambda - Iyy);
+  if (abs_angle_diff(theta, reg_angle) > prec) theta += kPi;
+  return theta;
+}
+
+void region2rect(region_point* reg, int reg_size, image_double modgrad, double reg_angle,
+                 double prec, double p, rect* rec) {
+  if (reg == NULL) fatal_error("region2rect: invalid region.");
+  if (reg_size <= 1) fatal_error("region2rect: region size <= 1.");
+  if (modgrad == NULL || modgrad->data == NULL) {
+    fatal_error("region2rect: invalid image 'modgrad'.");
+  }
+  if (rec == NULL) fatal_error("region2rect: invalid 'rec'.");
+
+  double x = 0.0;
+  double y = 0.0;
+  double sum = 0.0;
+  for (int i = 0; i < reg_size; i++) {
+    double weight = modgrad->data[(size_t)reg[i].x + (size_t)reg[i].y * modgrad->width];
+    x += (double)reg[i].x * weight;
+    y += (double)reg[i].y * weight;
+    sum += weight;
+  }
+  if (sum <= 0.0) fatal_error("region2rect: weights sum equal to zero.");
+  x /= sum;
+  y /= sum;
+
+  double theta = get_theta(reg, reg_size, x, y, modgrad, reg_angle, prec);
+  double dx = cos(theta);
+  double dy = sin(theta);
+  double l_min = 0.0, l_max = 0.0, w_min = 0.0, w_max = 0.0;
+  for (int i = 0; i < reg_size; i++) {
+    double l = ((double)reg[i].x - x) * dx + ((double)reg[i].y - y) * dy;
+    double w = ((double)reg[i].y - y) * dx - ((double)reg[i].x - x) * dy;
+    if (l > l_max) l_max = l;
+    if (l < l_min) l_min = l;
+    if (w > w_max) w_max = w;
+    if (w < w_min) w_min = w;
+  }
+
+  rec->x1 = x + l_min * dx;
+  rec->y1 = y + l_min * dy;
+  rec->x2 = x + l_max * dx;
+  rec->y2 = y + l_max * dy;
+  rec->width = w_max - w_min;
+  rec->x = x;
+  rec->y = y;
+  rec->theta = theta;
+  rec->dx = dx;
+  rec->dy = dy;
+  rec->prec = prec;
+  rec->p = p;
+  if (rec->width < 1.0) rec->width = 1.0;
+}

@@ -1,0 +1,48 @@
+// Line segment detector, regions: growing a line-support region from a seed and approximating it
+// by a rectangle, plus the alignment test and angle differences that the NFA count shares.
+//
+// C style, like the rest of the detector (see containers.h). Coordinates are those of the 2x2
+// gradient windows (see gradient.h); angles are radians.
+#ifndef TRELLON_LSD_REGION_H_
+#define TRELLON_LSD_REGION_H_
+
+#include "lsd/containers.h"
+
+struct region_point {
+  int x;
+  int y;
+};
+
+// A rectangle around a region: its central axis from (x1, y1) to (x2, y2), ordered along theta.
+struct rect {
+  double x1, y1, x2, y2;  // end points of the central axis
+  double width;           // full width across the axis, pixels
+  double x, y;            // centre: gradient-weighted centroid of the region
+  double theta;           // axis direction, radians
+  double dx, dy;          // cos(theta), sin(theta)
+  double prec;            // angle tolerance, radians
+  double p;               // probability that a pixel is aligned by chance
+};
+
+// True when the angle at (x, y) is defined and within `prec` of `theta`, across the +-pi seam.
+bool isaligned(int x, int y, image_double angles, double theta, double prec);
+
+// a - b reduced to about (-pi, pi], as an absolute value or with its sign.
+double abs_angle_diff(double a, double b);
+double signed_angle_diff(double a, double b);
+
+// Grows the region of pixels connected to (x, y) whose angles agree with the running mean angle
+// within `prec`. `reg` needs room for every pixel; marks the region in `used` (1 = taken).
+void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_size,
+                 double* reg_angle, image_char used, double prec);
+
+// Axis direction of the region from its gradient-weighted inertia about (x, y), turned by a half
+// turn when it disagrees with `reg_angle` by more than `prec`.
+double get_theta(region_point* reg, int reg_size, double x, double y, image_double modgrad,
+                 double reg_angle, double prec);
+
+// The rectangle that covers the region, with width at least 1.
+void region2rect(region_point* reg, int reg_size, image_double modgrad, double reg_angle,
+                 double prec, double p, rect* rec);
+
+#endif  // TRELLON_LSD_REGION_H_
