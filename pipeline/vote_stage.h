@@ -4,6 +4,8 @@
 #ifndef TRELLON_PIPELINE_VOTE_STAGE_H_
 #define TRELLON_PIPELINE_VOTE_STAGE_H_
 
+#include <opencv2/core.hpp>
+
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point.h"
 
@@ -29,6 +31,14 @@ class VoteStage {
  private:
   Inspection& inspection_;
 };
+
+// The raw candidate scores of one vote, before smoothing. `longLine` 8-bit (non-zero: a support
+// point), `orientation` 32-bit float degrees 0..180, `density` 32-bit float line counts, one size
+// W x H. Returns a W x H 32-bit float map holding 0.7 * weaker side + 0.3 * stronger side at every
+// pixel of density 2 or more and 0 elsewhere; an empty map when the inputs are missing or do not
+// fit together.
+cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
+                            const cv::Mat& density);
 
 }  // namespace trellon
 
