@@ -1,0 +1,98 @@
+#include "fuzz/fuzz_targets.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "evaluation/ground_truth.h"
+#include "pipeline/debug_switch.h"
+#include "pipeline/vanishing_point_estimator.h"
+
+namespace trellon {
+
+namespace {
+
+// Pictures above this side are skipped: one input must cost milliseconds.
+constexpr int kMaxSide = 160;
+constexpr int kMaxVideoFrames = 3;
+
+const std::string& ScratchFolder() {
+  static const std::string folder = [] {
+    char name[] = "/tmp/trellon_fuzz_XXXXXX";
+    const char* made = mkdtemp(name);
+    if (made == nullptr) std::abort();
+    return std::string(made);
+  }();
+  return folder;
+}
+
+bool WriteScratch(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool ok = std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && ok;
+}
+
+void CheckInside(const VanishingPoint& p, const cv::Mat& image) {
+  if (p.x < 0 || p.y < 0 || p.x >= image.cols || p.y >= image.rows) std::abort();
+}
+
+VanishingPointEstimator& Estimator() {
+  static VanishingPointEstimator estimator;
+  return estimator;
+}
+
+}  // namespace
+
+void PrepareFuzzing() {
+  // The decoder refuses headers that promise more pixels than this before allocating them.
+  setenv("OPENCV_IO_MAX_IMAGE_PIXELS", "1000000", 1);
+  cv::setNumThreads(0);
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+  g_bDebug = 0;
+}
+
+void FuzzGroundTruth(const uint8_t* data, size_t size) {
+  if (!WriteScratch(ScratchFolder() + "/p.txt", data, size)) return;
+  int x = 0, y = 0;
+  if (ReadGroundTruth(ScratchFolder() + "/p.bmp", &x, &y) == 1 && (x <= 0 || y <= 0)) std::abort();
+}
+
+void FuzzPicture(const uint8_t* data, size_t size) {
+  cv::Mat picture;
+  try {
+    picture = cv::imdecode(std::vector<uint8_t>(data, data + size), cv::IMREAD_COLOR);
+  } catch (const cv::Exception&) {
+    return;
+  }
+  if (picture.empty() || picture.cols > kMaxSide || picture.rows > kMaxSide) return;
+  Estimator().Process(picture);
+  CheckInside(Estimator().vanishingPoint, picture);
+}
+
+void FuzzVideo(const uint8_t* data, size_t size) {
+  const std::string path = ScratchFolder() + "/v.avi";
+  if (!WriteScratch(path, data, size)) return;
+  cv::VideoCapture capture;
+  try {
+    if (!capture.open(path, cv::CAP_FFMPEG)) return;
+    cv::Mat frame;
+    for (int i = 0; i < kMaxVideoFrames && capture.grab() && capture.retrieve(frame); ++i) {
+      if (frame.empty() || frame.cols > kMaxSide || frame.rows > kMaxSide) break;
+      if (frame.type() != CV_8UC3) continue;
+      Estimator().Process(frame);
+      CheckInside(Estimator().vanishingPoint, frame);
+    }
+  } catch (const cv::Exception&) {
+  }
+}
+
+}  // namespace trellon

@@ -1,0 +1,39 @@
+// Writes a small starting corpus for each fuzz target: tiny pictures in the formats the decoder
+// reads, a short video, and ground-truth texts. Usage: make_fuzz_seeds CORPUS_DIR
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make_fuzz_seeds CORPUS_DIR\n";
+    return 1;
+  }
+  const fs::path root = argv[1];
+  for (const char* target : {"ground_truth", "picture", "video"}) fs::create_directories(root / target);
+
+  std::ofstream(root / "ground_truth" / "plain.txt") << "a\nb\nc\nd\n320 240\n";
+  std::ofstream(root / "ground_truth" / "crlf.txt") << "a\r\nb\r\nc\r\nd\r\n  12  34 x\r\n";
+
+  cv::Mat picture(48, 64, CV_8UC3, cv::Scalar(90, 120, 150));
+  cv::line(picture, {0, 47}, {32, 10}, cv::Scalar(255, 255, 255), 2);
+  cv::line(picture, {63, 47}, {32, 10}, cv::Scalar(20, 20, 20), 2);
+  cv::Mat gray;
+  cv::cvtColor(picture, gray, cv::COLOR_BGR2GRAY);
+  cv::imwrite((root / "picture" / "colour.bmp").string(), picture);
+  cv::imwrite((root / "picture" / "gray.bmp").string(), gray);
+  cv::imwrite((root / "picture" / "colour.png").string(), picture);
+  cv::imwrite((root / "picture" / "colour.jpg").string(), picture);
+
+  cv::VideoWriter writer((root / "video" / "clip.avi").string(),
+                         cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, picture.size());
+  for (int i = 0; i < 3 && writer.isOpened(); ++i) writer.write(picture);
+  return 0;
+}
