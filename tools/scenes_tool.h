@@ -1,0 +1,36 @@
+// The command line of trellon-scenes: options, the loop over pictures, messages and exit status.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trellon::scenes {
+
+struct ScenesOptions {
+  int count = 24;
+  int width = 640;
+  int height = 480;
+  uint64_t seed = 1;
+  std::string prefix = "scene";
+  std::string folder;
+  bool help = false;
+};
+
+// Exit statuses of the tool.
+enum ScenesStatus { kScenesOk = 0, kScenesUsage = 1, kScenesCannotWrite = 2 };
+
+// Reads the arguments after the program name; on failure returns nothing and sets `error`.
+std::optional<ScenesOptions> ParseScenesArguments(const std::vector<std::string>& arguments,
+                                                  std::string* error);
+
+// The picture names of a run: PREFIX_001, PREFIX_002, ... (more digits past 999 pictures).
+std::string SceneName(const std::string& prefix, int number, int count);
+
+// Runs the tool; returns its exit status. Progress and the usage text go to `out`, errors to
+// `err`.
+int RunScenesTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace trellon::scenes
