@@ -1,0 +1,95 @@
+#include "cli/batch_runner.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <opencv2/core/utility.hpp>
+#include <thread>
+
+#include "cli/console_inspection.h"
+#include "cli/picture_run.h"
+#include "cli/progress.h"
+#include "evaluation/ground_truth.h"
+#include "evaluation/point_distance.h"
+
+namespace trellon::cli {
+
+namespace {
+
+PictureRecord Score(const std::string& name, const std::string& path, const PictureEstimate& e) {
+  PictureRecord record;
+  record.name = name;
+  record.width = e.width;
+  record.height = e.height;
+  record.point = e.point;
+  record.score = e.score;
+  record.found = e.found;
+  record.ms = e.ms;
+  int gx = 0, gy = 0;
+  if (ReadGroundTruth(path, &gx, &gy) != 0) {
+    record.hasGroundTruth = true;
+    record.groundTruthX = gx;
+    record.groundTruthY = gy;
+    record.distance = PointDistance(gx, gy, e.point.x, e.point.y);
+  }
+  return record;
+}
+
+// Keeps OpenCV's own thread pool to one thread while our workers run in parallel, so the two
+// kinds of parallelism do not fight over the cores; restores the setting afterwards.
+class OpenCvThreadsScope {
+ public:
+  explicit OpenCvThreadsScope(int jobs) : previous_(cv::getNumThreads()) {
+    if (jobs > 1) cv::setNumThreads(1);
+  }
+  ~OpenCvThreadsScope() { cv::setNumThreads(previous_); }
+
+ private:
+  int previous_;
+};
+
+}  // namespace
+
+std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std::string>& names,
+                                                           const BatchSettings& settings,
+                                                           Console& console) {
+  std::vector<std::optional<PictureRecord>> results(names.size());
+  Progress progress(console, static_cast<int>(names.size()));
+  std::atomic<size_t> next{0};
+  SetDebugSwitchForInspection(!settings.inspectFolder.empty());
+
+  auto work = [&] {
+    std::unique_ptr<PerPictureInspection> perPicture;
+    Inspection none;
+    Inspection* inspection = &none;
+    if (!settings.inspectFolder.empty()) {
+      perPicture = std::make_unique<PerPictureInspection>(settings.inspectFolder, console);
+      inspection = perPicture.get();
+    }
+    PictureRunner runner(inspection);
+    for (size_t i = next++; i < names.size(); i = next++) {
+      const std::string path = (std::filesystem::path(settings.folder) / names[i]).string();
+      if (perPicture != nullptr) perPicture->SetPicture(names[i]);
+      PictureEstimate estimate;
+      if (RunPicture(runner, path, &estimate)) {
+        results[i] = Score(names[i], path, estimate);
+      } else {
+        console.Error("trellon-cli batch: cannot read picture " + path);
+      }
+      progress.Step();
+    }
+  };
+
+  const int workers = std::max(1, std::min<int>(settings.jobs, static_cast<int>(names.size())));
+  {
+    OpenCvThreadsScope scope(workers);
+    std::vector<std::thread> threads;
+    for (int w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+  }
+  progress.Finish();
+  return results;
+}
+
+}  // namespace trellon::cli

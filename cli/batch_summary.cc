@@ -1,0 +1,59 @@
+#include "cli/batch_summary.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "evaluation/accuracy_curve.h"
+#include "evaluation/atomic_file.h"
+#include "evaluation/distance_report.h"
+#include "evaluation/output_folder.h"
+
+namespace trellon::cli {
+
+std::string MeanLine(const std::vector<float>& distances) {
+  if (distances.empty()) return kNothingScoredSentence;
+  return FormatBatchResult(SumDistances(distances), static_cast<int>(distances.size()));
+}
+
+std::string ChosenOutputFolder(const std::string& option) {
+  return option.empty() ? OutputFolder() : option;
+}
+
+bool WriteResultFile(const std::string& path, const std::string& contents, Console& console) {
+  std::error_code ignored;  // a folder that cannot be made shows up as a failed write below
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+  if (WriteFileAtomically(path, contents)) return true;
+  console.Error("trellon-cli: cannot write " + path);
+  return false;
+}
+
+bool WriteSummary(const std::vector<PictureRecord>& records, const SummaryFiles& files,
+                  Console& console) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;  // a folder that cannot be made shows up as a failed write below
+  fs::create_directories(files.outputFolder, ignored);
+  const std::vector<float> distances = ScoredDistances(records);
+
+  const std::string reportPath = (fs::path(files.outputFolder) / kDistanceReportName).string();
+  const std::string plotPath = files.plotPath.empty()
+                                   ? (fs::path(files.outputFolder) / kAccuracyCurveName).string()
+                                   : files.plotPath;
+  bool ok = true;
+  if (WriteDistanceReport(reportPath, distances)) {
+    console.Error("report: " + reportPath);
+  } else {
+    console.Error("trellon-cli: cannot write " + reportPath);
+    ok = false;
+  }
+  if (WriteAccuracyCurve(plotPath, distances)) {
+    console.Error("curve: " + plotPath);
+  } else {
+    console.Error("trellon-cli: cannot write " + plotPath);
+    ok = false;
+  }
+  console.out() << MeanLine(distances) << "\n" << std::flush;
+  return ok;
+}
+
+}  // namespace trellon::cli

@@ -1,0 +1,39 @@
+// What a batch and a merged report both leave behind, from the records in list order: the
+// distance report "VP_Distance.txt" and the accuracy curve in the output folder, and the mean on
+// the last line of standard output (or a sentence when no picture was scored).
+#ifndef TRELLON_CLI_BATCH_SUMMARY_H_
+#define TRELLON_CLI_BATCH_SUMMARY_H_
+
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/picture_record.h"
+
+namespace trellon::cli {
+
+inline constexpr char kNothingScoredSentence[] = "No picture had a ground truth to score against.";
+
+struct SummaryFiles {
+  std::string outputFolder;  // created when missing
+  std::string plotPath;      // empty: outputFolder/VP_Accuracy.png
+};
+
+// The mean line as printed: FormatBatchResult of the single-precision sum and count, or the
+// sentence when nothing was scored.
+std::string MeanLine(const std::vector<float>& distances);
+
+// Writes the report and the curve, names them on the error stream and prints the mean line.
+// Returns false (after naming the file on the error stream) when a file could not be written.
+bool WriteSummary(const std::vector<PictureRecord>& records, const SummaryFiles& files,
+                  Console& console);
+
+// The output folder of --output, or the program's output folder.
+std::string ChosenOutputFolder(const std::string& option);
+
+// Writes `contents` atomically; on failure names the file on the error stream.
+bool WriteResultFile(const std::string& path, const std::string& contents, Console& console);
+
+}  // namespace trellon::cli
+
+#endif  // TRELLON_CLI_BATCH_SUMMARY_H_

@@ -1,0 +1,18 @@
+// trellon-cli: the headless face of the pipeline. `RunCli` takes the arguments after the program
+// name ("batch", "--jobs", "4", "DIR") and returns the exit status; the program's main and the
+// tests both call it.
+#ifndef TRELLON_CLI_COMMANDS_H_
+#define TRELLON_CLI_COMMANDS_H_
+
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+
+namespace trellon::cli {
+
+int RunCli(const std::vector<std::string>& args, Console& console);
+
+}  // namespace trellon::cli
+
+#endif  // TRELLON_CLI_COMMANDS_H_

@@ -1,0 +1,51 @@
+// The command line's inspection output. Without --inspect the pipeline gets a disabled Inspection
+// (no bitmaps, no windows, no waits, no console lines). With --inspect DIR every bitmap goes into
+// DIR and the pipeline's console line goes to the error stream, since standard output holds the
+// machine-readable results.
+#ifndef TRELLON_CLI_CONSOLE_INSPECTION_H_
+#define TRELLON_CLI_CONSOLE_INSPECTION_H_
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "cli/console.h"
+#include "pipeline/inspection.h"
+
+namespace trellon::cli {
+
+// Bitmaps into one folder, console lines to the error stream. Never shows or waits.
+class ConsoleFolderInspection : public FolderInspection {
+ public:
+  ConsoleFolderInspection(std::string folder, Console& console)
+      : FolderInspection(std::move(folder)), console_(console) {}
+  void Print(const std::string& text) override;
+
+ private:
+  Console& console_;
+};
+
+// For a batch with several workers: each picture's bitmaps go into a sub-folder of DIR named after
+// the picture ("DIR/walk_0001.bmp/phase.bmp"), so workers never overwrite each other's bitmaps.
+class PerPictureInspection : public Inspection {
+ public:
+  PerPictureInspection(std::string folder, Console& console)
+      : folder_(std::move(folder)), console_(console) {}
+  // Sends the following output to the picture's sub-folder.
+  void SetPicture(const std::string& name);
+  bool Enabled() const override { return true; }
+  void Save(const std::string& name, const cv::Mat& image) override;
+  void Print(const std::string& text) override;
+
+ private:
+  std::string folder_;
+  Console& console_;
+  std::unique_ptr<FolderInspection> current_;
+};
+
+// Sets g_bDebug to 1 when inspecting (every inspection bitmap is written) and 0 otherwise.
+void SetDebugSwitchForInspection(bool inspecting);
+
+}  // namespace trellon::cli
+
+#endif  // TRELLON_CLI_CONSOLE_INSPECTION_H_

@@ -1,0 +1,26 @@
+// trellon-cli estimate [--csv | --json] [--inspect DIR] IMAGE...
+//
+// Runs the still-image estimate on each picture, one after another through one estimator, and
+// prints one result per picture in argument order:
+//   default: "x y ms path" lines
+//   --csv:   header "path,x,y,ms,score,found", one RFC 4180 record per picture
+//   --json:  an array of {"path", "x", "y", "ms", "score", "found"} objects
+// A picture that cannot be read is named on the error stream and left out; the others are still
+// processed and the exit status is 1.
+#ifndef TRELLON_CLI_ESTIMATE_COMMAND_H_
+#define TRELLON_CLI_ESTIMATE_COMMAND_H_
+
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+
+namespace trellon::cli {
+
+int RunEstimateCommand(const std::vector<std::string>& args, Console& console);
+
+extern const char kEstimateUsage[];
+
+}  // namespace trellon::cli
+
+#endif  // TRELLON_CLI_ESTIMATE_COMMAND_H_

@@ -1,0 +1,19 @@
+// trellon-cli: estimate, batch, report and video without a screen. See cli/commands.h.
+#include <unistd.h>
+
+#include <iostream>
+#include <opencv2/core/utils/logger.hpp>
+
+#include "cli/commands.h"
+#include "evaluation/output_folder.h"
+
+int main(int argc, char** argv) {
+  // The output folder is decided once, against the directory the program was started in.
+  trellon::OutputFolder();
+  // The command names unreadable inputs itself; OpenCV's own warnings would only repeat it.
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+  trellon::cli::Console console(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+  const int status = trellon::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
+  std::cout.flush();
+  return status;
+}

@@ -1,0 +1,40 @@
+#include "cli/picture_run.h"
+
+#include <chrono>
+#include <opencv2/imgproc.hpp>
+
+namespace trellon::cli {
+
+namespace {
+constexpr int kMarkRadius = 8;
+const cv::Scalar kMarkColour(0, 255, 0);  // green (blue, green, red)
+}  // namespace
+
+double TimedProcess(VanishingPointEstimator& estimator, const cv::Mat& image) {
+  const auto start = std::chrono::steady_clock::now();
+  estimator.Process(image);
+  const auto end = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+bool RunPicture(PictureRunner& runner, const std::string& path, PictureEstimate* estimate) {
+  if (runner.sourceImage.Load(path) == 0) return false;
+  runner.workImage.Create(runner.sourceImage.width(), runner.sourceImage.height(), CV_8U, 3);
+  runner.sourceImage.image().copyTo(runner.workImage.image());
+
+  estimate->ms = TimedProcess(runner.estimator, runner.workImage);
+  estimate->width = runner.workImage.width();
+  estimate->height = runner.workImage.height();
+  estimate->point = runner.estimator.vanishingPoint;
+  estimate->score = runner.estimator.voteStage->votedScore;
+  estimate->found = estimate->score > 0;
+
+  if (runner.inspection != nullptr && runner.inspection->Enabled()) {
+    cv::circle(runner.workImage.image(), cv::Point(estimate->point.x, estimate->point.y),
+               kMarkRadius, kMarkColour, cv::FILLED, cv::LINE_8, 0);
+    runner.inspection->Save("VP mark.bmp", runner.workImage);
+  }
+  return true;
+}
+
+}  // namespace trellon::cli

@@ -1,0 +1,30 @@
+// trellon-cli report [--output DIR] [--plot FILE.png] CSV...
+//
+// Merges per-picture CSVs written by `batch --csv` (from shards or earlier runs) into one
+// "VP_Distance.txt", curve and mean, in picture-list order: the same files and mean line as one
+// unsharded batch over the same pictures. A picture named in two CSVs is an error.
+// Exit status: 0 merged, 1 usage, 2 a CSV cannot be read or is malformed, 4 a result file could not
+// be written.
+#ifndef TRELLON_CLI_REPORT_COMMAND_H_
+#define TRELLON_CLI_REPORT_COMMAND_H_
+
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/picture_record.h"
+
+namespace trellon::cli {
+
+int RunReportCommand(const std::vector<std::string>& args, Console& console);
+
+// Records of several runs in picture-list order. Returns false with *error naming a picture that
+// occurs twice.
+bool MergeRecords(std::vector<PictureRecord> records, std::vector<PictureRecord>* merged,
+                  std::string* error);
+
+extern const char kReportUsage[];
+
+}  // namespace trellon::cli
+
+#endif  // TRELLON_CLI_REPORT_COMMAND_H_

@@ -1,0 +1,133 @@
+#include "cli/video_command.h"
+
+#include <memory>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "cli/arguments.h"
+#include "cli/console_inspection.h"
+#include "cli/csv.h"
+#include "cli/exit_codes.h"
+#include "cli/frame_size.h"
+#include "cli/picture_record.h"
+#include "cli/picture_run.h"
+#include "pipeline/image_holder.h"
+
+namespace trellon::cli {
+
+const char kVideoUsage[] = "trellon-cli video [--out FILE.avi] [--inspect DIR] FILE";
+
+namespace {
+
+constexpr int kMarkRadius = 4;
+constexpr int kMarkThickness = 3;
+const cv::Scalar kMarkColour(255, 255, 255);
+constexpr double kFallbackFps = 30.0;
+
+// Reads the next frame; false at the end, on a damaged frame or when the decoder throws.
+bool ReadFrame(cv::VideoCapture& capture, cv::Mat* frame) {
+  try {
+    return capture.read(*frame) && !frame->empty();
+  } catch (const cv::Exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
+  Arguments parsed;
+  std::string error;
+  if (!ParseArguments(args, {"--out", "--inspect"}, {}, &parsed, &error) ||
+      parsed.positional.size() != 1 || (parsed.Has("--out") && parsed.Value("--out").empty())) {
+    if (error.empty())
+      error = parsed.positional.size() == 1 ? "--out needs a file" : "give one video file";
+    console.Error("trellon-cli video: " + error);
+    console.Error(std::string("usage: ") + kVideoUsage);
+    return kExitUsage;
+  }
+  const std::string path = parsed.positional[0];
+  cv::VideoCapture capture;
+  try {
+    capture.open(path);
+  } catch (const cv::Exception&) {
+  }
+  if (!capture.isOpened()) {
+    console.Error("trellon-cli video: cannot open the video file " + path);
+    return kExitInput;
+  }
+  const double announcedFrames = capture.get(cv::CAP_PROP_FRAME_COUNT);
+  const double sourceFps = capture.get(cv::CAP_PROP_FPS);
+
+  const bool inspecting = parsed.Has("--inspect");
+  SetDebugSwitchForInspection(inspecting);
+  std::unique_ptr<Inspection> inspection;
+  if (inspecting) {
+    inspection = std::make_unique<ConsoleFolderInspection>(parsed.Value("--inspect"), console);
+  } else {
+    inspection = std::make_unique<Inspection>();
+  }
+  VanishingPointEstimator estimator(inspection.get());
+  ImageHolder sourceImage;
+  ImageHolder workImage;
+  cv::VideoWriter writer;
+  cv::Size writerSize;
+
+  console.out() << CsvRecord({"frame", "x", "y", "ms"});
+  int processed = 0;
+  cv::Mat frame;
+  while (ReadFrame(capture, &frame)) {
+    if (frame.channels() == 1) cv::cvtColor(frame, frame, cv::COLOR_GRAY2BGR);
+    sourceImage.CopyFrom(&frame);
+    const int workHeight = FrameWorkingHeight(sourceImage.width(), sourceImage.height());
+    if (workHeight < 1) {
+      console.Error("trellon-cli video: a " + std::to_string(sourceImage.width()) + "x" +
+                    std::to_string(sourceImage.height()) +
+                    " frame is too flat to resize to a width of 640");
+      break;
+    }
+    workImage.Create(kFrameWorkingWidth, workHeight, CV_8U, 3);
+    cv::resize(sourceImage.image(), workImage.image(), workImage.image().size(), 0, 0,
+               cv::INTER_LINEAR);
+    const double ms = TimedProcess(estimator, workImage);
+    const VanishingPoint point = estimator.vanishingPoint;
+    console.out() << CsvRecord({std::to_string(processed), std::to_string(point.x),
+                                std::to_string(point.y), FormatMilliseconds(ms)})
+                  << std::flush;
+    ++processed;
+
+    if (!parsed.Has("--out")) continue;
+    cv::circle(workImage.image(), cv::Point(point.x, point.y), kMarkRadius, kMarkColour,
+               kMarkThickness, cv::LINE_8, 0);
+    if (!writer.isOpened()) {
+      const double fps = sourceFps > 0 ? sourceFps : kFallbackFps;
+      if (!writer.open(parsed.Value("--out"), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
+                       workImage.image().size())) {
+        console.Error("trellon-cli video: cannot write the video file " + parsed.Value("--out"));
+        return kExitOutput;
+      }
+      writerSize = workImage.image().size();
+    }
+    // A writer takes frames of one size; a stream that changes size mid-way is fitted to the first.
+    if (workImage.image().size() != writerSize) {
+      cv::Mat fitted;
+      cv::resize(workImage.image(), fitted, writerSize, 0, 0, cv::INTER_LINEAR);
+      writer.write(fitted);
+    } else {
+      writer.write(workImage.image());
+    }
+  }
+
+  if (processed == 0) {
+    console.Error("trellon-cli video: no frame could be read from " + path);
+    return kExitInput;
+  }
+  if (announcedFrames > processed) {
+    console.Error("trellon-cli video: " + path + " ended after " + std::to_string(processed) +
+                  " of " + std::to_string(static_cast<long>(announcedFrames)) +
+                  " frames; the file looks truncated");
+  }
+  return kExitOk;
+}
+
+}  // namespace trellon::cli

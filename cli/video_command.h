@@ -1,0 +1,25 @@
+// trellon-cli video [--out FILE.avi] [--inspect DIR] FILE
+//
+// Runs the frame run on every frame of a video file: resize to a width of 640, Process, and print
+// CSV "frame,x,y,ms" (frame counted from 0, the point in the resized frame's pixels). With --out
+// the resized frames are written with the estimate marked by a white circle. A file that ends
+// before the frame count its header announces is reported as truncated on the error stream. Exit
+// status: 0 at least one frame processed, 1 usage, 2 the file cannot be opened or holds no readable
+// frame, 4 the --out file cannot be written.
+#ifndef TRELLON_CLI_VIDEO_COMMAND_H_
+#define TRELLON_CLI_VIDEO_COMMAND_H_
+
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+
+namespace trellon::cli {
+
+int RunVideoCommand(const std::vector<std::string>& args, Console& console);
+
+extern const char kVideoUsage[];
+
+}  // namespace trellon::cli
+
+#endif  // TRELLON_CLI_VIDEO_COMMAND_H_
