@@ -1,0 +1,172 @@
+#include "tools/scenes_tool.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <sstream>
+
+#include "tools/scene_layout.h"
+
+namespace trellon::scenes {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    static int counter = 0;
+    path_ = fs::temp_directory_path() /
+            ("trellon_scenes_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+    fs::create_directories(path_);
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun RunTool(const std::vector<std::string>& arguments) {
+  std::ostringstream out, err;
+  const int status = RunScenesTool(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(ScenesToolTest, WritesPicturesAndVanishingPointsForEachScene) {
+  TemporaryFolder folder;
+  const fs::path out = folder.path() / "new" / "nested";  // created on the way
+  const ToolRun run = RunTool({"--count", "3", "--width", "96", "--height", "64", "--seed", "42",
+                               "--prefix", "walk", out.string()});
+  ASSERT_EQ(run.status, kScenesOk) << run.err;
+  EXPECT_FALSE(fs::exists(out / "walk_004.bmp"));
+  for (int number = 1; number <= 3; ++number) {
+    const std::string name = SceneName("walk", number, 3);
+    const cv::Mat picture = cv::imread((out / (name + ".bmp")).string(), cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(picture.empty()) << name;
+    EXPECT_EQ(picture.type(), CV_8UC3) << name;
+    EXPECT_EQ(picture.size(), cv::Size(96, 64)) << name;
+
+    const std::vector<std::string> lines = ReadLines(out / (name + ".txt"));
+    ASSERT_EQ(lines.size(), 5u) << name;
+    int x = -1, y = -1;
+    char rest = 0;
+    ASSERT_EQ(std::sscanf(lines[4].c_str(), "%d %d%c", &x, &y, &rest), 2) << lines[4];
+    const cv::Point2d exact = RandomSceneLayout(42, number - 1, 96, 64).VanishingPoint();
+    EXPECT_EQ(x, std::lround(exact.x)) << name;
+    EXPECT_EQ(y, std::lround(exact.y)) << name;
+    EXPECT_GT(x, 0) << name;
+    EXPECT_GT(y, 0) << name;
+    EXPECT_LT(x, 96) << name;
+    EXPECT_LT(y, 64) << name;
+  }
+}
+
+TEST(ScenesToolTest, SeedFixesEveryByteAndPicturesDoNotDependOnTheCount) {
+  TemporaryFolder folder;
+  const std::vector<std::string> size = {"--width", "80", "--height", "60"};
+  auto run = [&](const std::string& seed, const std::string& count, const std::string& sub) {
+    std::vector<std::string> arguments = size;
+    arguments.insert(arguments.end(),
+                     {"--seed", seed, "--count", count, (folder.path() / sub).string()});
+    ASSERT_EQ(RunTool(arguments).status, kScenesOk);
+  };
+  run("9", "2", "a");
+  run("9", "3", "b");
+  run("10", "2", "c");
+  for (const char* file : {"scene_001.bmp", "scene_001.txt", "scene_002.bmp", "scene_002.txt"}) {
+    EXPECT_EQ(ReadFile(folder.path() / "a" / file), ReadFile(folder.path() / "b" / file)) << file;
+  }
+  EXPECT_NE(ReadFile(folder.path() / "a" / "scene_001.bmp"),
+            ReadFile(folder.path() / "c" / "scene_001.bmp"));
+  EXPECT_NE(ReadFile(folder.path() / "a" / "scene_001.bmp"),
+            ReadFile(folder.path() / "a" / "scene_002.bmp"));
+}
+
+TEST(ScenesToolTest, BadArgumentsPrintTheUsageAndExitWithOne) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--count", "0", "out"},
+      {"--count", "-3", "out"},
+      {"--count", "12x", "out"},
+      {"--width", "10", "out"},
+      {"--height", "99999", "out"},
+      {"--seed", "abc", "out"},
+      {"--seed", "99999999999999999999999", "out"},
+      {"--prefix", "a/b", "out"},
+      {"--prefix", "", "out"},
+      {"--colour", "red", "out"},
+      {"out", "--count"},
+      {"one", "two"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    std::string shown;
+    for (const std::string& argument : arguments) shown += "'" + argument + "' ";
+    const ToolRun run = RunTool(arguments);
+    EXPECT_EQ(run.status, kScenesUsage) << shown;
+    EXPECT_NE(run.err.find("usage: trellon-scenes"), std::string::npos) << shown << run.err;
+    EXPECT_EQ(run.err.find("usage"), run.err.find('\n') + 1) << "a reason comes first: " << run.err;
+  }
+  const ToolRun help = RunTool({"--help"});
+  EXPECT_EQ(help.status, kScenesOk);
+  EXPECT_NE(help.out.find("usage: trellon-scenes"), std::string::npos);
+}
+
+TEST(ScenesToolTest, OutputThatCannotBeWrittenExitsWithTwo) {
+  TemporaryFolder folder;
+  const fs::path file = folder.path() / "plain_file";
+  std::ofstream(file) << "not a folder";
+  // A folder standing where a picture or a text file must go.
+  fs::create_directories(folder.path() / "taken_bmp" / "scene_001.bmp");
+  fs::create_directories(folder.path() / "taken_txt" / "scene_001.txt");
+  const struct {
+    fs::path out;
+    std::string named;
+  } cases[] = {
+      {file, file.string()},
+      {file / "below", (file / "below").string()},
+      {folder.path() / "taken_bmp", "scene_001.bmp"},
+      {folder.path() / "taken_txt", "scene_001.txt"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run =
+        RunTool({"--count", "2", "--width", "64", "--height", "48", c.out.string()});
+    EXPECT_EQ(run.status, kScenesCannotWrite) << c.out;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+  }
+}
+
+TEST(ScenesToolTest, NamesGrowADigitPastNineHundredNinetyNine) {
+  EXPECT_EQ(SceneName("scene", 1, 24), "scene_001");
+  EXPECT_EQ(SceneName("scene", 999, 999), "scene_999");
+  EXPECT_EQ(SceneName("scene", 7, 1000), "scene_0007");
+}
+
+}  // namespace
+}  // namespace trellon::scenes
