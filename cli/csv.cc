@@ -29,6 +29,7 @@ bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* e
   bool afterQuote = false;  // a quoted field just closed: only ',' or a line end may follow
   bool rowStarted = false;
   int line = 1;
+  int quoteLine = 1;  // where the open quoted field began
   auto endRow = [&] {
     row.push_back(field);
     field.clear();
@@ -66,6 +67,7 @@ bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* e
       return false;
     } else if (c == '"' && field.empty()) {
       inQuotes = true;
+      quoteLine = line;
       rowStarted = true;
     } else {
       field += c;
@@ -73,7 +75,7 @@ bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* e
     }
   }
   if (inQuotes) {
-    *error = "line " + std::to_string(line) + ": unterminated quoted field";
+    *error = "line " + std::to_string(quoteLine) + ": unterminated quoted field";
     return false;
   }
   if (rowStarted || !field.empty() || afterQuote) endRow();

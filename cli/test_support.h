@@ -1,0 +1,90 @@
+// Helpers shared by the command line's tests: a temporary folder removed at the end, running a
+// command in-process on string streams, and reading files back.
+#ifndef TRELLON_CLI_TEST_SUPPORT_H_
+#define TRELLON_CLI_TEST_SUPPORT_H_
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/console.h"
+
+namespace trellon::cli::testing {
+
+inline const std::string kSyntheticDir = std::string(TRELLON_DATA_DIR) + "/synthetic";
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "trellon-cli-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const {
+    return (std::filesystem::path(path_) / name).string();
+  }
+
+ private:
+  std::string path_;
+};
+
+struct CliResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline CliResult RunInProcess(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  Console console(out, err);
+  CliResult result;
+  result.status = RunCli(args, console);
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// The synthetic picture NAME.bmp (and its ground truth NAME.txt, when `withGroundTruth`) linked
+// into `folder` under the name `as`.
+inline void LinkSynthetic(const std::string& folder, const std::string& name, const std::string& as,
+                          bool withGroundTruth = true) {
+  namespace fs = std::filesystem;
+  fs::create_symlink(kSyntheticDir + "/" + name + ".bmp", fs::path(folder) / (as + ".bmp"));
+  if (withGroundTruth) {
+    fs::create_symlink(kSyntheticDir + "/" + name + ".txt", fs::path(folder) / (as + ".txt"));
+  }
+}
+
+}  // namespace trellon::cli::testing
+
+#endif  // TRELLON_CLI_TEST_SUPPORT_H_
