@@ -154,8 +154,8 @@ double Sunlit(const SceneLayout& layout, const cv::Vec3d& point) {
       const double t = HitSphere(point, sun, CrownCentre(post), post.crown_radius);
       if (t < kInfinity) {
         const cv::Vec3d leaf = point + sun * t;
-        const double gap = ValueNoise(leaf[0] * 2.5, leaf[1] * 2.5 + leaf[2] * 2.5, 7);
-        light = std::min(light, gap > 0.78 ? 0.7 : 0.0);
+        const double gap = ValueNoise(leaf[0] * 7.0, leaf[1] * 7.0 + leaf[2] * 7.0, 7);
+        light = std::min(light, gap > 0.72 ? 0.6 : 0.0);
       }
     }
   }
