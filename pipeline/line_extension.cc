@@ -1,5 +1,6 @@
 #include "pipeline/line_extension.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
@@ -18,6 +19,8 @@ constexpr int kMaxShortComponentArea = 15;
 // Lines between these directions (degrees, both exclusive) are near-vertical and dropped.
 constexpr float kSteepDirectionLow = 70.0f;
 constexpr float kSteepDirectionHigh = 110.0f;
+// Value of a component's pixels in the fill mask; its border holds 1.
+constexpr uchar kComponentMark = 255;
 
 // Rounds a quotient to the pixel it falls on (halves to even); false when it is not finite or lies
 // outside 0..limit - 1.
@@ -29,14 +32,6 @@ bool PixelIndex(double quotient, int limit, int* index) {
   return true;
 }
 
-// The 8-connected edge component at `seed` of the scan copy: filled with 0 in `scan` and marked
-// 255 in `mask` at (x + 1, y + 1). Returns its pixel count; `box` gets its bounding box.
-int FillComponent(cv::Mat& scan, cv::Mat& mask, cv::Point seed, cv::Rect* box) {
-  // The old fill took these flags too; OpenCV 4 needs the mask value and fixed range spelled out.
-  constexpr int kFlags = (255 << 8) | 8 | cv::FLOODFILL_FIXED_RANGE;
-  return cv::floodFill(scan, mask, seed, cv::Scalar(0), box, cv::Scalar(2), cv::Scalar(2), kFlags);
-}
-
 // Mask positions of the component inside its box (mask columns box.x .. box.x + box.width and
 // rows box.y .. box.y + box.height, both ends included), rows from the top and each row from the
 // left, cleared from the mask as they are collected.
@@ -46,7 +41,7 @@ cv::Mat CollectPoints(cv::Mat& mask, const cv::Rect& box, int area) {
   for (int my = box.y; my <= box.y + box.height && filled < area; ++my) {
     uchar* row = mask.ptr<uchar>(my);
     for (int mx = box.x; mx <= box.x + box.width && filled < area; ++mx) {
-      if (row[mx] == 0) continue;
+      if (row[mx] != kComponentMark) continue;
       points.at<float>(filled, 0) = static_cast<float>(mx);
       points.at<float>(filled, 1) = static_cast<float>(my);
       ++filled;
@@ -63,7 +58,7 @@ void DropShortComponent(cv::Mat& mask, const cv::Rect& box, cv::Mat* segments) {
   for (int my = box.y + 1; my <= box.y + box.height; ++my) {
     uchar* row = mask.ptr<uchar>(my);
     for (int mx = box.x + 1; mx <= box.x + box.width; ++mx) {
-      if (row[mx] == 0) continue;
+      if (row[mx] != kComponentMark) continue;
       row[mx] = 0;
       if (segments != nullptr) segments->at<uchar>(my - 1, mx - 1) = 0;
     }
@@ -86,6 +81,47 @@ void ShowDensity(const cv::Mat& density, const cv::Mat& mask, Inspection& inspec
 }
 
 }  // namespace
+
+int FillEdgeComponent(cv::Mat& scan, cv::Mat& mask, cv::Point seed, cv::Rect* box,
+                      std::vector<cv::Point>* stack) {
+  constexpr int kRange = 2;  // the fill takes values within 2 of the seed's value
+  const int width = scan.cols;
+  const int height = scan.rows;
+  if (mask.ptr<uchar>(seed.y + 1)[seed.x + 1] != 0) return 0;
+  const int seedValue = scan.ptr<uchar>(seed.y)[seed.x];
+  auto joins = [&](int x, int y) {
+    if (x < 0 || x >= width || y < 0 || y >= height) return false;
+    if (mask.ptr<uchar>(y + 1)[x + 1] != 0) return false;
+    const int v = scan.ptr<uchar>(y)[x];
+    return v >= seedValue - kRange && v <= seedValue + kRange;
+  };
+  auto take = [&](int x, int y) {
+    mask.ptr<uchar>(y + 1)[x + 1] = 255;
+    scan.ptr<uchar>(y)[x] = 0;
+    stack->emplace_back(x, y);
+  };
+
+  stack->clear();
+  take(seed.x, seed.y);
+  int area = 0;
+  int left = seed.x, right = seed.x, top = seed.y, bottom = seed.y;
+  while (!stack->empty()) {
+    const cv::Point p = stack->back();
+    stack->pop_back();
+    ++area;
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (joins(p.x + dx, p.y + dy)) take(p.x + dx, p.y + dy);
+      }
+    }
+  }
+  if (box != nullptr) *box = cv::Rect(left, top, right - left + 1, bottom - top + 1);
+  return area;
+}
 
 int MakeLineRecord(LineRecord* record, int bottomRow, float x0, float y0, float x1, float y1) {
   if (x0 == x1 && y0 == y1) return 0;
@@ -156,13 +192,16 @@ void ExtendLines(LineEvidenceStage& stage, const cv::Mat& consistentEdgeImage,
   cv::Mat segments;
   if (inspection.Enabled()) segments = consistentEdgeImage.clone();
   cv::Mat mask = cv::Mat::zeros(height + 2, width + 2, CV_8UC1);
+  // The library's fill leaves 1 on the mask's border; "Long length OCPF" shows the same mask.
+  cv::rectangle(mask, cv::Rect(0, 0, width + 2, height + 2), cv::Scalar(1));
+  std::vector<cv::Point> stack;
   stage.componentPoints.clear();
 
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       if (scan.ptr<uchar>(y)[x] <= 128) continue;
       cv::Rect box;
-      const int area = FillComponent(scan, mask, cv::Point(x, y), &box);
+      const int area = FillEdgeComponent(scan, mask, cv::Point(x, y), &box, &stack);
       if (area > kMaxShortComponentArea) {
         stage.componentPoints.push_back(CollectPoints(mask, box, area));
       } else {

@@ -6,8 +6,8 @@
 #define TRELLON_PIPELINE_LINE_EXTENSION_H_
 
 #include <cstdint>
-
 #include <opencv2/core.hpp>
+#include <vector>
 
 namespace trellon {
 
@@ -32,6 +32,15 @@ int MakeLineRecord(LineRecord* record, int bottomRow, float x0, float y0, float 
 // Adds 1 to every pixel of the record's line from row 0 down to bottomRow. `image`: 32-bit float,
 // 1 channel. Returns 0 and changes nothing for an invalid record.
 int AddLineToDensity(cv::Mat& image, const LineRecord& record, int bottomRow);
+
+// Takes the 8-connected component at `seed` out of `scan` (8-bit, 1 channel): the pixels within 2
+// of the seed's value are set to 0 and marked 255 in `mask` ((W + 2) x (H + 2), 8-bit) at
+// (x + 1, y + 1); pixels already marked are not taken. Returns the pixel count and sets `box` to
+// the bounding box in image coordinates. The same as cv::floodFill with (255 << 8) | 8 |
+// FLOODFILL_FIXED_RANGE and differences 2, but without that call's full pass over the mask, and
+// leaving the mask's border as it is. `stack` is working memory kept between calls.
+int FillEdgeComponent(cv::Mat& scan, cv::Mat& mask, cv::Point seed, cv::Rect* box,
+                      std::vector<cv::Point>* stack);
 
 // Fills the stage's longLineImage, densityImage, componentPoints and lines from
 // `consistentEdgeImage` (8-bit, 1 channel, read only).

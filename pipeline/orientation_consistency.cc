@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -118,19 +119,27 @@ cv::Rect KeptRect(const cv::Size& size, float b) {
 
 // Window offsets inside the rectangle of one (k, k2) pair, in the window's row-major order so that
 // the orientation differences are summed in the same order as the straightforward scan.
+// Each offset also as a distance in elements within the edge and orientation images.
 struct OffsetMask {
   bool built = false;
   std::vector<cv::Point> offsets;
+  std::vector<ptrdiff_t> edgeSteps;
+  std::vector<ptrdiff_t> angleSteps;
 };
 
-void BuildMask(int k, int k2, int radius, float a, float b, OffsetMask* mask) {
+void BuildMask(int k, int k2, int radius, float a, float b, const cv::Mat& edges,
+               const cv::Mat& orientation, OffsetMask* mask) {
   const RectAxes axes = AxesOf(k, k2);
   mask->offsets.clear();
+  mask->edgeSteps.clear();
+  mask->angleSteps.clear();
   for (int dj = -radius; dj < radius; ++dj) {
     for (int di = -radius; di < radius; ++di) {
       // Same float differences as InOrientedRect forms from whole pixel positions.
       if (InsideRect(static_cast<float>(di), static_cast<float>(dj), axes, a, b)) {
         mask->offsets.emplace_back(di, dj);
+        mask->edgeSteps.push_back(dj * static_cast<ptrdiff_t>(edges.step1()) + di);
+        mask->angleSteps.push_back(dj * static_cast<ptrdiff_t>(orientation.step1()) + di);
       }
     }
   }
@@ -224,18 +233,30 @@ int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& ed
       }
       const int turn = ((k2 - k - 90) % 360 + 360) % 360;
       OffsetMask* mask = turn <= 1 ? &masks[2 * k + turn] : &spare;
-      if (!mask->built || mask == &spare) BuildMask(k, k2, radius, a, b, mask);
+      if (!mask->built || mask == &spare) {
+        BuildMask(k, k2, radius, a, b, edges, orientation, mask);
+      }
 
-      const bool inside = rowInside && x - radius >= 0 && x + radius <= width;
       int count = 0;
       float sum = 0;
-      for (const cv::Point& o : mask->offsets) {
-        const int i = x + o.x;
-        const int j = y + o.y;
-        if (!inside && (i < 0 || i >= width || j < 0 || j >= height)) continue;
-        if (edges.ptr<uchar>(j)[i] == 0) continue;
-        ++count;
-        sum += std::fabs(orientation.ptr<float>(j)[i] - theta0);
+      if (rowInside && x - radius >= 0 && x + radius <= width) {
+        const uchar* edgeAt = edgeRow + x;
+        const float* angleAt = orientation.ptr<float>(y) + x;
+        const size_t n = mask->edgeSteps.size();
+        for (size_t m = 0; m < n; ++m) {
+          if (edgeAt[mask->edgeSteps[m]] == 0) continue;
+          ++count;
+          sum += std::fabs(angleAt[mask->angleSteps[m]] - theta0);
+        }
+      } else {
+        for (const cv::Point& o : mask->offsets) {
+          const int i = x + o.x;
+          const int j = y + o.y;
+          if (i < 0 || i >= width || j < 0 || j >= height) continue;
+          if (edges.ptr<uchar>(j)[i] == 0) continue;
+          ++count;
+          sum += std::fabs(orientation.ptr<float>(j)[i] - theta0);
+        }
       }
       if (!Consistent(count, sum)) outRow[x] = 0;
     }
