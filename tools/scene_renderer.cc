@@ -153,8 +153,8 @@ double Sunlit(const SceneLayout& layout, const cv::Vec3d& point) {
     if (post.crown_radius > 0.0) {
       const double t = HitSphere(point, sun, CrownCentre(post), post.crown_radius);
       if (t < kInfinity) {
-        const cv::Vec3d leaf = point + sun * t;
-        const double gap = ValueNoise(leaf[0] * 7.0, leaf[1] * 7.0 + leaf[2] * 7.0, 7);
+        // Gaps between the leaves, as blobs on the shaded surface.
+        const double gap = ValueNoise((point[0] + point[1]) * 4.0, point[2] * 4.0, 7);
         light = std::min(light, gap > 0.72 ? 0.6 : 0.0);
       }
     }
