@@ -1,0 +1,33 @@
+#include "app/gui_inspection.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <opencv2/highgui.hpp>
+
+#include "app/platform/console.h"
+
+namespace trellon {
+
+GuiInspection::GuiInspection(std::string folder, std::function<void(const std::string&)> print)
+    : FolderInspection(std::move(folder)), print_(std::move(print)) {}
+
+void GuiInspection::Show(const std::string& window, const cv::Mat& image) {
+  if (image.empty()) return;
+  cv::imshow(window, image);
+}
+
+void GuiInspection::WaitEvents(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds < 1 ? 1 : milliseconds, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void GuiInspection::Print(const std::string& text) {
+  if (print_) {
+    print_(text);
+  } else {
+    ConsoleWrite(text);
+  }
+}
+
+}  // namespace trellon

@@ -1,0 +1,33 @@
+// The dialog's inspection output: bitmaps into the output folder, images in the image library's
+// named windows (drawn by the same Qt as the dialog), console lines on standard output.
+//
+// WaitEvents lets the windows redraw by running the event loop for the given time without user
+// input: a click that arrives meanwhile waits until the run is over, so no button can start a
+// second run on the busy estimator. Timer ticks do arrive; the dialog's timer branches re-arm
+// themselves when they find a run in progress.
+#ifndef TRELLON_APP_GUI_INSPECTION_H_
+#define TRELLON_APP_GUI_INSPECTION_H_
+
+#include <functional>
+#include <string>
+
+#include "pipeline/inspection.h"
+
+namespace trellon {
+
+class GuiInspection : public FolderInspection {
+ public:
+  // `print` receives console lines; empty means standard output.
+  explicit GuiInspection(std::string folder,
+                         std::function<void(const std::string&)> print = nullptr);
+  void Show(const std::string& window, const cv::Mat& image) override;
+  void WaitEvents(int milliseconds) override;
+  void Print(const std::string& text) override;
+
+ private:
+  std::function<void(const std::string&)> print_;
+};
+
+}  // namespace trellon
+
+#endif  // TRELLON_APP_GUI_INSPECTION_H_

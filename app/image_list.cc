@@ -1,0 +1,67 @@
+// CTrellonDlg: the image list. A loaded folder becomes the working directory; its "*.bmp" entries
+// are listed by bare name (sub-folders in brackets), sorted ignoring letter case; selecting one
+// runs the still-image run; "Delete Image" removes the selected file and keeps its name listed.
+#include <QListWidget>
+#include <QSignalBlocker>
+
+#include "app/platform/file_system.h"
+#include "app/platform/user_dialogs.h"
+#include "app/trellon_dlg.h"
+#include "evaluation/picture_list.h"
+#include "res/strings.h"
+
+namespace trellon {
+
+std::string CTrellonDlg::BrowseForFolder() {
+  return services_.dialogs->BrowseForFolder(this, kFolderChooserTitle);
+}
+
+void CTrellonDlg::FillPictureList(const std::string& folder) {
+  if (folder.empty()) return;
+  // A folder that cannot be made current leaves the working directory as it was, and that is
+  // what gets listed.
+  SetWorkingDirectory(folder);
+  const std::vector<std::string> entries = ListPictures(".");
+  {
+    // Filling the list is not a selection by the person.
+    const QSignalBlocker quiet(m_listImage);
+    m_listImage->clear();
+    for (const std::string& entry : entries) m_listImage->addItem(QString::fromStdString(entry));
+  }
+  SetControlText(IDC_NUM_IMAGE, std::to_string(entries.size()));
+}
+
+void CTrellonDlg::CollectImageFiles(const std::string& folder, std::vector<std::string>& extensions,
+                                    std::vector<std::string>& output) {
+  for (std::string& extension : extensions) extension = ToUpper(extension);
+  std::vector<std::string> names;
+  if (!EnumerateFolder(folder, &names)) return;
+  output.clear();
+  const std::string prefix = folder + "/";
+  for (const std::string& name : names) {
+    const std::string extension = ToUpper(ExtensionOf(name));
+    for (const std::string& wanted : extensions) {
+      if (extension == wanted) {
+        output.push_back(prefix + name);
+        break;
+      }
+    }
+  }
+}
+
+void CTrellonDlg::OnBnClickedImageLoad() { FillPictureList(BrowseForFolder()); }
+
+void CTrellonDlg::OnLbnSelchangeListImage() {
+  const int index = m_listImage->currentRow();
+  m_pEstimator->voteStage->Reset();
+  RunStillImage(index);
+  InvalidatePicture();
+}
+
+void CTrellonDlg::OnBnClickedDeleteImage() {
+  const int selection = m_listImage->currentRow();
+  if (selection < 0 || selection >= m_listImage->count()) return;
+  DeleteFileQuietly(m_listImage->item(selection)->text().toStdString());
+}
+
+}  // namespace trellon

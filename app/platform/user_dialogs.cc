@@ -1,0 +1,53 @@
+#include "app/platform/user_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "app/platform/folder_chooser.h"
+
+namespace trellon {
+
+std::string QtUserDialogs::BrowseForFolder(QWidget* owner, const std::string& title) {
+  FolderChooser chooser(owner, QString::fromStdString(title));
+  if (chooser.exec() != QDialog::Accepted) return std::string();
+  return chooser.selectedPath().toStdString();
+}
+
+std::optional<std::string> QtUserDialogs::OpenFile(const std::string& filter,
+                                                   const std::string& defaultExtension,
+                                                   const std::string& initialName) {
+  // No owner window, the file must exist; Qt's dialogs have no read-only box to hide.
+  QFileDialog dialog(nullptr, QString(), QString(),
+                     QString::fromStdString(QtFilterFromPairs(filter)));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+  if (initialName.find('*') == std::string::npos) {
+    dialog.selectFile(QString::fromStdString(initialName));
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+void QtUserDialogs::MessageBox(QWidget* owner, const std::string& text) {
+  QMessageBox::information(owner, QStringLiteral("Trellon"), QString::fromStdString(text),
+                           QMessageBox::Ok);
+}
+
+std::string QtFilterFromPairs(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString name = parts[i].trimmed();
+    if (name.isEmpty()) break;  // the "||" that ends the pairs
+    const int bracket = name.indexOf('(');
+    if (bracket >= 0) name = name.left(bracket).trimmed();
+    QString pattern = parts[i + 1].trimmed();
+    pattern.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+    pattern.replace(';', ' ');
+    entries << name + " (" + pattern + ")";
+  }
+  return entries.join(QStringLiteral(";;")).toStdString();
+}
+
+}  // namespace trellon

@@ -1,0 +1,103 @@
+// CTrellonDlg: the still-image run (a list entry, timed, marked, saved, scored against its ground
+// truth) and the frame run (a video or camera frame, fitted, resized to 640 wide, timed, marked).
+#include <QListWidget>
+#include <chrono>
+#include <cstdio>
+#include <opencv2/imgproc.hpp>
+
+#include "app/trellon_dlg.h"
+#include "evaluation/ground_truth.h"
+#include "evaluation/point_distance.h"
+
+namespace trellon {
+
+namespace {
+
+constexpr int kFrameWorkWidth = 640;  // pixels; frames are processed at this width
+constexpr int kEstimateRadius = 8;
+constexpr int kFrameMarkRadius = 4;
+constexpr int kFrameMarkThickness = 3;
+constexpr int kCrossHalfLength = 5;
+constexpr char kMarkBitmapName[] = "VP mark.bmp";
+constexpr char kEstimateWindow[] = "VP estimation";
+
+// The process clock in milliseconds.
+long ClockMilliseconds() {
+  using namespace std::chrono;
+  return static_cast<long>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::string FormatMilliseconds(long milliseconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(milliseconds));
+  return text;
+}
+
+}  // namespace
+
+int CTrellonDlg::RunStillImage(int index) {
+  if (index < 0 || index >= m_listImage->count()) return 0;
+  const RunScope run(runDepth_);
+  const std::string path = m_listImage->item(index)->text().toStdString();
+  if (m_pSourceImage->Load(path) == 0) return 0;
+
+  cv::Mat& source = *m_pSourceImage;
+  m_pWorkImage->Create(source.cols, source.rows, CV_8U, 3);
+  source.copyTo(m_pWorkImage->image());
+
+  const long t0 = ClockMilliseconds();
+  m_pEstimator->Process(*m_pWorkImage);
+  const long t1 = ClockMilliseconds();
+  SetControlText(IDC_PROC_TIME, FormatMilliseconds(t1 - t0));
+
+  const VanishingPoint estimate = m_pEstimator->vanishingPoint;
+  cv::circle(m_pWorkImage->image(), cv::Point(estimate.x, estimate.y), kEstimateRadius,
+             cv::Scalar(0, 255, 0), cv::FILLED, cv::LINE_8, 0);
+  m_pInspection->Save(kMarkBitmapName, *m_pWorkImage);
+  m_pInspection->Show(kEstimateWindow, *m_pWorkImage);
+
+  int gx = 0;
+  int gy = 0;
+  if (ReadGroundTruth(path, &gx, &gy) != 0) {
+    const cv::Scalar white = cv::Scalar::all(255);
+    cv::line(source, cv::Point(gx - kCrossHalfLength, gy), cv::Point(gx + kCrossHalfLength, gy),
+             white, 1, cv::LINE_8);
+    cv::line(source, cv::Point(gx, gy - kCrossHalfLength), cv::Point(gx, gy + kCrossHalfLength),
+             white, 1, cv::LINE_8);
+    const float distance = PointDistance(gx, gy, estimate.x, estimate.y);
+    m_vecDistance.push_back(distance);
+    m_fBatchSum += distance;
+    m_nBatchCount += 1;
+  }
+  return 1;
+}
+
+int CTrellonDlg::RunFrame(const cv::Mat* frame) {
+  if (frame == nullptr || frame->empty()) return 0;
+  const RunScope run(runDepth_);
+  m_pSourceImage->CopyFrom(frame);
+  const int w = m_pSourceImage->width();
+  const int h = m_pSourceImage->height();
+  FitPictureArea(w, h);
+
+  const float scale = static_cast<float>(static_cast<double>(w) / kFrameWorkWidth);
+  const int workHeight = static_cast<int>(static_cast<float>(h) / scale);
+  if (workHeight < 1) return 0;  // a frame this flat is outside the system's range
+  m_pWorkImage->Create(kFrameWorkWidth, workHeight, CV_8U, 3);
+  cv::resize(m_pSourceImage->image(), m_pWorkImage->image(), cv::Size(kFrameWorkWidth, workHeight),
+             0, 0, cv::INTER_LINEAR);
+
+  const long t0 = ClockMilliseconds();
+  m_pEstimator->Process(*m_pWorkImage);
+  const long t1 = ClockMilliseconds();
+  SetControlText(IDC_PROC_TIME, FormatMilliseconds(t1 - t0));
+
+  const VanishingPoint estimate = m_pEstimator->vanishingPoint;
+  cv::circle(m_pWorkImage->image(), cv::Point(estimate.x, estimate.y), kFrameMarkRadius,
+             cv::Scalar::all(255), kFrameMarkThickness, cv::LINE_8, 0);
+  m_pInspection->Show(kEstimateWindow, *m_pWorkImage);
+  return 1;
+}
+
+}  // namespace trellon

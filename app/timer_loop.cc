@@ -1,0 +1,203 @@
+// CTrellonDlg: the four timer branches (batch, video file, collection, camera), the buttons that
+// start and stop them, and the video-file capture operations under the capture lock. Every branch
+// kills its timer first and re-arms it only after its unit of work, so no branch overlaps itself.
+#include <QListWidget>
+#include <mutex>
+
+#include "app/platform/file_system.h"
+#include "app/platform/sync.h"
+#include "app/platform/user_dialogs.h"
+#include "app/platform/window_timers.h"
+#include "app/trellon_dlg.h"
+#include "evaluation/distance_report.h"
+#include "evaluation/output_folder.h"
+#include "res/strings.h"
+
+namespace trellon {
+
+namespace {
+
+constexpr int kFirstPeriodMs = 10;
+constexpr int kListPeriodMs = 10;   // batch and collection, after each list entry
+constexpr int kFramePeriodMs = 33;  // video and camera, after each frame
+constexpr int kStopVideoWaitMs = 100;
+constexpr int kOpenVideoWaitMs = 1000;
+
+constexpr char kAviIdleText[] = "AVI";
+constexpr char kAviPlayingText[] = "Stop AVI";
+constexpr char kVideoLabelIdleText[] = "AVI File Name :";
+constexpr char kCamOffText[] = "CAM";
+constexpr char kCamOnText[] = " CAM OFF";
+constexpr char kVideoFilter[] = "MyType Files (*.avi)|*.avi|All Files (*.*)|*.*||";
+
+}  // namespace
+
+int& CTrellonDlg::SharedListIndex() {
+  static int index = 0;
+  return index;
+}
+
+void CTrellonDlg::OnTimer(int id) {
+  // A run's inspection waits let timer ticks through; the estimator is busy, so this tick comes
+  // back later: the timer is left armed and fires again after its period.
+  if (RunInProgress()) return;
+  switch (id) {
+    case kBatchTimer:
+      BatchTick();
+      break;
+    case kVideoTimer:
+      VideoTick();
+      break;
+    case kCollectionTimer:
+      CollectionTick();
+      break;
+    case kCameraTimer:
+      CameraTick();
+      break;
+    default:
+      break;
+  }
+}
+
+void CTrellonDlg::BatchTick() {
+  timers_->KillTimer(kBatchTimer);
+  if (RunStillImage(SharedListIndex()) == 1) {
+    SharedListIndex() += 1;
+    timers_->SetTimer(kBatchTimer, kListPeriodMs);
+    return;
+  }
+  SharedListIndex() = 0;
+  // A report that cannot be written is skipped; the batch still ends normally.
+  WriteDistanceReport(OutputPath(kDistanceReportName), m_vecDistance);
+  SetControlText(IDC_BATCH_RESULT, FormatBatchResult(m_fBatchSum, m_nBatchCount));
+  if (m_nBatchCount > 0) m_fBatchSum = m_fBatchSum / static_cast<float>(m_nBatchCount);
+}
+
+void CTrellonDlg::OnBnClickedBatchTest() {
+  m_fBatchSum = 0.0f;
+  m_nBatchCount = 0;
+  m_vecDistance.clear();
+  timers_->SetTimer(kBatchTimer, kFirstPeriodMs);
+}
+
+void CTrellonDlg::VideoTick() {
+  timers_->KillTimer(kVideoTimer);
+  const cv::Mat frame = GrabVideoFrame(m_pAviCapture.get());
+  if (RunFrame(frame.empty() ? nullptr : &frame) == 1) {
+    timers_->SetTimer(kVideoTimer, kFramePeriodMs);
+    InvalidatePicture();
+    return;
+  }
+  EndOfVideo();
+}
+
+void CTrellonDlg::EndOfVideo() {
+  {
+    const std::lock_guard<std::mutex> lock(CaptureLock());
+    if (m_pAviCapture->capture) m_pAviCapture->capture->release();
+    m_pAviCapture->capture.reset();
+  }
+  SetControlText(IDC_AVI, kAviIdleText);
+  SetControlText(IDC_AVI_FILE_NAME, kVideoLabelIdleText);
+  EnableControl(IDC_CAM, true);
+}
+
+void CTrellonDlg::OnBnClickedAvi() {
+  if (ControlText(IDC_AVI) != kAviIdleText) {
+    timers_->KillTimer(kVideoTimer);
+    SleepMilliseconds(kStopVideoWaitMs);
+    EndOfVideo();
+    return;
+  }
+  const std::optional<std::string> chosen =
+      services_.dialogs->OpenFile(kVideoFilter, "avi", "*.avi");
+  if (!chosen) return;
+  std::string extension = ExtensionOf(FileNameOf(*chosen));
+  if (!extension.empty()) extension.erase(0, 1);  // without the dot
+  extension = ToUpper(extension);
+  if (extension != "WMV" && extension != "AVI") {
+    services_.dialogs->MessageBox(this, kNotAVideoFileText);
+    return;
+  }
+  SetControlText(IDC_AVI, kAviPlayingText);
+  SetControlText(IDC_AVI_FILE_NAME, FileNameOf(*chosen));
+  OpenVideoFile(*chosen, m_pAviCapture.get());
+  m_pEstimator->voteStage->Reset();
+  timers_->KillTimer(kVideoTimer);
+  timers_->SetTimer(kVideoTimer, kFirstPeriodMs);
+  EnableControl(IDC_CAM, false);
+}
+
+int CTrellonDlg::OpenVideoFile(const std::string& path, CaptureSlot* slot) {
+  const std::lock_guard<std::mutex> lock(CaptureLock());
+  slot->capture.reset();
+  if (path.empty()) return 0;
+  SleepMilliseconds(kOpenVideoWaitMs);
+  auto capture = std::make_unique<cv::VideoCapture>();
+  try {
+    capture->open(path);
+  } catch (const cv::Exception&) {
+    capture->release();
+  }
+  if (capture->isOpened()) slot->capture = std::move(capture);
+  return 1;
+}
+
+cv::Mat CTrellonDlg::GrabVideoFrame(CaptureSlot* slot) {
+  const std::lock_guard<std::mutex> lock(CaptureLock());
+  cv::Mat frame;
+  if (!slot->capture) return frame;
+  if (slot->capture->grab()) slot->capture->retrieve(frame, 0);
+  if (frame.empty()) {
+    // End of the file or a read error: the capture closes itself.
+    slot->capture->release();
+    slot->capture.reset();
+  }
+  return frame;
+}
+
+void CTrellonDlg::CameraTick() {
+  timers_->KillTimer(kCameraTimer);
+  if (!m_pCamCapture) return;  // switched off
+  cv::Mat frame;
+  if (m_pCamCapture->capture && m_pCamCapture->capture->grab()) {
+    m_pCamCapture->capture->retrieve(frame, 0);
+  }
+  if (RunFrame(frame.empty() ? nullptr : &frame) == 1) {
+    timers_->SetTimer(kCameraTimer, kFramePeriodMs);
+    InvalidatePicture();
+  }
+}
+
+void CTrellonDlg::OnBnClickedCam() {
+  if (ControlText(IDC_CAM) == kCamOffText) {
+    timers_->KillTimer(kCameraTimer);
+    if (m_pCamCapture && m_pCamCapture->capture) m_pCamCapture->capture->release();
+    m_pCamCapture = std::make_unique<CaptureSlot>();
+    std::unique_ptr<cv::VideoCapture> camera = services_.openCamera();
+    if (camera && camera->isOpened()) m_pCamCapture->capture = std::move(camera);
+    EnableControl(IDC_AVI, false);
+    SetControlText(IDC_CAM, kCamOnText);
+    m_pEstimator->voteStage->Reset();
+    timers_->SetTimer(kCameraTimer, kFirstPeriodMs);
+    return;
+  }
+  if (m_pCamCapture) {
+    if (m_pCamCapture->capture) m_pCamCapture->capture->release();
+    m_pCamCapture.reset();
+  }
+  EnableControl(IDC_AVI, true);
+  SetControlText(IDC_CAM, kCamOffText);
+}
+
+void CTrellonDlg::CollectionTick() {
+  timers_->KillTimer(kCollectionTimer);
+  if (RunStillImage(SharedListIndex()) == 1) {
+    SharedListIndex() += 1;
+    timers_->SetTimer(kCollectionTimer, kListPeriodMs);
+    return;
+  }
+  SharedListIndex() = 0;
+}
+
+}  // namespace trellon
