@@ -3,6 +3,7 @@
 #include <memory>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
+#include <opencv2/videoio/registry.hpp>
 
 #include "cli/arguments.h"
 #include "cli/console_inspection.h"
@@ -48,9 +49,14 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   }
   const std::string path = parsed.positional[0];
   cv::VideoCapture capture;
+  // FFmpeg reads AVI and WMV; asking every backend in turn would have the image-sequence reader
+  // complain about any file that is not a video.
+  const int backend =
+      cv::videoio_registry::hasBackend(cv::CAP_FFMPEG) ? cv::CAP_FFMPEG : cv::CAP_ANY;
   try {
-    capture.open(path);
+    capture.open(path, backend);
   } catch (const cv::Exception&) {
+    capture.release();
   }
   if (!capture.isOpened()) {
     console.Error("trellon-cli video: cannot open the video file " + path);
