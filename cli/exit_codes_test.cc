@@ -1,0 +1,132 @@
+// Runs the program itself: exit statuses, the usage message, and what goes to which stream.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+#include <regex>
+
+#include "cli/test_support.h"
+
+namespace trellon::cli {
+namespace {
+
+using testing::kSyntheticDir;
+using testing::ReadFile;
+using testing::TempFolder;
+
+struct ProgramResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quoted(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+ProgramResult RunProgram(const std::vector<std::string>& args, const TempFolder& scratch) {
+  std::string command = Quoted(TRELLON_CLI_PATH);
+  for (const std::string& arg : args) command += " " + Quoted(arg);
+  command += " >" + Quoted(scratch / "stdout") + " 2>" + Quoted(scratch / "stderr") + " </dev/null";
+  const int raw = std::system(command.c_str());
+  ProgramResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = ReadFile(scratch / "stdout");
+  result.err = ReadFile(scratch / "stderr");
+  return result;
+}
+
+class ExitCodesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    namespace fs = std::filesystem;
+    for (const char* sub : {"good", "mixed", "out"}) fs::create_directory(*folder_ / sub);
+    testing::LinkSynthetic(*folder_ / "good", "walk_0001", "a");
+    testing::LinkSynthetic(*folder_ / "good", "walk_0002", "b");
+    testing::LinkSynthetic(*folder_ / "mixed", "walk_0001", "a");
+    testing::WriteFile(*folder_ / "mixed/broken.bmp", "no bitmap");
+    testing::WriteFile(*folder_ / "not-a-folder", "");
+    testing::WriteFile(*folder_ / "bad.csv", "name,x\n\"open\n");
+    cv::VideoWriter writer(*folder_ / "clip.avi", cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
+                           cv::Size(640, 480));
+    const cv::Mat frame = cv::imread(kSyntheticDir + "/walk_0001.bmp");
+    for (int i = 0; i < 2; ++i) writer.write(frame);
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  static std::string At(const std::string& name) { return *folder_ / name; }
+
+  static TempFolder* folder_;
+  TempFolder scratch_;
+};
+
+TempFolder* ExitCodesTest::folder_ = nullptr;
+
+TEST_F(ExitCodesTest, EachFailureHasItsStatus) {
+  const std::string out = At("out");
+  // A CSV for `report`: a real batch's.
+  ASSERT_EQ(
+      RunProgram({"batch", "--output", out, "--csv", At("good.csv"), At("good")}, scratch_).status,
+      0);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    bool usage;  // the usage message is shown
+  } kCases[] = {
+      {{}, 1, true},
+      {{"frobnicate"}, 1, true},
+      {{"help"}, 0, true},
+      {{"estimate"}, 1, true},
+      {{"estimate", "--bogus", At("good/a.bmp")}, 1, true},
+      {{"estimate", "--csv", "--json", At("good/a.bmp")}, 1, true},
+      {{"estimate", At("good/a.bmp")}, 0, false},
+      {{"estimate", At("good/a.bmp"), At("good/none.bmp")}, 1, false},
+      {{"batch"}, 1, true},
+      {{"batch", "--jobs", "0", At("good")}, 1, true},
+      {{"batch", "--shard", "3/3", At("good")}, 1, true},
+      {{"batch", At("good"), At("mixed")}, 1, true},
+      {{"batch", "--output", out, At("no-such-folder")}, 2, false},
+      {{"batch", "--output", out, At("not-a-folder")}, 2, false},
+      {{"batch", "--output", out, At("mixed")}, 3, false},
+      {{"batch", "--output", At("not-a-folder"), At("good")}, 4, false},
+      {{"batch", "--output", out, "--csv", At("not-a-folder/x.csv"), At("good")}, 4, false},
+      {{"batch", "--output", out, At("good")}, 0, false},
+      {{"report"}, 1, true},
+      {{"report", "--output", out, At("missing.csv")}, 2, false},
+      {{"report", "--output", out, At("bad.csv")}, 2, false},
+      {{"report", "--output", out, At("good.csv")}, 0, false},
+      {{"video"}, 1, true},
+      {{"video", At("missing.avi")}, 2, false},
+      {{"video", At("bad.csv")}, 2, false},
+      {{"video", "--out", At("not-a-folder/x.avi"), At("clip.avi")}, 4, false},
+      {{"video", At("clip.avi")}, 0, false},
+  };
+  for (const auto& c : kCases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += " " + arg;
+    const ProgramResult result = RunProgram(c.args, scratch_);
+    EXPECT_EQ(result.status, c.status) << "trellon-cli" << shown << "\n" << result.err;
+    EXPECT_EQ(result.err.find("usage:") != std::string::npos, c.usage)
+        << "trellon-cli" << shown << "\n"
+        << result.err;
+  }
+}
+
+TEST_F(ExitCodesTest, BatchPrintsOnlyTheMeanAndNoProgressWhenNotOnATerminal) {
+  const ProgramResult result = RunProgram({"batch", "--output", At("out"), At("good")}, scratch_);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::regex_match(result.out, std::regex(R"(\d+\.\d\d\n)"))) << result.out;
+  EXPECT_EQ(result.err.find('\r'), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("report: " + At("out") + "/VP_Distance.txt"), std::string::npos)
+      << result.err;
+}
+
+}  // namespace
+}  // namespace trellon::cli
