@@ -1,6 +1,8 @@
 #include "cli/batch_command.h"
 
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <thread>
 
 #include "cli/arguments.h"
@@ -17,6 +19,14 @@ const char kBatchUsage[] =
     "                   [--jobs N] [--shard K/N] [--inspect DIR] FOLDER";
 
 namespace {
+
+// "batch: 24 pictures in 0.31 s, 77.4 pictures/s": listing to the last file written.
+std::string ThroughputLine(int pictures, double seconds) {
+  char text[128];
+  std::snprintf(text, sizeof text, "batch: %d pictures in %.2f s, %.1f pictures/s", pictures,
+                seconds, seconds > 0 ? pictures / seconds : 0.0);
+  return text;
+}
 
 int DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -59,6 +69,7 @@ int RunBatchCommand(const std::vector<std::string>& args, Console& console) {
     return kExitUsage;
   }
 
+  const auto start = std::chrono::steady_clock::now();
   const std::string folder = parsed.positional[0];
   bool listed = false;
   const std::vector<std::string> all = PictureFiles(ListPictures(folder, &listed));
@@ -99,6 +110,9 @@ int RunBatchCommand(const std::vector<std::string>& args, Console& console) {
   files.outputFolder = ChosenOutputFolder(parsed.Value("--output"));
   files.plotPath = parsed.Value("--plot");
   written = WriteSummary(records, files, console) && written;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  console.Error(ThroughputLine(static_cast<int>(names.size()), seconds));
 
   if (!written) return kExitOutput;
   return allRead ? kExitOk : kExitUnreadable;
