@@ -3,13 +3,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
-// The smallest normal double and 100 double epsilons: the bounds of nearly_equal.
-constexpr double kSmallestNormal = 2.2250738585072014e-308;
-constexpr double kRelativeTolerance = 2.220446049250313e-14;
 // sqrt(6 ln 10): a Gaussian kernel of half-size sigma * this drops below 1e-3 of its peak.
 constexpr double kKernelHalfSizeFactor = 3.7169221888498387;
+// Working buffers: each carries its capacity in a header that keeps the data aligned like
+// malloc's; a thread keeps up to kKeptBlocks released ones, which covers one detection.
+constexpr size_t kHeaderBytes = 16;
+constexpr int kKeptBlocks = 8;
+
+struct KeptBlocks {
+  void* block[kKeptBlocks] = {};
+  size_t capacity[kKeptBlocks] = {};
+  ~KeptBlocks() {
+    for (int i = 0; i < kKeptBlocks; i++) free(block[i]);
+  }
+};
+thread_local KeptBlocks kept;
+
+size_t& capacity_of(void* block) { return *(size_t*)block; }
+
 // The largest unsigned 32-bit value: output sizes must fit an image dimension.
 constexpr double kLargestSize = 4294967295.0;
 
@@ -20,25 +34,63 @@ void* checked_malloc(size_t bytes) {
 }
 
 void* checked_calloc(size_t count, size_t bytes) {
-  void* p = calloc(count, bytes);
+  void* p = lsd_calloc(count, bytes);
   if (p == NULL) fatal_error("not enough memory.");
   return p;
 }
 }  // namespace
 
+void* lsd_calloc(size_t count, size_t size) {
+  if (size != 0 && count > ((size_t)-1 - kHeaderBytes) / size) return NULL;
+  size_t bytes = count * size;
+  // The smallest kept block that is large enough.
+  int best = -1;
+  for (int i = 0; i < kKeptBlocks; i++) {
+    if (kept.block[i] != NULL && kept.capacity[i] >= bytes &&
+        (best < 0 || kept.capacity[i] < kept.capacity[best])) {
+      best = i;
+    }
+  }
+  char* block;
+  if (best >= 0) {
+    block = (char*)kept.block[best];
+    kept.block[best] = NULL;
+    memset(block + kHeaderBytes, 0, bytes);
+  } else {
+    block = (char*)calloc(kHeaderBytes + bytes, 1);
+    if (block == NULL) return NULL;
+    capacity_of(block) = bytes;
+  }
+  return block + kHeaderBytes;
+}
+
+void lsd_free(void* data) {
+  if (data == NULL) return;
+  char* block = (char*)data - kHeaderBytes;
+  size_t capacity = capacity_of(block);
+  // Keep it in a free slot, else in place of the smallest kept block if that is smaller.
+  int slot = -1;
+  for (int i = 0; i < kKeptBlocks && slot < 0; i++) {
+    if (kept.block[i] == NULL) slot = i;
+  }
+  if (slot < 0) {
+    slot = 0;
+    for (int i = 1; i < kKeptBlocks; i++) {
+      if (kept.capacity[i] < kept.capacity[slot]) slot = i;
+    }
+    if (kept.capacity[slot] >= capacity) {
+      free(block);
+      return;
+    }
+    free(kept.block[slot]);
+  }
+  kept.block[slot] = block;
+  kept.capacity[slot] = capacity;
+}
+
 void fatal_error(const char* msg) {
   fprintf(stderr, "LSD Error: %s\n", msg);
   exit(EXIT_FAILURE);
-}
-
-bool nearly_equal(double a, double b) {
-  if (a == b) return true;
-  double abs_diff = fabs(a - b);
-  double aa = fabs(a);
-  double bb = fabs(b);
-  double abs_max = aa > bb ? aa : bb;
-  if (abs_max < kSmallestNormal) abs_max = kSmallestNormal;
-  return abs_diff / abs_max <= kRelativeTolerance;
 }
 
 ntuple_list new_ntuple_list(unsigned int dim) {
@@ -96,7 +148,7 @@ image_char new_image_char(unsigned int width, unsigned int height) {
 
 void free_image_char(image_char i) {
   if (i == NULL || i->data == NULL) fatal_error("free_image_char: invalid input image.");
-  free(i->data);
+  lsd_free(i->data);
   free(i);
 }
 
@@ -121,7 +173,7 @@ image_double new_image_double_ptr(unsigned int width, unsigned int height, doubl
 
 void free_image_double(image_double i) {
   if (i == NULL || i->data == NULL) fatal_error("free_image_double: invalid input image.");
-  free(i->data);
+  lsd_free(i->data);
   free(i);
 }
 

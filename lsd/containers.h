@@ -9,11 +9,33 @@
 #ifndef TRELLON_LSD_CONTAINERS_H_
 #define TRELLON_LSD_CONTAINERS_H_
 
+#include <cmath>
+#include <cstddef>
+
 // Prints "LSD Error: <msg>" and a line feed on stderr and ends the process with exit status 1.
 [[noreturn]] void fatal_error(const char* msg);
 
-// True when a and b are equal up to 100 double epsilons relative to the larger magnitude.
-bool nearly_equal(double a, double b);
+// Zero-filled working buffers for the large arrays of a detection (image data, the pixel list,
+// the region), released with lsd_free. Released buffers are kept for reuse by the same thread
+// (at most a few, freed at thread exit): a fresh multi-megabyte block costs more in first-touch
+// page faults than the detector spends on a whole picture. NULL when memory is exhausted.
+void* lsd_calloc(size_t count, size_t size);
+void lsd_free(void* block);
+
+// True when a and b are equal up to 100 double epsilons relative to the larger magnitude (the
+// smallest normal double stands in for a smaller magnitude). Inline: the rectangle walk calls it
+// for every column.
+inline bool nearly_equal(double a, double b) {
+  const double kSmallestNormal = 2.2250738585072014e-308;
+  const double kRelativeTolerance = 2.220446049250313e-14;
+  if (a == b) return true;
+  double abs_diff = fabs(a - b);
+  double aa = fabs(a);
+  double bb = fabs(b);
+  double abs_max = aa > bb ? aa : bb;
+  if (abs_max < kSmallestNormal) abs_max = kSmallestNormal;
+  return abs_diff / abs_max <= kRelativeTolerance;
+}
 
 // A list of tuples of `dim` doubles; tuple t lives in values[t * dim] .. values[t * dim + dim - 1].
 struct ntuple_list_s {
@@ -40,9 +62,9 @@ typedef image_char_s* image_char;
 image_char new_image_char(unsigned int width, unsigned int height);  // every byte 0
 void free_image_char(image_char i);
 
-// An image of doubles that owns its data (new_image_double) or views someone else's array
-// (new_image_double_ptr). free_image_double releases both data and record; release a view with
-// free() on the record alone.
+// Images own their data, from lsd_calloc, except an image of doubles made by new_image_double_ptr,
+// which views someone else's array. free_image_* release both data and record; release a view
+// with free() on the record alone.
 struct image_double_s {
   double* data;
   unsigned int width;

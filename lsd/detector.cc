@@ -207,15 +207,28 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   const int min_reg_size = (int)(-log_nt / log10(p));
 
   image_char used = new_image_char(xsize, ysize);
-  region_point* reg = (region_point*)calloc((size_t)xsize * ysize, sizeof(region_point));
+  region_point* reg = (region_point*)lsd_calloc((size_t)xsize * ysize, sizeof(region_point));
   if (reg == NULL) fatal_error("not enough memory!");
+
+  // Pixels without an angle never seed a region, and they gather at the weak end of the list:
+  // the walk ends once it has passed every pixel with an angle. Pixels taken by a region always
+  // have one.
+  size_t with_angle_left = 0;
+  for (size_t i = 0; i < (size_t)xsize * ysize; i++) {
+    if (angles->data[i] != ANGLE_UNDEFINED) with_angle_left++;
+  }
 
   int reg_size;
   double reg_angle;
   rect rec;
-  for (; list_p != NULL; list_p = list_p->next) {
+  for (; list_p != NULL && with_angle_left > 0; list_p = list_p->next) {
     const size_t adr = (size_t)list_p->x + (size_t)list_p->y * xsize;
-    if (used->data[adr] != 0 || angles->data[adr] == ANGLE_UNDEFINED) continue;
+    if (used->data[adr] != 0) {
+      with_angle_left--;
+      continue;
+    }
+    if (angles->data[adr] == ANGLE_UNDEFINED) continue;
+    with_angle_left--;
 
     region_grow(list_p->x, list_p->y, angles, reg, &reg_size, &reg_angle, used, prec);
     if (reg_size < min_reg_size) continue;
@@ -247,8 +260,8 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   free_image_double(angles);
   free_image_double(modgrad);
   free_image_char(used);
-  free(reg);
-  free(mem_p);
+  lsd_free(reg);
+  lsd_free(mem_p);
 
   if (out->count > (unsigned int)INT_MAX) fatal_error("too many detections to fit in an INT.");
   if (count != NULL) *count = (int)out->count;

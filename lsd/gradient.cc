@@ -17,10 +17,14 @@ image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
   const unsigned int height = in->height;
   image_double g = new_image_double(width, height);
   *modgrad = new_image_double(width, height);
-  *mem_p = (ordered_pixel*)calloc((size_t)width * height, sizeof(ordered_pixel));
-  ordered_pixel** bin_start = (ordered_pixel**)calloc(GRADIENT_BINS, sizeof(ordered_pixel*));
-  ordered_pixel** bin_end = (ordered_pixel**)calloc(GRADIENT_BINS, sizeof(ordered_pixel*));
-  if (*mem_p == NULL || bin_start == NULL || bin_end == NULL) fatal_error("not enough memory.");
+  *mem_p = (ordered_pixel*)lsd_calloc((size_t)width * height, sizeof(ordered_pixel));
+  unsigned int* bin_size = (unsigned int*)calloc(GRADIENT_BINS, sizeof(unsigned int));
+  unsigned int* bin_next = (unsigned int*)calloc(GRADIENT_BINS, sizeof(unsigned int));
+  unsigned short* bin_of =
+      (unsigned short*)lsd_calloc((size_t)width * height, sizeof(unsigned short));
+  if (*mem_p == NULL || bin_size == NULL || bin_next == NULL || bin_of == NULL) {
+    fatal_error("not enough memory.");
+  }
 
   // The last row and column have no 2x2 window.
   for (unsigned int x = 0; x < width; x++)
@@ -28,11 +32,12 @@ image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
   for (unsigned int y = 0; y < height; y++)
     g->data[(width - 1) + (size_t)y * width] = ANGLE_UNDEFINED;
 
+  // Every window is independent of the others, so they are visited row by row, in memory order.
   const double* px = in->data;
   double* mg = (*modgrad)->data;
   double max_grad = 0.0;
-  for (unsigned int x = 0; x + 1 < width; x++) {
-    for (unsigned int y = 0; y + 1 < height; y++) {
+  for (unsigned int y = 0; y + 1 < height; y++) {
+    for (unsigned int x = 0; x + 1 < width; x++) {
       size_t adr = (size_t)y * width + x;
       double com1 = px[adr + width + 1] - px[adr];
       double com2 = px[adr + 1] - px[adr + width];
@@ -49,43 +54,40 @@ image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
     }
   }
 
-  // Bucket the pixels by magnitude, keeping the column-by-column visiting order inside a bin.
-  ordered_pixel* next_entry = *mem_p;
+  // Magnitude bin of every window; the largest magnitude lands in the top bin.
+  for (unsigned int y = 0; y + 1 < height; y++) {
+    for (unsigned int x = 0; x + 1 < width; x++) {
+      size_t adr = (size_t)y * width + x;
+      unsigned int i = 0;
+      if (max_grad > 0.0) i = (unsigned int)(mg[adr] * (double)GRADIENT_BINS / max_grad);
+      if (i >= (unsigned int)GRADIENT_BINS) i = GRADIENT_BINS - 1;
+      bin_of[adr] = (unsigned short)i;
+      bin_size[i]++;
+    }
+  }
+
+  // The list is the bins from the highest magnitude down, each bin in visiting order (column by
+  // column, each column from the top). The entries are laid out in the block in list order, so
+  // that walking the list walks memory forward.
+  unsigned int listed = 0;
+  for (int i = GRADIENT_BINS - 1; i >= 0; i--) {
+    bin_next[i] = listed;
+    listed += bin_size[i];
+  }
+  ordered_pixel* entries = *mem_p;
   for (unsigned int x = 0; x + 1 < width; x++) {
     for (unsigned int y = 0; y + 1 < height; y++) {
-      double norm = mg[(size_t)y * width + x];
-      unsigned int i = 0;
-      if (max_grad > 0.0) i = (unsigned int)(norm * (double)GRADIENT_BINS / max_grad);
-      if (i >= (unsigned int)GRADIENT_BINS) i = GRADIENT_BINS - 1;
-      ordered_pixel* entry = next_entry++;
+      ordered_pixel* entry = &entries[bin_next[bin_of[(size_t)y * width + x]]++];
       entry->x = (int)x;
       entry->y = (int)y;
-      entry->next = NULL;
-      if (bin_end[i] == NULL) {
-        bin_start[i] = entry;
-      } else {
-        bin_end[i]->next = entry;
-      }
-      bin_end[i] = entry;
     }
   }
+  for (unsigned int k = 0; k + 1 < listed; k++) entries[k].next = &entries[k + 1];
+  if (listed > 0) entries[listed - 1].next = NULL;
+  *list_p = listed > 0 ? entries : NULL;
 
-  // Chain the bins from the highest magnitude down.
-  int i = GRADIENT_BINS - 1;
-  while (i > 0 && bin_start[i] == NULL) i--;
-  ordered_pixel* head = bin_start[i];
-  ordered_pixel* last = bin_end[i];
-  if (head != NULL) {
-    for (i--; i >= 0; i--) {
-      if (bin_start[i] != NULL) {
-        last->next = bin_start[i];
-        last = bin_end[i];
-      }
-    }
-  }
-  *list_p = head;
-
-  free(bin_start);
-  free(bin_end);
+  free(bin_size);
+  free(bin_next);
+  lsd_free(bin_of);
   return g;
 }

@@ -21,7 +21,8 @@ struct ordered_pixel {
 
 // Returns the angle image of `in` and fills `modgrad` (new image), `list_p` (head of the ordered
 // list of all pixels but the last row and column, or NULL when there is none) and `mem_p` (the
-// block that holds the list entries). The caller frees the two images and free()s *mem_p.
+// block that holds the list entries). The caller frees the two images and releases *mem_p
+// with lsd_free.
 image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
                       ordered_pixel** mem_p, image_double* modgrad);
 

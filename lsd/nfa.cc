@@ -20,6 +20,24 @@ struct ReciprocalTable {
   }
 };
 
+// ln Gamma of the integers below this is tabulated: the NFA only ever asks for whole numbers.
+constexpr int kLogGammaTableSize = 10000;
+
+struct LogGammaTable {
+  double value[kLogGammaTableSize];
+  LogGammaTable() {
+    value[0] = 0.0;  // never asked for: the NFA's arguments are at least 1
+    for (int i = 1; i < kLogGammaTableSize; i++) value[i] = lgamma_approx((double)i);
+  }
+};
+
+// lgamma_approx(m) for a whole number m >= 1, from the table when it holds it. The table entries
+// are computed by lgamma_approx itself, so the values are the same.
+double lgamma_of_count(int m) {
+  static const LogGammaTable table;
+  return m < kLogGammaTableSize ? table.value[m] : lgamma_approx((double)m);
+}
+
 const double* reciprocals() {
   static const ReciprocalTable table;
   return table.value;
@@ -57,9 +75,8 @@ double nfa(int n, int k, double p, double log_nt) {
   const double* inv = reciprocals();
   double p_term = p / (1.0 - p);
   // Natural logarithm of the first term of the binomial tail, C(n, k) p^k (1-p)^(n-k).
-  double log1term = lgamma_approx((double)n + 1.0) - lgamma_approx((double)k + 1.0) -
-                    lgamma_approx((double)(n - k) + 1.0) + (double)k * log(p) +
-                    (double)(n - k) * log(1.0 - p);
+  double log1term = lgamma_of_count(n + 1) - lgamma_of_count(k + 1) - lgamma_of_count(n - k + 1) +
+                    (double)k * log(p) + (double)(n - k) * log(1.0 - p);
   double term = exp(log1term);
 
   if (nearly_equal(term, 0.0)) {
@@ -81,24 +98,6 @@ double nfa(int n, int k, double p, double log_nt) {
     }
   }
   return -log10(bin_tail) - log_nt;
-}
-
-double inter_low(double x, double x1, double y1, double x2, double y2) {
-  if (x1 > x2 || x < x1 || x > x2) {
-    fatal_error("inter_low: unsuitable input, 'x1>x2' or 'x<x1' or 'x>x2'.");
-  }
-  if (nearly_equal(x1, x2) && y1 < y2) return y1;
-  if (nearly_equal(x1, x2) && y1 > y2) return y2;
-  return y1 + (x - x1) * (y2 - y1) / (x2 - x1);
-}
-
-double inter_hi(double x, double x1, double y1, double x2, double y2) {
-  if (x1 > x2 || x < x1 || x > x2) {
-    fatal_error("inter_hi: unsuitable input, 'x1>x2' or 'x<x1' or 'x>x2'.");
-  }
-  if (nearly_equal(x1, x2) && y1 < y2) return y2;
-  if (nearly_equal(x1, x2) && y1 > y2) return y1;
-  return y1 + (x - x1) * (y2 - y1) / (x2 - x1);
 }
 
 bool ri_end(rect_iterator* i) {

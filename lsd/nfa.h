@@ -35,9 +35,24 @@ double lgamma_approx(double x);      // Windschitl above 15, Lanczos otherwise
 double nfa(int n, int k, double p, double log_nt);
 
 // y at x on the side (x1, y1)-(x2, y2), x1 <= x <= x2; for a vertical side the lower or the
-// upper end.
-double inter_low(double x, double x1, double y1, double x2, double y2);
-double inter_hi(double x, double x1, double y1, double x2, double y2);
+// upper end. Inline: the rectangle walk calls them for every column.
+inline double inter_low(double x, double x1, double y1, double x2, double y2) {
+  if (x1 > x2 || x < x1 || x > x2) {
+    fatal_error("inter_low: unsuitable input, 'x1>x2' or 'x<x1' or 'x>x2'.");
+  }
+  if (nearly_equal(x1, x2) && y1 < y2) return y1;
+  if (nearly_equal(x1, x2) && y1 > y2) return y2;
+  return y1 + (x - x1) * (y2 - y1) / (x2 - x1);
+}
+
+inline double inter_hi(double x, double x1, double y1, double x2, double y2) {
+  if (x1 > x2 || x < x1 || x > x2) {
+    fatal_error("inter_hi: unsuitable input, 'x1>x2' or 'x<x1' or 'x>x2'.");
+  }
+  if (nearly_equal(x1, x2) && y1 < y2) return y2;
+  if (nearly_equal(x1, x2) && y1 > y2) return y1;
+  return y1 + (x - x1) * (y2 - y1) / (x2 - x1);
+}
 
 rect_iterator* ri_ini(rect* r);  // new iterator on the first position; free() it after use
 void ri_inc(rect_iterator* i);

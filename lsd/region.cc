@@ -6,24 +6,9 @@
 
 namespace {
 constexpr double kPi = 3.141592653589793;
-// One turn and three quarters of a turn, at the precision the angle reductions always used.
+// One turn, at the precision the angle reductions always used.
 constexpr double kOneTurn = 6.28318530718;
-constexpr double kThreeQuarterTurn = 4.71238898038;
 }  // namespace
-
-bool isaligned(int x, int y, image_double angles, double theta, double prec) {
-  if (angles == NULL || angles->data == NULL) fatal_error("isaligned: invalid image 'angles'.");
-  if (x < 0 || y < 0 || x >= (int)angles->width || y >= (int)angles->height) {
-    fatal_error("isaligned: (x,y) out of the image.");
-  }
-  if (prec < 0.0) fatal_error("isaligned: 'prec' must be positive.");
-
-  double a = angles->data[(size_t)x + (size_t)y * angles->width];
-  if (a == ANGLE_UNDEFINED) return false;
-  double t = fabs(theta - a);
-  if (t > kThreeQuarterTurn) t = fabs(t - kOneTurn);
-  return t <= prec;
-}
 
 double signed_angle_diff(double a, double b) {
   double d = a - b;

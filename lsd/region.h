@@ -6,7 +6,11 @@
 #ifndef TRELLON_LSD_REGION_H_
 #define TRELLON_LSD_REGION_H_
 
+#include <cmath>
+#include <cstddef>
+
 #include "lsd/containers.h"
+#include "lsd/gradient.h"
 
 struct region_point {
   int x;
@@ -25,7 +29,23 @@ struct rect {
 };
 
 // True when the angle at (x, y) is defined and within `prec` of `theta`, across the +-pi seam.
-bool isaligned(int x, int y, image_double angles, double theta, double prec);
+// Inline: region growing and the NFA count call it for every pixel they look at.
+inline bool isaligned(int x, int y, image_double angles, double theta, double prec) {
+  // One turn and three quarters of a turn, at the precision the angle test always used.
+  const double kOneTurn = 6.28318530718;
+  const double kThreeQuarterTurn = 4.71238898038;
+  if (angles == NULL || angles->data == NULL) fatal_error("isaligned: invalid image 'angles'.");
+  if (x < 0 || y < 0 || x >= (int)angles->width || y >= (int)angles->height) {
+    fatal_error("isaligned: (x,y) out of the image.");
+  }
+  if (prec < 0.0) fatal_error("isaligned: 'prec' must be positive.");
+
+  double a = angles->data[(size_t)x + (size_t)y * angles->width];
+  if (a == ANGLE_UNDEFINED) return false;
+  double t = fabs(theta - a);
+  if (t > kThreeQuarterTurn) t = fabs(t - kOneTurn);
+  return t <= prec;
+}
 
 // a - b reduced to about (-pi, pi], as an absolute value or with its sign.
 double abs_angle_diff(double a, double b);
