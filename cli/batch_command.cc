@@ -113,6 +113,7 @@ int RunBatchCommand(const std::vector<std::string>& args, Console& console) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.Error(ThroughputLine(static_cast<int>(names.size()), seconds));
+  PrintMeanLine(records, console);
 
   if (!written) return kExitOutput;
   return allRead ? kExitOk : kExitUnreadable;

@@ -52,8 +52,11 @@ bool WriteSummary(const std::vector<PictureRecord>& records, const SummaryFiles&
     console.Error("trellon-cli: cannot write " + plotPath);
     ok = false;
   }
-  console.out() << MeanLine(distances) << "\n" << std::flush;
   return ok;
+}
+
+void PrintMeanLine(const std::vector<PictureRecord>& records, Console& console) {
+  console.out() << MeanLine(ScoredDistances(records)) << "\n" << std::flush;
 }
 
 }  // namespace trellon::cli

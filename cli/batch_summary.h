@@ -23,10 +23,13 @@ struct SummaryFiles {
 // sentence when nothing was scored.
 std::string MeanLine(const std::vector<float>& distances);
 
-// Writes the report and the curve, names them on the error stream and prints the mean line.
-// Returns false (after naming the file on the error stream) when a file could not be written.
+// Writes the report and the curve and names them on the error stream. Returns false (after naming
+// the file on the error stream) when a file could not be written.
 bool WriteSummary(const std::vector<PictureRecord>& records, const SummaryFiles& files,
                   Console& console);
+
+// The mean line on standard output, last.
+void PrintMeanLine(const std::vector<PictureRecord>& records, Console& console);
 
 // The output folder of --output, or the program's output folder.
 std::string ChosenOutputFolder(const std::string& option);

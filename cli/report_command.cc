@@ -74,7 +74,9 @@ int RunReportCommand(const std::vector<std::string>& args, Console& console) {
   SummaryFiles files;
   files.outputFolder = ChosenOutputFolder(parsed.Value("--output"));
   files.plotPath = parsed.Value("--plot");
-  return WriteSummary(merged, files, console) ? kExitOk : kExitOutput;
+  const bool written = WriteSummary(merged, files, console);
+  PrintMeanLine(merged, console);
+  return written ? kExitOk : kExitOutput;
 }
 
 }  // namespace trellon::cli
