@@ -20,10 +20,10 @@ const char kBatchUsage[] =
 
 namespace {
 
-// "batch: 24 pictures in 0.31 s, 77.4 pictures/s": listing to the last file written.
+// "batch: 24 pictures in 0.310 s, 77.4 pictures/s": listing to the last file written.
 std::string ThroughputLine(int pictures, double seconds) {
   char text[128];
-  std::snprintf(text, sizeof text, "batch: %d pictures in %.2f s, %.1f pictures/s", pictures,
+  std::snprintf(text, sizeof text, "batch: %d pictures in %.3f s, %.1f pictures/s", pictures,
                 seconds, seconds > 0 ? pictures / seconds : 0.0);
   return text;
 }
