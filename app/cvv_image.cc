@@ -110,7 +110,10 @@ bool CvvImage::SaveFile(const std::string& fileName) {
 }
 
 void CvvImage::CopyImage(const cv::Mat& image, int desiredColor) {
-  if (image.empty()) return;
+  // The colour-converting copy reads 1, 3 or 4 channels only; other sources copy nothing.
+  if (image.empty() || (image.channels() != 1 && image.channels() != 3 && image.channels() != 4)) {
+    return;
+  }
   const bool color = desiredColor < 0 ? image.channels() > 1 : desiredColor > 0;
   const int channels = color ? (image.channels() > 1 ? image.channels() : 3) : 1;
   if (!CreateBuffer(image.cols, image.rows, channels * 8, 0)) return;

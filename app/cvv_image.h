@@ -32,7 +32,8 @@ class CvvImage {
   virtual bool LoadFileRegion(const std::string& fileName, int desiredColor, int x, int y,
                               int width, int height);
   virtual bool SaveFile(const std::string& fileName);
-  // `image` is taken whole (a cv::Mat region of interest is already its own image).
+  // `image` is taken whole (a cv::Mat region of interest is already its own image); sources with
+  // other than 1, 3 or 4 channels copy nothing.
   virtual void CopyImage(const cv::Mat& image, int desiredColor);
   virtual void CopyImage(const CvvImage& other, int desiredColor);
   virtual void Clear();
