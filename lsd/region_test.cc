@@ -1,0 +1,176 @@
+#include "lsd/region.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "lsd/fatal_case.h"
+#include "lsd/gradient.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kPrec = 0.39269908169872414;  // 22.5 degrees
+constexpr double kEpsilon = 1e-9;
+
+// A small angle image with every angle set to `angle`, and the matching `used` and magnitudes.
+struct Field {
+  std::vector<double> angle_data;
+  std::vector<double> modgrad_data;
+  std::vector<unsigned char> used_data;
+  image_double_s angles;
+  image_double_s modgrad;
+  image_char_s used;
+  Field(int width, int height, double angle)
+      : angle_data((size_t)width * height, angle),
+        modgrad_data((size_t)width * height, 1.0),
+        used_data((size_t)width * height, 0) {
+    angles = {angle_data.data(), (unsigned int)width, (unsigned int)height};
+    modgrad = {modgrad_data.data(), (unsigned int)width, (unsigned int)height};
+    used = {used_data.data(), (unsigned int)width, (unsigned int)height};
+  }
+  double& at(int x, int y) { return angle_data[(size_t)y * angles.width + x]; }
+};
+
+TEST(AngleDifference, ReducesToOneTurn) {
+  EXPECT_NEAR(abs_angle_diff(3.0, -3.0), 0.28318530718, kEpsilon);
+  EXPECT_NEAR(signed_angle_diff(-3.0, 3.0), 0.28318530718, kEpsilon);
+  EXPECT_NEAR(signed_angle_diff(3.0, -3.0), -0.28318530718, kEpsilon);
+  EXPECT_EQ(signed_angle_diff(kPi, 0.0), kPi) << "only values above pi are reduced";
+}
+
+TEST(IsAligned, ComparesAcrossTheSeamAndRejectsUndefinedAngles) {
+  Field field(2, 1, -kPi + 0.1);
+  field.at(1, 0) = ANGLE_UNDEFINED;
+  EXPECT_TRUE(isaligned(0, 0, &field.angles, kPi - 0.1, kPrec)) << "0.2 apart across the seam";
+  EXPECT_FALSE(isaligned(0, 0, &field.angles, kPi - 0.1, 0.19));
+  EXPECT_TRUE(isaligned(0, 0, &field.angles, -kPi + 0.1 + kPrec, kPrec)) << "bound inclusive";
+  EXPECT_FALSE(isaligned(0, 0, &field.angles, 0.0, kPrec));
+  EXPECT_FALSE(isaligned(1, 0, &field.angles, ANGLE_UNDEFINED, 10.0)) << "undefined never aligns";
+}
+
+TEST(RegionGrow, TakesTheConnectedAlignedPixelsInVisitingOrder) {
+  // A 5 x 4 field at angle 0 with a misaligned pixel at (2, 1) and an undefined one at (3, 1).
+  Field field(5, 4, 0.0);
+  field.at(2, 1) = kPi / 2;
+  field.at(3, 1) = ANGLE_UNDEFINED;
+  std::vector<region_point> reg(20);
+  int reg_size = 0;
+  double reg_angle = 1.0;
+  region_grow(1, 1, &field.angles, reg.data(), &reg_size, &reg_angle, &field.used, kPrec);
+  EXPECT_EQ(reg_size, 18);
+  EXPECT_EQ(reg_angle, 0.0);
+  EXPECT_EQ(reg[0].x, 1);
+  EXPECT_EQ(reg[0].y, 1);
+  // The seed's neighbourhood is visited column by column: (0,0), (0,1), (0,2), (1,0), ...
+  const int first_x[] = {0, 0, 0, 1, 1, 2, 2};
+  const int first_y[] = {0, 1, 2, 0, 2, 0, 2};
+  for (int i = 0; i < 7; i++) {
+    EXPECT_EQ(reg[i + 1].x, first_x[i]) << "point " << i + 1;
+    EXPECT_EQ(reg[i + 1].y, first_y[i]) << "point " << i + 1;
+  }
+  EXPECT_EQ(field.used_data[2 + 1 * 5], 0) << "misaligned pixel stays free";
+  EXPECT_EQ(field.used_data[3 + 1 * 5], 0) << "undefined pixel stays free";
+  EXPECT_EQ(field.used_data[4 + 3 * 5], 1);
+}
+
+TEST(RegionGrow, AnIsolatedSeedStaysAlone) {
+  Field field(3, 3, kPi / 2);
+  field.at(1, 1) = 0.0;
+  std::vector<region_point> reg(9);
+  int reg_size = 0;
+  double reg_angle;
+  region_grow(1, 1, &field.angles, reg.data(), &reg_size, &reg_angle, &field.used, kPrec);
+  EXPECT_EQ(reg_size, 1);
+  EXPECT_EQ(reg_angle, 0.0);
+}
+
+TEST(Region2Rect, CoversTheRegionAlongItsAxis) {
+  // A horizontal run of 10 pixels in one row: level-line angle 0, axis along x, width raised to 1.
+  Field field(12, 3, 0.0);
+  std::vector<region_point> reg;
+  for (int x = 1; x <= 10; x++) reg.push_back({x, 1});
+  rect rec;
+  region2rect(reg.data(), (int)reg.size(), &field.modgrad, 0.0, kPrec, 0.125, &rec);
+  EXPECT_NEAR(rec.x1, 1.0, kEpsilon);
+  EXPECT_NEAR(rec.x2, 10.0, kEpsilon);
+  EXPECT_NEAR(rec.y1, 1.0, kEpsilon);
+  EXPECT_NEAR(rec.y2, 1.0, kEpsilon);
+  EXPECT_EQ(rec.width, 1.0);
+  EXPECT_NEAR(rec.x, 5.5, kEpsilon);
+  EXPECT_NEAR(rec.dx, 1.0, kEpsilon) << "theta " << rec.theta;  // 0 or a full turn
+  EXPECT_NEAR(rec.dy, 0.0, kEpsilon);
+  EXPECT_EQ(rec.prec, kPrec);
+  EXPECT_EQ(rec.p, 0.125);
+
+  // The same run with level lines pointing the other way: the axis turns by a half turn, so the
+  // end points swap.
+  region2rect(reg.data(), (int)reg.size(), &field.modgrad, kPi, kPrec, 0.125, &rec);
+  EXPECT_NEAR(rec.dx, -1.0, kEpsilon) << "theta " << rec.theta;
+  EXPECT_NEAR(rec.x1, 10.0, kEpsilon);
+  EXPECT_NEAR(rec.x2, 1.0, kEpsilon);
+
+  // A diagonal band three pixels wide: axis at 45 degrees, width across it about 2 / sqrt 2.
+  std::vector<region_point> band;
+  for (int i = 0; i < 8; i++) {
+    band.push_back({i + 1, i});
+    band.push_back({i, i});
+    band.push_back({i, i + 1});
+  }
+  Field wide(12, 12, kPi / 4);
+  region2rect(band.data(), (int)band.size(), &wide.modgrad, kPi / 4, kPrec, 0.125, &rec);
+  EXPECT_NEAR(rec.dx, std::sqrt(0.5), kEpsilon) << "theta " << rec.theta;
+  EXPECT_NEAR(rec.dy, std::sqrt(0.5), kEpsilon);
+  EXPECT_NEAR(rec.width, std::sqrt(2.0), kEpsilon);
+}
+
+TEST(RegionDeathTest, ReportsTheFailureAndExitsWithStatusOne) {
+  static Field field(3, 3, 0.0);
+  static image_double_s no_data = {NULL, 3, 3};
+  static region_point reg[3] = {{0, 0}, {1, 0}, {2, 0}};
+  static region_point same[2] = {{1, 1}, {1, 1}};
+  static int size;
+  static double angle;
+  static rect rec;
+  static Field flat(3, 3, 0.0);
+  flat.modgrad_data.assign(9, 0.0);
+  const FatalCase cases[] = {
+      {"isaligned: invalid image 'angles'.", [] { isaligned(0, 0, &no_data, 0.0, kPrec); }},
+      {"isaligned: (x,y) out of the image.", [] { isaligned(3, 0, &field.angles, 0.0, kPrec); }},
+      {"isaligned: 'prec' must be positive.", [] { isaligned(0, 0, &field.angles, 0.0, -1.0); }},
+      {"region_grow: (x,y) out of the image.",
+       [] { region_grow(-1, 0, &field.angles, reg, &size, &angle, &field.used, kPrec); }},
+      {"region_grow: invalid image 'angles'.",
+       [] { region_grow(0, 0, NULL, reg, &size, &angle, &field.used, kPrec); }},
+      {"region_grow: invalid 'reg'.",
+       [] { region_grow(0, 0, &field.angles, NULL, &size, &angle, &field.used, kPrec); }},
+      {"region_grow: invalid pointer 'reg_size'.",
+       [] { region_grow(0, 0, &field.angles, reg, NULL, &angle, &field.used, kPrec); }},
+      {"region_grow: invalid pointer 'reg_angle'.",
+       [] { region_grow(0, 0, &field.angles, reg, &size, NULL, &field.used, kPrec); }},
+      {"region_grow: invalid image 'used'.",
+       [] { region_grow(0, 0, &field.angles, reg, &size, &angle, NULL, kPrec); }},
+      {"get_theta: invalid region.", [] { get_theta(NULL, 3, 1, 0, &field.modgrad, 0, kPrec); }},
+      {"get_theta: region size <= 1.", [] { get_theta(reg, 1, 1, 0, &field.modgrad, 0, kPrec); }},
+      {"get_theta: invalid 'modgrad'.", [] { get_theta(reg, 3, 1, 0, &no_data, 0, kPrec); }},
+      {"get_theta: 'prec' must be positive.",
+       [] { get_theta(reg, 3, 1, 0, &field.modgrad, 0, -1.0); }},
+      {"get_theta: null inertia matrix.",
+       [] { get_theta(same, 2, 1, 1, &field.modgrad, 0, kPrec); }},
+      {"region2rect: invalid region.",
+       [] { region2rect(NULL, 3, &field.modgrad, 0, kPrec, 0.125, &rec); }},
+      {"region2rect: region size <= 1.",
+       [] { region2rect(reg, 0, &field.modgrad, 0, kPrec, 0.125, &rec); }},
+      {"region2rect: invalid image 'modgrad'.",
+       [] { region2rect(reg, 3, NULL, 0, kPrec, 0.125, &rec); }},
+      {"region2rect: invalid 'rec'.",
+       [] { region2rect(reg, 3, &field.modgrad, 0, kPrec, 0.125, NULL); }},
+      {"region2rect: weights sum equal to zero.",
+       [] { region2rect(reg, 3, &flat.modgrad, 0, kPrec, 0.125, &rec); }},
+  };
+  for (const FatalCase& c : cases) ExpectFatal(c);
+}
+
+}  // namespace
