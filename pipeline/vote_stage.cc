@@ -1,9 +1,18 @@
+// The vote, scored fast but with exactly the plain vote's arithmetic (vote_oracle.cc).
+//
+// A support point supports the candidates whose direction to it lies within 5 degrees of the
+// point's orientation (modulo 180): in each candidate row above the point, the candidates inside a
+// wedge. Geometry in double precision gives, per row, the columns of that wedge shrunk and widened
+// by a thousandfold more than all the single-precision rounding can move a direction. Candidates
+// inside the shrunk wedge surely count and those outside the widened one surely do not; only the
+// few in the thin band between are decided by the exact single-precision test. The candidates
+// inside get the point's row added all at once through difference arrays: the sums are whole
+// numbers, so the order of the additions cannot change them.
 #include "pipeline/vote_stage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -19,53 +28,23 @@ constexpr float kDegreesPerRadian = 57.29579f;
 constexpr float kMaxDifferenceDegrees = 5.0f;
 // Pixels crossed by at least this many extended lines are candidates.
 constexpr float kMinCandidateDensity = 2.0f;
-// Widening of the search wedge around a point's orientation. The exact test decides; the wedge
-// only has to contain every candidate the test can accept, and the float rounding of directions
-// and differences is far below a thousandth of a degree.
-constexpr double kWedgeMarginDegrees = 0.5;
+// Half width of the band around the wedge's edges where the exact test decides. Single-precision
+// directions and differences stay within 0.0001 degrees of their true values.
+constexpr double kBandDegrees = 0.005;
+// A point one column right of a candidate and fewer rows below it than this has a direction
+// below 90 degrees; straight below (same column) the direction rounds to 90.00002.
+constexpr int kMaxRowsForSideRule = 100000;
 constexpr double kPi = 3.141592653589793;
 constexpr int kWaitMilliseconds = 5;
+constexpr size_t kRowsPerBlock = 16;
 
-// The direction in degrees (0..180) from a candidate to the point at offset (dx, dy) below it,
-// rounded exactly as the vote defines it, for every offset a support point can have: dx from
-// -(width - 1) to width - 1, dy from 0 to height / 2 - 1.
-class DirectionTable {
- public:
-  DirectionTable(int width, int height)
-      : width_(width), height_(height), stride_(2 * width - 1), rows_(height / 2) {
-    directions_.resize(static_cast<size_t>(stride_) * std::max(rows_, 0));
-    for (int dy = 0; dy < rows_; ++dy) {
-      for (int dx = -(width - 1); dx <= width - 1; ++dx) {
-        float theta = 0;
-        if (dx != 0 || dy != 0) {
-          theta = static_cast<float>(std::atan2(double(float(dy)), double(float(dx)))) *
-                  kDegreesPerRadian;
-          if (theta < 0) theta += 360;
-        }
-        directions_[static_cast<size_t>(dy) * stride_ + dx + width - 1] = theta;
-      }
-    }
-  }
-
-  bool Fits(int width, int height) const { return width == width_ && height == height_; }
-  // Row dy of the table, indexed by dx + width - 1.
-  const float* Row(int dy) const { return directions_.data() + static_cast<size_t>(dy) * stride_; }
-
- private:
-  int width_;
-  int height_;
-  int stride_;
-  int rows_;
-  std::vector<float> directions_;
-};
-
-// The table depends on the picture size only; video frames keep their size, so it is built once
-// per thread and size rather than once per vote.
-const DirectionTable& DirectionsFor(int width, int height) {
-  thread_local std::unique_ptr<DirectionTable> table;
-  if (!table || !table->Fits(width, height))
-    table = std::make_unique<DirectionTable>(width, height);
-  return *table;
+// The direction in degrees from a candidate to a point dx columns right and dy >= 0 rows below
+// it, rounded as the vote defines it.
+inline float Direction(int dx, int dy) {
+  if (dx == 0 && dy == 0) return 0;
+  const float theta =
+      static_cast<float>(std::atan2(double(float(dy)), double(float(dx)))) * kDegreesPerRadian;
+  return theta < 0 ? theta + 360 : theta;
 }
 
 // Whether an edge of orientation `phi` points along direction `theta`, both in degrees, compared
@@ -78,100 +57,181 @@ inline bool PointsAlong(float phi, float theta) {
   return std::min(d1, d2) <= kMaxDifferenceDegrees;
 }
 
-// The candidates of one vote, row by row, with their two support sums.
+// The candidates of one vote, row by row and sorted by column within a row, with the difference
+// arrays of their two support sums.
 struct Candidates {
-  std::vector<int> column;     // sorted within each row
-  std::vector<int> rowBegin;   // candidates of row y: [rowBegin[y], rowBegin[y + 1])
-  std::vector<int> busyRows;   // rows holding at least one candidate, ascending
-  std::vector<int32_t> right;  // support from points on the right and straight below
-  std::vector<int32_t> left;
-};
-
-Candidates CollectCandidates(const cv::Mat& density) {
-  Candidates candidates;
-  candidates.rowBegin.reserve(density.rows + 1);
-  for (int y = 0; y < density.rows; ++y) {
-    candidates.rowBegin.push_back(static_cast<int>(candidates.column.size()));
-    const float* row = density.ptr<float>(y);
-    for (int x = 0; x < density.cols; ++x) {
-      if (row[x] >= kMinCandidateDensity) candidates.column.push_back(x);
+  explicit Candidates(const cv::Mat& density) : width(density.cols) {
+    rowBegin.reserve(density.rows + 1);
+    for (int y = 0; y < density.rows; ++y) {
+      rowBegin.push_back(static_cast<int>(column.size()));
+      const float* row = density.ptr<float>(y);
+      for (int x = 0; x < density.cols; ++x) {
+        if (row[x] >= kMinCandidateDensity) column.push_back(x);
+      }
+      if (static_cast<int>(column.size()) > rowBegin.back()) busyRows.push_back(y);
     }
-    if (static_cast<int>(candidates.column.size()) > candidates.rowBegin.back()) {
-      candidates.busyRows.push_back(y);
+    rowBegin.push_back(static_cast<int>(column.size()));
+    rightDiff.assign(column.size() + 1, 0);
+    leftDiff.assign(column.size() + 1, 0);
+  }
+
+  // firstAt[x] for x in 0..width: the first candidate of row y at column x or later.
+  void IndexRow(int y, std::vector<int>* firstAt) const {
+    firstAt->resize(width + 1);
+    int k = rowBegin[y];
+    for (int x = 0; x <= width; ++x) {
+      while (k < rowBegin[y + 1] && column[k] < x) ++k;
+      (*firstAt)[x] = k;
     }
   }
-  candidates.rowBegin.push_back(static_cast<int>(candidates.column.size()));
-  candidates.right.assign(candidates.column.size(), 0);
-  candidates.left.assign(candidates.column.size(), 0);
-  return candidates;
+
+  // Adds `weight` to the sums of the candidates [first, end).
+  static void Add(std::vector<int64_t>& diff, int first, int end, int weight) {
+    if (first >= end) return;
+    diff[first] += weight;
+    diff[end] -= weight;
+  }
+
+  int width;
+  std::vector<int> column;
+  std::vector<int> rowBegin;  // candidates of row y: [rowBegin[y], rowBegin[y + 1])
+  std::vector<int> busyRows;  // rows holding at least one candidate, ascending
+  std::vector<int64_t> rightDiff;
+  std::vector<int64_t> leftDiff;
+};
+
+// A direction interval [low, high] in degrees within 0..180, kept as the cotangents of its ends:
+// in the row dy above the point (px, py) it spans the columns px - dy * cot(low) ..
+// px - dy * cot(high).
+struct DirectionInterval {
+  bool exists = false;
+  double cotLow = 0;
+  double cotHigh = 0;
+};
+
+// The directions within `halfWidth` degrees of `phi` modulo 180, as up to three intervals: the
+// main one, and the wrapped part when the orientation lies near 0 (a high interval) or 180 (a low
+// one). A slot keeps its meaning for every half width, so the shrunk and widened wedges pair up.
+void WedgeIntervals(double phi, double halfWidth, DirectionInterval intervals[3]) {
+  const auto cotangent = [](double degrees) {
+    const double radians = degrees * kPi / 180;
+    return std::cos(radians) / std::sin(radians);  // +inf at 0
+  };
+  const auto set = [&](DirectionInterval& interval, double low, double high) {
+    interval = {true, cotangent(low), cotangent(high)};
+  };
+  const double low = phi - halfWidth;
+  const double high = phi + halfWidth;
+  set(intervals[0], std::max(0.0, low), std::min(180.0, high));
+  if (low < 0) set(intervals[1], 180 + low, 180);
+  if (high > 180) set(intervals[2], 0, high - 180);
 }
 
-// A range of candidate columns, both ends included.
-struct ColumnRange {
-  int first;
-  int last;
-};
-
-// The wedge of candidates a support point may point at: one or two direction intervals (two when
-// the orientation lies within the margin of 0 or 180 degrees, where the wedge wraps), each kept as
-// the cotangents of its ends so that row dy spans columns px - dy * cot(low) .. px - dy *
-// cot(high).
-class Wedge {
- public:
-  Wedge(float phi, int px, int width) : px_(px), width_(width) {
-    // Outside 0..180 (or not a number) the modulo-180 reasoning below does not hold; such a point
-    // is tested against every candidate of its rows.
-    everywhere_ = !(phi >= 0 && phi <= 180);
-    if (everywhere_) return;
-    const double low = phi - kMaxDifferenceDegrees - kWedgeMarginDegrees;
-    const double high = phi + kMaxDifferenceDegrees + kWedgeMarginDegrees;
-    AddInterval(std::max(0.0, low), std::min(180.0, high));
-    if (low < 0) AddInterval(180 + low, 180);
-    if (high > 180) AddInterval(0, high - 180);
+struct SupportPoint {
+  SupportPoint(int px, int py, float orientation) : x(px), y(py), phi(orientation) {
+    // Outside 0..180 (or not a number) the modulo-180 picture of the wedge does not hold; such a
+    // point is tested against every candidate.
+    exhaustive = !(phi >= 0 && phi <= 180);
+    if (exhaustive) return;
+    WedgeIntervals(phi, kMaxDifferenceDegrees - kBandDegrees, shrunk);
+    WedgeIntervals(phi, kMaxDifferenceDegrees + kBandDegrees, widened);
   }
 
-  // The column ranges of row dy below the point, ascending and disjoint. Returns their count.
-  int Columns(int dy, ColumnRange ranges[2]) const {
-    if (everywhere_ || dy == 0) {
-      // In the point's own row the direction is 0 or 180, outside the cotangent picture.
-      ranges[0] = {0, width_ - 1};
-      return 1;
+  int x, y;
+  float phi;
+  bool exhaustive;
+  DirectionInterval shrunk[3];
+  DirectionInterval widened[3];
+};
+
+std::vector<SupportPoint> CollectSupportPoints(const cv::Mat& longLine, const cv::Mat& orientation,
+                                               std::vector<int>* rowBegin) {
+  std::vector<SupportPoint> points;
+  rowBegin->clear();
+  for (int y = 0; y < longLine.rows; ++y) {
+    rowBegin->push_back(static_cast<int>(points.size()));
+    const uint8_t* marks = longLine.ptr<uint8_t>(y);
+    const float* orientations = orientation.ptr<float>(y);
+    for (int x = 0; x < longLine.cols; ++x) {
+      if (marks[x] != 0) points.emplace_back(x, y, orientations[x]);
     }
-    int count = 0;
-    for (int i = 0; i < intervals_; ++i) {
-      const double first = std::floor(px_ - dy * cotLow_[i]) - 1;
-      const double last = std::ceil(px_ - dy * cotHigh_[i]) + 1;
-      const int a = static_cast<int>(std::clamp(first, 0.0, double(width_)));
-      const int b = static_cast<int>(std::clamp(last, -1.0, double(width_ - 1)));
-      if (a <= b) ranges[count++] = {a, b};
-    }
-    if (count == 2) {
-      if (ranges[1].first < ranges[0].first) std::swap(ranges[0], ranges[1]);
-      if (ranges[1].first <= ranges[0].last) {
-        ranges[0].last = std::max(ranges[0].last, ranges[1].last);
-        count = 1;
+  }
+  rowBegin->push_back(static_cast<int>(points.size()));
+  return points;
+}
+
+// The support of points for the candidates of one row y.
+class RowScorer {
+ public:
+  RowScorer(Candidates& candidates, int y, const std::vector<int>& firstAt)
+      : c_(&candidates),
+        y_(y),
+        width_(candidates.width),
+        begin_(candidates.rowBegin[y]),
+        end_(candidates.rowBegin[y + 1]),
+        firstAt_(&firstAt) {}
+
+  int y() const { return y_; }
+
+  void Add(const SupportPoint& p) {
+    const int dy = p.y - y_;
+    if (dy == 0) return AddInOwnRow(p);
+    if (p.exhaustive || dy >= kMaxRowsForSideRule) return AddTestingEach(p, begin_, end_);
+    for (int i = 0; i < 3; ++i) {
+      const DirectionInterval& outer = p.widened[i];
+      if (!outer.exists) continue;
+      const int first = (*firstAt_)[Clamp(std::floor(p.x - dy * outer.cotLow), 0)];
+      const int end = (*firstAt_)[Clamp(std::ceil(p.x - dy * outer.cotHigh), -1) + 1];
+      if (first == end) continue;
+      const DirectionInterval& inner = p.shrunk[i];
+      int sureFirst = first, sureEnd = first;
+      if (inner.exists) {
+        sureFirst =
+            std::clamp((*firstAt_)[Clamp(std::ceil(p.x - dy * inner.cotLow), 0)], first, end);
+        sureEnd = std::clamp((*firstAt_)[Clamp(std::floor(p.x - dy * inner.cotHigh), -1) + 1],
+                             sureFirst, end);
       }
+      AddTestingEach(p, first, sureFirst);
+      AddTestingEach(p, sureEnd, end);
+      // Candidates left of the point's column see it on their right (see kMaxRowsForSideRule).
+      const int split = std::clamp((*firstAt_)[std::clamp(p.x, 0, width_)], sureFirst, sureEnd);
+      Candidates::Add(c_->rightDiff, sureFirst, split, p.y);
+      Candidates::Add(c_->leftDiff, split, sureEnd, p.y);
     }
-    return count;
   }
 
  private:
-  void AddInterval(double lowDegrees, double highDegrees) {
-    cotLow_[intervals_] = Cotangent(lowDegrees);
-    cotHigh_[intervals_] = Cotangent(highDegrees);
-    ++intervals_;
-  }
-  static double Cotangent(double degrees) {
-    const double radians = degrees * kPi / 180;
-    return std::cos(radians) / std::sin(radians);  // +inf at 0
+  // A column bound, clamped into 0..width - 1 or one beyond on the side given by `outside`.
+  int Clamp(double column, int outside) const {
+    const double low = outside < 0 ? -1.0 : 0.0;
+    const double high = outside < 0 ? width_ - 1.0 : double(width_);
+    return static_cast<int>(std::clamp(column, low, high));
   }
 
-  int px_;
+  // In its own row a point lies at direction 0 from the candidates at or left of it, and at
+  // direction float(float(pi) * 57.29579f) from those right of it.
+  void AddInOwnRow(const SupportPoint& p) {
+    const int split = (*firstAt_)[std::clamp(p.x + 1, 0, width_)];
+    if (PointsAlong(p.phi, Direction(1, 0))) Candidates::Add(c_->rightDiff, begin_, split, p.y);
+    if (PointsAlong(p.phi, Direction(-1, 0))) Candidates::Add(c_->leftDiff, split, end_, p.y);
+  }
+
+  void AddTestingEach(const SupportPoint& p, int first, int end) {
+    for (int k = first; k < end; ++k) {
+      const float theta = Direction(p.x - c_->column[k], p.y - y_);
+      if (!PointsAlong(p.phi, theta)) continue;
+      // Straight below a candidate the direction rounds to 90.00002: such a point counts on the
+      // left, as the rounding dictates.
+      Candidates::Add(theta <= 90 ? c_->rightDiff : c_->leftDiff, k, k + 1, p.y);
+    }
+  }
+
+  Candidates* c_;
+  int y_;
   int width_;
-  bool everywhere_ = false;
-  int intervals_ = 0;
-  double cotLow_[2] = {0, 0};
-  double cotHigh_[2] = {0, 0};
+  int begin_;
+  int end_;
+  const std::vector<int>* firstAt_;
 };
 
 }  // namespace
@@ -186,56 +246,51 @@ cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
   const int width = longLine.cols;
   const int height = longLine.rows;
   cv::Mat accumulator(height, width, CV_32F, cv::Scalar(0));
-  Candidates candidates = CollectCandidates(density);
+  Candidates candidates(density);
   if (candidates.column.empty()) return accumulator;
-  const DirectionTable& directions = DirectionsFor(width, height);
+  std::vector<int> pointRowBegin;
+  const std::vector<SupportPoint> points =
+      CollectSupportPoints(longLine, orientation, &pointRowBegin);
 
   // A point counts for a candidate in row y when y <= py < y + height / 2 and py lies below the
-  // top third; points of the top third are never looked at.
+  // top third of the picture. Candidate rows go in blocks, so that each point is read once per
+  // block rather than once per row.
   const int reach = height / 2;
-  for (int py = height / 3 + 1; py < height; ++py) {
-    const uint8_t* marks = longLine.ptr<uint8_t>(py);
-    const float* orientations = orientation.ptr<float>(py);
-    const int topRow = std::max(0, py - reach + 1);
-    const auto rowsBegin =
-        std::lower_bound(candidates.busyRows.begin(), candidates.busyRows.end(), topRow);
-    for (int px = 0; px < width; ++px) {
-      if (marks[px] == 0) continue;
-      const float phi = orientations[px];
-      const Wedge wedge(phi, px, width);
-      for (auto row = rowsBegin; row != candidates.busyRows.end() && *row <= py; ++row) {
-        const int y = *row;
-        const int dy = py - y;
-        const float* thetaAt = directions.Row(dy) + px + width - 1;  // thetaAt[-x]
-        const int* rowFirst = candidates.column.data() + candidates.rowBegin[y];
-        const int* rowEnd = candidates.column.data() + candidates.rowBegin[y + 1];
-        ColumnRange ranges[2];
-        const int rangeCount = wedge.Columns(dy, ranges);
-        for (int r = 0; r < rangeCount; ++r) {
-          for (const int* c = std::lower_bound(rowFirst, rowEnd, ranges[r].first);
-               c != rowEnd && *c <= ranges[r].last; ++c) {
-            const float theta = thetaAt[-*c];
-            if (!PointsAlong(phi, theta)) continue;
-            const size_t k = static_cast<size_t>(c - candidates.column.data());
-            // Straight below the candidate the direction rounds to 90.00002, so such a point
-            // counts on the left, as the rounding dictates.
-            if (theta <= 90) {
-              candidates.right[k] += py;
-            } else {
-              candidates.left[k] += py;
-            }
-          }
-        }
+  const int topThird = height / 3;
+  std::vector<std::vector<int>> firstAt(kRowsPerBlock);
+  std::vector<RowScorer> rows;
+  for (size_t b = 0; b < candidates.busyRows.size(); b += kRowsPerBlock) {
+    rows.clear();
+    const size_t blockEnd = std::min(candidates.busyRows.size(), b + kRowsPerBlock);
+    for (size_t r = b; r < blockEnd; ++r) {
+      const int y = candidates.busyRows[r];
+      if (std::max(y, topThird + 1) > std::min(height - 1, y + reach - 1)) continue;
+      std::vector<int>& index = firstAt[rows.size()];
+      candidates.IndexRow(y, &index);
+      rows.emplace_back(candidates, y, index);
+    }
+    if (rows.empty()) continue;
+    const int top = std::max(rows.front().y(), topThird + 1);
+    const int bottom = std::min(height - 1, rows.back().y() + reach - 1);
+    for (int i = pointRowBegin[top]; i < pointRowBegin[bottom + 1]; ++i) {
+      const SupportPoint& p = points[i];
+      for (RowScorer& row : rows) {
+        if (p.y >= row.y() && p.y < row.y() + reach) row.Add(p);
       }
     }
   }
 
+  int64_t right = 0;
+  int64_t left = 0;
   for (int y = 0; y < height; ++y) {
     float* scores = accumulator.ptr<float>(y);
     for (int k = candidates.rowBegin[y]; k < candidates.rowBegin[y + 1]; ++k) {
-      const int32_t right = candidates.right[k];
-      const int32_t left = candidates.left[k];
-      const double score = 0.7 * std::min(right, left) + 0.3 * std::max(right, left);
+      right += candidates.rightDiff[k];
+      left += candidates.leftDiff[k];
+      // 32-bit sums, as the plain vote keeps them.
+      const int32_t r = static_cast<int32_t>(right);
+      const int32_t l = static_cast<int32_t>(left);
+      const double score = 0.7 * std::min(r, l) + 0.3 * std::max(r, l);
       scores[candidates.column[k]] = static_cast<float>(score);
     }
   }
