@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pipeline/line_evidence_stage.h"
+#include "pipeline/preprocess_stage.h"
 #include "pipeline/vote_oracle.h"
 
 namespace trellon {
@@ -207,6 +212,48 @@ TEST(VoteScoresTest, FastScoringEqualsPlainAtTheEdgeOfTheFiveDegrees) {
     }
     ExpectSameScores(maps, "offset " + std::to_string(off));
   }
+}
+
+std::vector<std::string> Pictures(const std::string& folder) {
+  std::vector<std::string> paths;
+  const std::filesystem::path dir = std::filesystem::path(TRELLON_DATA_DIR) / folder;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (entry.path().extension() == ".bmp") paths.push_back(entry.path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+TEST(VoteScoresTest, FastScoringEqualsPlainOnThePictures) {
+  Inspection none;
+  PreprocessStage preprocess(none);
+  LineEvidenceStage evidence(none);
+  VoteStage vote(none);
+  int compared = 0;
+  for (const char* folder : {"synthetic", "road320"}) {
+    for (const std::string& path : Pictures(folder)) {
+      ASSERT_EQ(preprocess.Run(cv::imread(path, cv::IMREAD_COLOR)), 1) << path;
+      ASSERT_EQ(evidence.Run(preprocess), 1) << path;
+      const cv::Mat plain = ScoreVoteCandidatesPlainly(
+          evidence.longLineImage, evidence.orientationImage, evidence.densityImage);
+      const cv::Mat fast = ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage,
+                                               evidence.densityImage);
+      ASSERT_EQ(fast.size(), plain.size()) << path;
+      EXPECT_EQ(cv::countNonZero(fast != plain), 0) << path;
+
+      cv::Mat smoothed;
+      cv::GaussianBlur(plain, smoothed, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
+      double best;
+      cv::Point at;
+      cv::minMaxLoc(smoothed, nullptr, &best, nullptr, &at);
+      vote.Vote(evidence);
+      EXPECT_EQ(vote.votedPoint, (VanishingPoint{at.x, at.y})) << path;
+      EXPECT_EQ(vote.votedScore, static_cast<float>(best)) << path;
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 100) << "pictures missing under " << TRELLON_DATA_DIR;
 }
 
 // Inspection that records what the vote hands it.
