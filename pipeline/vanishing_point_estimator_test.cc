@@ -1,0 +1,97 @@
+#include "pipeline/vanishing_point_estimator.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+
+namespace trellon {
+namespace {
+
+const VanishingPoint kDefault{320, 120};
+
+cv::Mat Picture(const std::string& name) {
+  const std::string path = std::string(TRELLON_DATA_DIR) + "/" + name;
+  cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
+  EXPECT_FALSE(picture.empty()) << "cannot read " << path;
+  return picture;
+}
+
+std::string Text(const VanishingPoint& p) {
+  return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+TEST(VanishingPointEstimatorTest, HoldsTheDefaultBeforeAnyStep) {
+  VanishingPointEstimator estimator;
+  EXPECT_EQ(estimator.vanishingPoint, kDefault);
+  EXPECT_EQ(estimator.voteStage->votedPoint, (VanishingPoint{-1, -1}));
+}
+
+TEST(VanishingPointEstimatorTest, APictureItCannotUseLeavesThePoint) {
+  const cv::Mat unusable[] = {cv::Mat(), cv::Mat(4, 4, CV_8UC1, cv::Scalar(9))};
+  VanishingPointEstimator estimator;
+  for (const cv::Mat& picture : unusable) {
+    EXPECT_EQ(estimator.Process(picture), 1);
+    EXPECT_EQ(estimator.vanishingPoint, kDefault) << "before any step";
+  }
+  estimator.Process(Picture("synthetic/walk_0001.bmp"));
+  const VanishingPoint estimate = estimator.vanishingPoint;
+  for (const cv::Mat& picture : unusable) {
+    EXPECT_EQ(estimator.Process(picture), 1);
+    EXPECT_EQ(estimator.vanishingPoint, estimate) << "after a step";
+  }
+}
+
+TEST(VanishingPointEstimatorTest, TakesTheVotedPointAndKeepsItThroughAReset) {
+  VanishingPointEstimator estimator;
+  estimator.Process(Picture("synthetic/walk_0001.bmp"));
+  EXPECT_EQ(estimator.vanishingPoint, estimator.voteStage->votedPoint);
+  EXPECT_NE(estimator.vanishingPoint, kDefault);
+  const VanishingPoint estimate = estimator.vanishingPoint;
+  estimator.voteStage->Reset();
+  EXPECT_EQ(estimator.vanishingPoint, estimate);
+}
+
+TEST(VanishingPointEstimatorTest, AFeaturelessPictureGivesTheFirstPixel) {
+  VanishingPointEstimator estimator;
+  estimator.Process(cv::Mat(240, 320, CV_8UC3, cv::Scalar(90, 120, 150)));
+  EXPECT_EQ(estimator.vanishingPoint, (VanishingPoint{0, 0}));
+}
+
+TEST(VanishingPointEstimatorTest, AnEstimateDoesNotDependOnThePicturesBefore) {
+  const cv::Mat a = Picture("synthetic/walk_0002.bmp");
+  const cv::Mat b = Picture("road320/road_001.bmp");
+  VanishingPointEstimator fresh;
+  fresh.Process(a);
+  const VanishingPoint aAlone = fresh.vanishingPoint;
+  VanishingPointEstimator freshB;
+  freshB.Process(b);
+  const VanishingPoint bAlone = freshB.vanishingPoint;
+
+  VanishingPointEstimator estimator;
+  estimator.Process(a);
+  EXPECT_EQ(estimator.vanishingPoint, aAlone);
+  estimator.Process(b);
+  EXPECT_EQ(estimator.vanishingPoint, bAlone)
+      << Text(estimator.vanishingPoint) << " vs " << Text(bAlone);
+  estimator.Process(a);
+  EXPECT_EQ(estimator.vanishingPoint, aAlone)
+      << Text(estimator.vanishingPoint) << " vs " << Text(aAlone);
+}
+
+TEST(VanishingPointEstimatorTest, StageImagesFollowThePictureSize) {
+  VanishingPointEstimator estimator;
+  estimator.Process(Picture("synthetic/walk_0003.bmp"));
+  ASSERT_EQ(estimator.lineEvidenceStage->densityImage.width(), 640);
+  estimator.Process(Picture("road320/road_002.bmp"));
+  const cv::Size small(320, 240);
+  EXPECT_EQ(estimator.preprocessStage->smoothedImage.image().size(), small);
+  EXPECT_EQ(estimator.lineEvidenceStage->longLineImage.image().size(), small);
+  EXPECT_EQ(estimator.lineEvidenceStage->densityImage.image().size(), small);
+  EXPECT_LT(estimator.vanishingPoint.x, small.width) << Text(estimator.vanishingPoint);
+  EXPECT_LT(estimator.vanishingPoint.y, small.height) << Text(estimator.vanishingPoint);
+}
+
+}  // namespace
+}  // namespace trellon
