@@ -11,7 +11,7 @@ FUZZ_WORKERS ?= 1
 # still reported by the fuzz runs, which load none of them.
 SAN_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build test bench demo run test-sanitize fuzz clean
+.PHONY: deps configure build test bench test-sanitize fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -43,3 +43,5 @@ fuzz: deps
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+
+include mk/demo.mk
