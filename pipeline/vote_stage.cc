@@ -3,7 +3,7 @@
 // A support point supports the candidates whose direction to it lies within 5 degrees of the
 // point's orientation (modulo 180): in each candidate row above the point, the candidates inside a
 // wedge. Geometry in double precision gives, per row, the columns of that wedge shrunk and widened
-// by a thousandfold more than all the single-precision rounding can move a direction. Candidates
+// by fifty times more than all the single-precision rounding can move a direction. Candidates
 // inside the shrunk wedge surely count and those outside the widened one surely do not; only the
 // few in the thin band between are decided by the exact single-precision test. The candidates
 // inside get the point's row added all at once through difference arrays: the sums are whole

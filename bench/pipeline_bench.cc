@@ -1,0 +1,134 @@
+// Speed of the whole pipeline and of each stage on the 640x480 synthetic pictures, on one core
+// and without inspection output. Each iteration handles the next picture in turn and is timed on
+// its own; the "median_ms" counter is the median over those per-picture times.
+// Target: Process, median at most 30 ms per picture.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+#include <vector>
+
+#include "pipeline/inspection.h"
+#include "pipeline/line_evidence_stage.h"
+#include "pipeline/preprocess_stage.h"
+#include "pipeline/vanishing_point_estimator.h"
+#include "pipeline/vote_stage.h"
+
+namespace trellon {
+namespace {
+
+std::vector<cv::Mat> LoadPictures() {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(TRELLON_DATA_DIR) / "synthetic", error)) {
+    if (entry.path().extension() == ".bmp") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<cv::Mat> pictures;
+  for (const auto& file : files) {
+    cv::Mat picture = cv::imread(file.string(), cv::IMREAD_COLOR);
+    if (picture.cols == 640 && picture.rows == 480) pictures.push_back(picture);
+  }
+  return pictures;
+}
+
+// Each stage's input for every picture, made once by the stages before it.
+struct StageInputs {
+  Inspection none;
+  std::vector<cv::Mat> pictures = LoadPictures();
+  std::vector<std::unique_ptr<PreprocessStage>> preprocessed;
+  std::vector<std::unique_ptr<LineEvidenceStage>> evidence;
+
+  StageInputs() {
+    for (const cv::Mat& picture : pictures) {
+      preprocessed.push_back(std::make_unique<PreprocessStage>(none));
+      preprocessed.back()->Run(picture);
+      evidence.push_back(std::make_unique<LineEvidenceStage>(none));
+      evidence.back()->Run(*preprocessed.back());
+    }
+  }
+};
+
+StageInputs& Inputs() {
+  static StageInputs inputs;
+  return inputs;
+}
+
+// Runs `step` on picture i for iteration i (modulo the picture count) and reports the median.
+void TimePerPicture(benchmark::State& state, const std::function<void(size_t)>& step) {
+  const size_t count = Inputs().pictures.size();
+  if (count == 0) {
+    state.SkipWithError("no 640x480 pictures under " TRELLON_DATA_DIR "/synthetic");
+    return;
+  }
+  std::vector<double> milliseconds;
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    step(i % count);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    milliseconds.push_back(elapsed.count() * 1000);
+    ++i;
+  }
+  std::nth_element(milliseconds.begin(), milliseconds.begin() + milliseconds.size() / 2,
+                   milliseconds.end());
+  state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
+}
+
+void BM_Process(benchmark::State& state) {
+  VanishingPointEstimator estimator;
+  TimePerPicture(state, [&](size_t i) { estimator.Process(Inputs().pictures[i]); });
+}
+
+void BM_PreprocessStageRun(benchmark::State& state) {
+  Inspection none;
+  PreprocessStage stage(none);
+  TimePerPicture(state, [&](size_t i) { stage.Run(Inputs().pictures[i]); });
+}
+
+void BM_LineEvidenceStageRun(benchmark::State& state) {
+  Inspection none;
+  LineEvidenceStage stage(none);
+  TimePerPicture(state, [&](size_t i) { stage.Run(*Inputs().preprocessed[i]); });
+}
+
+void BM_VoteStageVote(benchmark::State& state) {
+  Inspection none;
+  VoteStage stage(none);
+  TimePerPicture(state, [&](size_t i) { stage.Vote(*Inputs().evidence[i]); });
+}
+
+}  // namespace
+}  // namespace trellon
+
+int main(int argc, char** argv) {
+  // One core: OpenCV would otherwise spread its filters over every core.
+  cv::setNumThreads(1);
+  // Five passes over the pictures.
+  const auto iterations = static_cast<benchmark::IterationCount>(
+      5 * std::max<size_t>(1, trellon::Inputs().pictures.size()));
+  const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+      {"Process", trellon::BM_Process},
+      {"PreprocessStage::Run", trellon::BM_PreprocessStageRun},
+      {"LineEvidenceStage::Run", trellon::BM_LineEvidenceStageRun},
+      {"VoteStage::Vote", trellon::BM_VoteStageVote}};
+  for (const auto& [name, function] : benchmarks) {
+    benchmark::RegisterBenchmark(name, function)
+        ->UseManualTime()
+        ->Iterations(iterations)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
