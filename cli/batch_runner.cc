@@ -16,7 +16,7 @@ namespace trellon::cli {
 
 namespace {
 
-PictureRecord Score(const std::string& name, const std::string& path, const PictureEstimate& e) {
+PictureRecord Score(const std::string& folder, const std::string& name, const PictureEstimate& e) {
   PictureRecord record;
   record.name = name;
   record.width = e.width;
@@ -26,7 +26,7 @@ PictureRecord Score(const std::string& name, const std::string& path, const Pict
   record.found = e.found;
   record.ms = e.ms;
   int gx = 0, gy = 0;
-  if (ReadGroundTruth(path, &gx, &gy) != 0) {
+  if (ReadGroundTruthIn(folder, name, &gx, &gy) != 0) {
     record.hasGroundTruth = true;
     record.groundTruthX = gx;
     record.groundTruthY = gy;
@@ -72,7 +72,7 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
       if (perPicture != nullptr) perPicture->SetPicture(names[i]);
       PictureEstimate estimate;
       if (RunPicture(runner, path, &estimate)) {
-        results[i] = Score(names[i], path, estimate);
+        results[i] = Score(settings.folder, names[i], estimate);
       } else {
         console.Error("trellon-cli batch: cannot read picture " + path);
       }

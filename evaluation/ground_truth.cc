@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace trellon {
 
@@ -59,7 +59,15 @@ int ParseGroundTruthLine(const std::string& line, int* x, int* y) {
 }
 
 int ReadGroundTruth(const std::string& picturePath, int* x, int* y) {
-  std::ifstream file(GroundTruthPath(picturePath), std::ios::binary);
+  return ReadGroundTruthFile(GroundTruthPath(picturePath), x, y);
+}
+
+int ReadGroundTruthIn(const std::string& folder, const std::string& name, int* x, int* y) {
+  return ReadGroundTruthFile((std::filesystem::path(folder) / GroundTruthPath(name)).string(), x, y);
+}
+
+int ReadGroundTruthFile(const std::string& truthPath, int* x, int* y) {
+  std::ifstream file(truthPath, std::ios::binary);
   if (!file) return 0;
   std::string line;
   for (int i = 0; i < kPointLine; ++i) {

@@ -16,6 +16,13 @@ std::string GroundTruthPath(const std::string& picturePath);
 // and leaves them untouched.
 int ReadGroundTruth(const std::string& picturePath, int* x, int* y);
 
+// The same for a picture listed in `folder` by its bare `name`: only the name has ".bmp" replaced,
+// so a folder such as "set.bmp.d" is kept as it is.
+int ReadGroundTruthIn(const std::string& folder, const std::string& name, int* x, int* y);
+
+// Reads the ground-truth file at `truthPath` itself.
+int ReadGroundTruthFile(const std::string& truthPath, int* x, int* y);
+
 // The fifth-line rule on its own: two blank-separated integers, both above 0.
 int ParseGroundTruthLine(const std::string& line, int* x, int* y);
 

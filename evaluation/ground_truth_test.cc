@@ -76,6 +76,17 @@ TEST_F(GroundTruthFileTest, ReadsOnlyTheFifthLineWithEitherLineEnd) {
   EXPECT_EQ(ReadGroundTruth(Picture("d.bmp", "h\nh\nh\nh\n5 6"), &x, &y), 1);  // no final LF
 }
 
+TEST_F(GroundTruthFileTest, ListedNamesKeepTheirFolderAsItIs) {
+  const fs::path folder = dir_ / "set.bmp.d";
+  fs::create_directories(folder);
+  std::ofstream(folder / "a.txt") << "\n\n\n\n7 8\n";
+  int x = 0, y = 0;
+  EXPECT_EQ(ReadGroundTruthIn(folder.string(), "a.bmp", &x, &y), 1);
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(y, 8);
+  EXPECT_EQ(ReadGroundTruth((folder / "a.bmp").string(), &x, &y), 0);  // looks in set.txt.d
+}
+
 TEST_F(GroundTruthFileTest, MissingShortOrFolderFilesScoreNothing) {
   int x = -1, y = -1;
   EXPECT_EQ(ReadGroundTruth((dir_ / "none.bmp").string(), &x, &y), 0);
