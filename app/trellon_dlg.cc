@@ -81,9 +81,10 @@ CTrellonDlg::~CTrellonDlg() {
 }
 
 void CTrellonDlg::ConvertLayoutToPixels() {
-  resize(HorizontalUnitsToPixels(width()), VerticalUnitsToPixels(height()));
+  const DialogUnits units = DialogUnits::Of(font());
+  resize(units.ToPixelsX(width()), units.ToPixelsY(height()));
   for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    child->setGeometry(DialogUnitsToPixels(child->geometry()));
+    child->setGeometry(units.ToPixels(child->geometry()));
   }
 }
 
