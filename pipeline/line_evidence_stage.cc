@@ -68,7 +68,9 @@ int LineEvidenceStage::Run(PreprocessStage& preprocess) {
   longLineImage.Create(w, h, CV_8U, 1);
   densityImage.Create(w, h, CV_32F, 1);
 
-  DetectAndDrawSegments(smoothed, preprocess.colorImage, inspection_);
+  // The segments reach nothing but the segment bitmaps and the colour copy drawn for them, which no
+  // later step reads: without inspection output the detector would only cost time.
+  if (inspection_.Enabled()) DetectAndDrawSegments(smoothed, preprocess.colorImage, inspection_);
 
   cannyHighThreshold = cv::mean(smoothed)[0] * kHighThresholdPerMean;
   cannyLowThreshold = cannyHighThreshold * kLowThresholdPerHigh;
