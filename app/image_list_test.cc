@@ -43,6 +43,18 @@ TEST(ImageListTest, ListsBitmapsSortedIgnoringCaseWithFoldersBracketedAndCounts)
   EXPECT_EQ(rig.dialogs->titles.back(), "폴더를 선택하세요.");
 }
 
+TEST(ImageListTest, WithoutTheFixedStartFolderTheStartDirectoryIsListed) {
+  TempFolder started;
+  testing::WritePicture(started / "here.bmp", 32, 24);
+  fs::current_path(started.path());
+  ASSERT_FALSE(fs::exists(fs::u8path("D:/Research/보도검출/논문쓰자/Experiment/time")));
+
+  DialogRig rig("");  // the dialog's own start folder
+
+  EXPECT_EQ(ListEntries(*rig.dialog), (std::vector<std::string>{"here.bmp"}));
+  EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(started.path()));
+}
+
 TEST(ImageListTest, CancelledChooserKeepsListCountAndWorkingDirectory) {
   TempFolder pictures;
   testing::WritePicture(pictures / "one.bmp", 32, 24);
