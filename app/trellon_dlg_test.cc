@@ -10,6 +10,7 @@
 
 #include "app/dialog_test_support.h"
 #include "app/platform/system_menu.h"
+#include "app/platform/window_timers.h"
 #include "pipeline/debug_switch.h"
 
 namespace trellon {
@@ -99,6 +100,18 @@ TEST(MainDialogTest, TheAboutEntryOfTheSystemMenuDoesNothing) {
   EXPECT_EQ(rig.dialog->systemMenu().itemCount(), before);
   EXPECT_TRUE(rig.dialog->systemMenu().Choose(kScClose)) << "other commands get their handling";
   EXPECT_FALSE(rig.dialog->isVisible());
+}
+
+TEST(MainDialogTest, EnterAndEscapeEndTheDialog) {
+  for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+    TempFolder folder;
+    DialogRig rig(folder.path().string());
+    rig.dialog->show();
+    rig.dialog->Control(IDC_BATCH_TEST)->setFocus();  // even with a button focused
+    QTest::keyClick(rig.dialog.get(), static_cast<Qt::Key>(key));
+    EXPECT_FALSE(rig.dialog->isVisible()) << "key " << key;
+    EXPECT_FALSE(rig.dialog->timers().IsActive(kBatchTimer)) << "the button was not pressed";
+  }
 }
 
 QImage Filled(const QSize& size, QColor colour) {
