@@ -1,5 +1,6 @@
 #include "app/gui_inspection.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <opencv2/highgui.hpp>
@@ -16,7 +17,12 @@ void GuiInspection::Show(const std::string& window, const cv::Mat& image) {
   cv::imshow(window, image);
 }
 
-void GuiInspection::WaitEvents(int milliseconds) {
+void GuiInspection::WaitEvents(int /*milliseconds*/) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void GuiInspection::PumpEventsFor(int milliseconds) {
   QEventLoop loop;
   QTimer::singleShot(milliseconds < 1 ? 1 : milliseconds, &loop, &QEventLoop::quit);
   loop.exec(QEventLoop::ExcludeUserInputEvents);

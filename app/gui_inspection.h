@@ -1,10 +1,11 @@
 // The dialog's inspection output: bitmaps into the output folder, images in the image library's
 // named windows (drawn by the same Qt as the dialog), console lines on standard output.
 //
-// WaitEvents lets the windows redraw by running the event loop for the given time without user
-// input: a click that arrives meanwhile waits until the run is over, so no button can start a
-// second run on the busy estimator. Timer ticks do arrive; the dialog's timer branches re-arm
-// themselves when they find a run in progress.
+// WaitEvents lets the windows redraw by handling the events already waiting, without user input: a
+// click that arrives meanwhile waits until the run is over, so no button can start a second run on
+// the busy estimator. Timer ticks do arrive; the dialog's timer branches re-arm themselves when
+// they find a run in progress. It does not idle for the requested time once the windows are drawn:
+// a picture's several waits would otherwise add tens of milliseconds to every video frame.
 #ifndef TRELLON_APP_GUI_INSPECTION_H_
 #define TRELLON_APP_GUI_INSPECTION_H_
 
@@ -23,6 +24,10 @@ class GuiInspection : public FolderInspection {
   void Show(const std::string& window, const cv::Mat& image) override;
   void WaitEvents(int milliseconds) override;
   void Print(const std::string& text) override;
+
+ protected:
+  // Runs the event loop, without user input, for this long.
+  static void PumpEventsFor(int milliseconds);
 
  private:
   std::function<void(const std::string&)> print_;

@@ -210,7 +210,7 @@ class PumpingInspection : public GuiInspection {
     ++depth;
     maxDepth = std::max(maxDepth, depth);
     ++steps;
-    WaitEvents(40);
+    PumpEventsFor(40);
     --depth;
     (void)image;
   }
