@@ -9,7 +9,7 @@
 #include "cli/console_inspection.h"
 #include "cli/csv.h"
 #include "cli/exit_codes.h"
-#include "cli/frame_size.h"
+#include "cli/frame_run.h"
 #include "cli/picture_record.h"
 #include "cli/picture_run.h"
 #include "pipeline/image_holder.h"
@@ -83,18 +83,11 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   int processed = 0;
   cv::Mat frame;
   while (ReadFrame(capture, &frame)) {
-    if (frame.channels() == 1) cv::cvtColor(frame, frame, cv::COLOR_GRAY2BGR);
-    sourceImage.CopyFrom(&frame);
-    const int workHeight = FrameWorkingHeight(sourceImage.width(), sourceImage.height());
-    if (workHeight < 1) {
-      console.Error("trellon-cli video: a " + std::to_string(sourceImage.width()) + "x" +
-                    std::to_string(sourceImage.height()) +
-                    " frame is too flat to resize to a width of 640");
+    std::string reason;
+    if (!PrepareFrame(frame, sourceImage, workImage, &reason)) {
+      console.Error("trellon-cli video: " + reason);
       break;
     }
-    workImage.Create(kFrameWorkingWidth, workHeight, CV_8U, 3);
-    cv::resize(sourceImage.image(), workImage.image(), workImage.image().size(), 0, 0,
-               cv::INTER_LINEAR);
     const double ms = TimedProcess(estimator, workImage);
     const VanishingPoint point = estimator.vanishingPoint;
     console.out() << CsvRecord({std::to_string(processed), std::to_string(point.x),

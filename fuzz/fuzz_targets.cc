@@ -4,16 +4,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
-
 #include <opencv2/core.hpp>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+#include <string>
+#include <vector>
 
+#include "cli/frame_run.h"
+#include "cli/frame_size.h"
 #include "evaluation/ground_truth.h"
 #include "pipeline/debug_switch.h"
+#include "pipeline/image_holder.h"
 #include "pipeline/vanishing_point_estimator.h"
 
 namespace trellon {
@@ -81,15 +83,26 @@ void FuzzPicture(const uint8_t* data, size_t size) {
 void FuzzVideo(const uint8_t* data, size_t size) {
   const std::string path = ScratchFolder() + "/v.avi";
   if (!WriteScratch(path, data, size)) return;
+  static ImageHolder sourceImage;
+  static ImageHolder workImage;
   cv::VideoCapture capture;
   try {
     if (!capture.open(path, cv::CAP_FFMPEG)) return;
     cv::Mat frame;
     for (int i = 0; i < kMaxVideoFrames && capture.grab() && capture.retrieve(frame); ++i) {
       if (frame.empty() || frame.cols > kMaxSide || frame.rows > kMaxSide) break;
-      if (frame.type() != CV_8UC3) continue;
-      Estimator().Process(frame);
-      CheckInside(Estimator().vanishingPoint, frame);
+      // The video command's frame run: refused frames end the video with a reason.
+      std::string reason;
+      if (!cli::PrepareFrame(frame, sourceImage, workImage, &reason)) {
+        if (reason.empty()) std::abort();
+        break;
+      }
+      if (workImage.width() != cli::kFrameWorkingWidth ||
+          workImage.height() != cli::FrameWorkingHeight(frame.cols, frame.rows)) {
+        std::abort();
+      }
+      Estimator().Process(workImage);
+      CheckInside(Estimator().vanishingPoint, workImage);
     }
   } catch (const cv::Exception&) {
   }

@@ -16,7 +16,8 @@ void PrepareFuzzing();
 void FuzzGroundTruth(const uint8_t* data, size_t size);
 // Arbitrary bytes decoded as a picture; whatever decodes (small pictures only) goes to Process.
 void FuzzPicture(const uint8_t* data, size_t size);
-// Arbitrary bytes as a video file, opened and grabbed through the frame run (a few frames).
+// Arbitrary bytes as a video file, opened and grabbed, each of its first frames (small ones only)
+// through the video command's frame run: resized to a width of 640, then Process.
 void FuzzVideo(const uint8_t* data, size_t size);
 
 }  // namespace trellon

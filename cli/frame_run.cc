@@ -1,0 +1,50 @@
+#include "cli/frame_run.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "cli/frame_size.h"
+
+namespace trellon::cli {
+
+namespace {
+std::string SizeText(const cv::Mat& frame) {
+  return std::to_string(frame.cols) + "x" + std::to_string(frame.rows);
+}
+}  // namespace
+
+bool PrepareFrame(const cv::Mat& frame, ImageHolder& source, ImageHolder& work,
+                  std::string* reason) {
+  if (frame.empty()) {
+    *reason = "an empty frame cannot be estimated";
+    return false;
+  }
+  if (frame.depth() != CV_8U ||
+      (frame.channels() != 1 && frame.channels() != 3 && frame.channels() != 4)) {
+    *reason =
+        "a " + SizeText(frame) + " frame that is not 8-bit gray or colour cannot be estimated";
+    return false;
+  }
+  const int workHeight = FrameWorkingHeight(frame.cols, frame.rows);
+  if (workHeight < 1) {
+    *reason = "a " + SizeText(frame) + " frame is too flat to resize to a width of 640";
+    return false;
+  }
+  if (workHeight > kMaxFrameWorkingHeight) {
+    *reason = "a " + SizeText(frame) + " frame is too narrow: at a width of 640 it would be " +
+              std::to_string(workHeight) + " pixels high, more than " +
+              std::to_string(kMaxFrameWorkingHeight);
+    return false;
+  }
+  if (frame.channels() == 3) {
+    source.CopyFrom(&frame);
+  } else {
+    cv::Mat colour;
+    cv::cvtColor(frame, colour, frame.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
+    source.CopyFrom(&colour);
+  }
+  work.Create(kFrameWorkingWidth, workHeight, CV_8U, 3);
+  cv::resize(source.image(), work.image(), work.image().size(), 0, 0, cv::INTER_LINEAR);
+  return true;
+}
+
+}  // namespace trellon::cli
