@@ -56,6 +56,7 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
   std::vector<std::optional<PictureRecord>> results(names.size());
   Progress progress(console, static_cast<int>(names.size()));
   std::atomic<size_t> next{0};
+  std::atomic<size_t> done{0};
   SetDebugSwitchForInspection(!settings.inspectFolder.empty());
 
   auto work = [&] {
@@ -77,6 +78,8 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
         console.Error("trellon-cli batch: cannot read picture " + path);
       }
       progress.Step();
+      const size_t doneNow = ++done;
+      if (settings.onPictureDone) settings.onPictureDone(doneNow);
     }
   };
 

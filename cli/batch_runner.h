@@ -4,6 +4,8 @@
 #ifndef TRELLON_CLI_BATCH_RUNNER_H_
 #define TRELLON_CLI_BATCH_RUNNER_H_
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@ struct BatchSettings {
   std::string folder;
   int jobs = 1;
   std::string inspectFolder;  // empty: no inspection output
+  // Called after each picture, read or not, with the number of pictures done so far; from the
+  // worker that finished it, so several calls may run at once.
+  std::function<void(size_t done)> onPictureDone;
 };
 
 // One entry per name: the record, or nullopt when the picture could not be read (named on the
