@@ -61,7 +61,11 @@ void CTrellonDlg::OnLbnSelchangeListImage() {
 void CTrellonDlg::OnBnClickedDeleteImage() {
   const int selection = m_listImage->currentRow();
   if (selection < 0 || selection >= m_listImage->count()) return;
-  DeleteFileQuietly(m_listImage->item(selection)->text().toStdString());
+  const std::string entry = m_listImage->item(selection)->text().toStdString();
+  // A bracketed entry is a sub-folder; its text is no file name (a file really named "[x.bmp]" is
+  // not listed and must not go).
+  if (IsFolderEntry(entry)) return;
+  DeleteFileQuietly(entry);
 }
 
 }  // namespace trellon

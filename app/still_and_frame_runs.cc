@@ -6,14 +6,15 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/trellon_dlg.h"
+#include "evaluation/frame_size.h"
 #include "evaluation/ground_truth.h"
+#include "evaluation/picture_list.h"
 #include "evaluation/point_distance.h"
 
 namespace trellon {
 
 namespace {
 
-constexpr int kFrameWorkWidth = 640;  // pixels; frames are processed at this width
 constexpr int kEstimateRadius = 8;
 constexpr int kFrameMarkRadius = 4;
 constexpr int kFrameMarkThickness = 3;
@@ -40,6 +41,12 @@ int CTrellonDlg::RunStillImage(int index) {
   if (index < 0 || index >= m_listImage->count()) return 0;
   const RunScope run(runDepth_);
   const std::string path = m_listImage->item(index)->text().toStdString();
+  if (IsFolderEntry(path)) {
+    // A sub-folder cannot be loaded; its bracketed text must not pick up an unlisted file of
+    // that name either.
+    m_pSourceImage->Release();
+    return 0;
+  }
   if (m_pSourceImage->Load(path) == 0) return 0;
 
   cv::Mat& source = *m_pSourceImage;
@@ -75,18 +82,29 @@ int CTrellonDlg::RunStillImage(int index) {
 
 int CTrellonDlg::RunFrame(const cv::Mat* frame) {
   if (frame == nullptr || frame->empty()) return 0;
+  // A frame too flat (no row left) or too narrow (thousands of rows) at a width of 640, or one
+  // that is not 8-bit gray or colour, is outside the system's range: the source ends as if it had
+  // delivered no frame, and nothing changes.
+  const int channels = frame->channels();
+  if (frame->depth() != CV_8U || (channels != 1 && channels != 3 && channels != 4)) return 0;
+  if (!IsWorkableFrameSize(frame->cols, frame->rows)) return 0;
   const RunScope run(runDepth_);
-  m_pSourceImage->CopyFrom(frame);
+  if (channels == 3) {
+    m_pSourceImage->CopyFrom(frame);
+  } else {
+    // Some capture back-ends deliver gray or BGRA frames; the pipeline takes BGR.
+    cv::Mat colour;
+    cv::cvtColor(*frame, colour, channels == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
+    m_pSourceImage->CopyFrom(&colour);
+  }
   const int w = m_pSourceImage->width();
   const int h = m_pSourceImage->height();
   FitPictureArea(w, h);
 
-  const float scale = static_cast<float>(static_cast<double>(w) / kFrameWorkWidth);
-  const int workHeight = static_cast<int>(static_cast<float>(h) / scale);
-  if (workHeight < 1) return 0;  // a frame this flat is outside the system's range
-  m_pWorkImage->Create(kFrameWorkWidth, workHeight, CV_8U, 3);
-  cv::resize(m_pSourceImage->image(), m_pWorkImage->image(), cv::Size(kFrameWorkWidth, workHeight),
-             0, 0, cv::INTER_LINEAR);
+  const int workHeight = FrameWorkingHeight(w, h);
+  m_pWorkImage->Create(kFrameWorkingWidth, workHeight, CV_8U, 3);
+  cv::resize(m_pSourceImage->image(), m_pWorkImage->image(),
+             cv::Size(kFrameWorkingWidth, workHeight), 0, 0, cv::INTER_LINEAR);
 
   const long t0 = ClockMilliseconds();
   m_pEstimator->Process(*m_pWorkImage);

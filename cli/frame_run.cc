@@ -2,7 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "cli/frame_size.h"
+#include "evaluation/frame_size.h"
 
 namespace trellon::cli {
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -8,8 +7,8 @@
 
 #include "cli/csv.h"
 #include "cli/frame_run.h"
-#include "cli/frame_size.h"
 #include "cli/test_support.h"
+#include "evaluation/frame_size.h"
 #include "pipeline/vanishing_point_estimator.h"
 
 namespace trellon::cli {
@@ -21,27 +20,6 @@ using testing::TempFolder;
 
 constexpr int kFrames = 6;
 const cv::Size kFrameSize(960, 540);
-
-TEST(FrameWorkingHeightTest, DividesInSinglePrecisionAndTruncates) {
-  const struct {
-    int width, height, workingHeight;
-  } kCases[] = {
-      {960, 540, 360},
-      {320, 240, 480},
-      {720, 480, 426},
-      {640, 480, 480},
-      // Single-precision s and division: exact arithmetic would give 240 and 479.
-      {648, 243, 239},
-      {644, 483, 480},
-      // Flatter than 640:1 is outside the range: below 1.
-      {1280, 1, 0},
-      // A quotient beyond int's range saturates instead of overflowing the conversion.
-      {1, 4000000, INT_MAX},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(FrameWorkingHeight(c.width, c.height), c.workingHeight) << c.width << "x" << c.height;
-  }
-}
 
 TEST(PrepareFrameTest, ResizesEveryUsableFrameAndRefusesTheRest) {
   const struct {

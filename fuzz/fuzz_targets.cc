@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/frame_run.h"
-#include "cli/frame_size.h"
+#include "evaluation/frame_size.h"
 #include "evaluation/ground_truth.h"
 #include "pipeline/debug_switch.h"
 #include "pipeline/image_holder.h"
@@ -97,8 +97,8 @@ void FuzzVideo(const uint8_t* data, size_t size) {
         if (reason.empty()) std::abort();
         break;
       }
-      if (workImage.width() != cli::kFrameWorkingWidth ||
-          workImage.height() != cli::FrameWorkingHeight(frame.cols, frame.rows)) {
+      if (workImage.width() != kFrameWorkingWidth ||
+          workImage.height() != FrameWorkingHeight(frame.cols, frame.rows)) {
         std::abort();
       }
       Estimator().Process(workImage);
