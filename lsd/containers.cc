@@ -40,7 +40,8 @@ void* checked_calloc(size_t count, size_t bytes) {
 }
 }  // namespace
 
-void* lsd_calloc(size_t count, size_t size) {
+namespace {
+void* take_block(size_t count, size_t size, bool zero_fill) {
   if (size != 0 && count > ((size_t)-1 - kHeaderBytes) / size) return NULL;
   size_t bytes = count * size;
   // The smallest kept block that is large enough.
@@ -55,14 +56,19 @@ void* lsd_calloc(size_t count, size_t size) {
   if (best >= 0) {
     block = (char*)kept.block[best];
     kept.block[best] = NULL;
-    memset(block + kHeaderBytes, 0, bytes);
+    if (zero_fill) memset(block + kHeaderBytes, 0, bytes);
   } else {
-    block = (char*)calloc(kHeaderBytes + bytes, 1);
+    block = (char*)(zero_fill ? calloc(kHeaderBytes + bytes, 1) : malloc(kHeaderBytes + bytes));
     if (block == NULL) return NULL;
     capacity_of(block) = bytes;
   }
   return block + kHeaderBytes;
 }
+}  // namespace
+
+void* lsd_calloc(size_t count, size_t size) { return take_block(count, size, true); }
+
+void* lsd_malloc(size_t count, size_t size) { return take_block(count, size, false); }
 
 void lsd_free(void* data) {
   if (data == NULL) return;
@@ -161,6 +167,16 @@ image_double new_image_double(unsigned int width, unsigned int height) {
   return image;
 }
 
+image_double new_image_double_unset(unsigned int width, unsigned int height) {
+  if (width == 0 || height == 0) fatal_error("new_image_double_unset: invalid image size.");
+  image_double image = (image_double)checked_malloc(sizeof(image_double_s));
+  image->data = (double*)lsd_malloc((size_t)width * height, sizeof(double));
+  if (image->data == NULL) fatal_error("not enough memory.");
+  image->width = width;
+  image->height = height;
+  return image;
+}
+
 image_double new_image_double_ptr(unsigned int width, unsigned int height, double* data) {
   if (width == 0 || height == 0) fatal_error("new_image_double_ptr: invalid image size.");
   if (data == NULL) fatal_error("new_image_double_ptr: NULL data pointer.");
@@ -215,8 +231,8 @@ image_double gaussian_sampler(image_double in, double scale, double sigma_scale)
 
   unsigned int N = (unsigned int)ceil((double)in->width * scale);
   unsigned int M = (unsigned int)ceil((double)in->height * scale);
-  image_double aux = new_image_double(N, in->height);
-  image_double out = new_image_double(N, M);
+  image_double aux = new_image_double_unset(N, in->height);  // both written in full
+  image_double out = new_image_double_unset(N, M);
 
   double sigma = scale < 1.0 ? sigma_scale / scale : sigma_scale;
   unsigned int h = (unsigned int)ceil(sigma * kKernelHalfSizeFactor);

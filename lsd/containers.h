@@ -20,6 +20,8 @@
 // (at most a few, freed at thread exit): a fresh multi-megabyte block costs more in first-touch
 // page faults than the detector spends on a whole picture. NULL when memory is exhausted.
 void* lsd_calloc(size_t count, size_t size);
+// The same without the zero fill, for buffers that are written before they are read.
+void* lsd_malloc(size_t count, size_t size);
 void lsd_free(void* block);
 
 // True when a and b are equal up to 100 double epsilons relative to the larger magnitude (the
@@ -73,6 +75,8 @@ struct image_double_s {
 typedef image_double_s* image_double;
 
 image_double new_image_double(unsigned int width, unsigned int height);  // every value 0.0
+// Values left unset: for images that are written in full before they are read.
+image_double new_image_double_unset(unsigned int width, unsigned int height);
 image_double new_image_double_ptr(unsigned int width, unsigned int height, double* data);
 void free_image_double(image_double i);
 

@@ -207,7 +207,8 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   const int min_reg_size = (int)(-log_nt / log10(p));
 
   image_char used = new_image_char(xsize, ysize);
-  region_point* reg = (region_point*)lsd_calloc((size_t)xsize * ysize, sizeof(region_point));
+  // Region points are written before they are read.
+  region_point* reg = (region_point*)lsd_malloc((size_t)xsize * ysize, sizeof(region_point));
   if (reg == NULL) fatal_error("not enough memory!");
 
   // Pixels without an angle never seed a region, and they gather at the weak end of the list:

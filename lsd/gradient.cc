@@ -15,22 +15,27 @@ image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
 
   const unsigned int width = in->width;
   const unsigned int height = in->height;
-  image_double g = new_image_double(width, height);
-  *modgrad = new_image_double(width, height);
-  *mem_p = (ordered_pixel*)lsd_calloc((size_t)width * height, sizeof(ordered_pixel));
+  // Every value of the four buffers is written before it is read.
+  image_double g = new_image_double_unset(width, height);
+  *modgrad = new_image_double_unset(width, height);
+  *mem_p = (ordered_pixel*)lsd_malloc((size_t)width * height, sizeof(ordered_pixel));
   unsigned int* bin_size = (unsigned int*)calloc(GRADIENT_BINS, sizeof(unsigned int));
   unsigned int* bin_next = (unsigned int*)calloc(GRADIENT_BINS, sizeof(unsigned int));
   unsigned short* bin_of =
-      (unsigned short*)lsd_calloc((size_t)width * height, sizeof(unsigned short));
+      (unsigned short*)lsd_malloc((size_t)width * height, sizeof(unsigned short));
   if (*mem_p == NULL || bin_size == NULL || bin_next == NULL || bin_of == NULL) {
     fatal_error("not enough memory.");
   }
 
-  // The last row and column have no 2x2 window.
-  for (unsigned int x = 0; x < width; x++)
+  // The last row and column have no 2x2 window: no angle and no magnitude.
+  for (unsigned int x = 0; x < width; x++) {
     g->data[x + (size_t)(height - 1) * width] = ANGLE_UNDEFINED;
-  for (unsigned int y = 0; y < height; y++)
+    (*modgrad)->data[x + (size_t)(height - 1) * width] = 0.0;
+  }
+  for (unsigned int y = 0; y < height; y++) {
     g->data[(width - 1) + (size_t)y * width] = ANGLE_UNDEFINED;
+    (*modgrad)->data[(width - 1) + (size_t)y * width] = 0.0;
+  }
 
   // Every window is independent of the others, so they are visited row by row, in memory order.
   const double* px = in->data;
