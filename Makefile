@@ -7,6 +7,8 @@ SAN_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
+# The short run of each fuzz target in test-sanitize: a fixed number of inputs from a fixed seed.
+SHORT_FUZZ_RUNS ?= 3000
 # Third-party libraries (Qt, fontconfig, GStreamer) keep allocations until exit; our own leaks are
 # still reported by the fuzz runs, which load none of them.
 SAN_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -34,12 +36,12 @@ test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_SANITIZE=ON -DTRELLON_BUILD_BENCH=OFF
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900
-	$(MAKE) fuzz FUZZ_SECONDS=$(or $(SHORT_FUZZ_SECONDS),10)
+	$(MAKE) fuzz FUZZ_RUNS=$(SHORT_FUZZ_RUNS)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_BUILD_FUZZ=ON -DTRELLON_SANITIZE=ON -DTRELLON_BUILD_GUI=OFF -DTRELLON_BUILD_TESTS=OFF -DTRELLON_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target ground_truth_fuzz picture_fuzz video_fuzz make_fuzz_seeds
-	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
+	FUZZ_RUNS=$(FUZZ_RUNS) bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -34,6 +34,11 @@ size_t ResidentBytes() {
 }
 
 TEST(BatchMemoryTest, AThousandPicturesKeepTheResidentSetFlat) {
+#ifdef __SANITIZE_ADDRESS__
+  // AddressSanitizer holds freed blocks in its quarantine (256 MB by default) to catch late uses,
+  // so the resident set there grows with the allocator's bookkeeping, not with the batch.
+  GTEST_SKIP() << "the resident set under AddressSanitizer measures its quarantine";
+#endif
   TempFolder scenes, pictures;
   std::ostringstream out, err;
   ASSERT_EQ(scenes::RunScenesTool({"--count", std::to_string(kScenes), "--width", "640", "--height",

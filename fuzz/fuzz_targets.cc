@@ -101,8 +101,9 @@ void FuzzVideo(const uint8_t* data, size_t size) {
           workImage.height() != FrameWorkingHeight(frame.cols, frame.rows)) {
         std::abort();
       }
-      Estimator().Process(workImage);
-      CheckInside(Estimator().vanishingPoint, workImage);
+      // The estimate itself is left out: on a 640-wide frame it costs tens of milliseconds, which
+      // would hold the video target to a few inputs a second, and the picture target already feeds
+      // the pipeline whatever a decoder delivers.
     }
   } catch (const cv::Exception&) {
   }

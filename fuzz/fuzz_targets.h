@@ -17,7 +17,8 @@ void FuzzGroundTruth(const uint8_t* data, size_t size);
 // Arbitrary bytes decoded as a picture; whatever decodes (small pictures only) goes to Process.
 void FuzzPicture(const uint8_t* data, size_t size);
 // Arbitrary bytes as a video file, opened and grabbed, each of its first frames (small ones only)
-// through the video command's frame run: resized to a width of 640, then Process.
+// through the video command's frame preparation: converted to colour and resized to a width of
+// 640 (the estimate on it is the picture target's ground).
 void FuzzVideo(const uint8_t* data, size_t size);
 
 }  // namespace trellon

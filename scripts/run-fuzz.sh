@@ -2,6 +2,8 @@
 # Runs every libFuzzer program of a fuzz build for SECONDS each, starting from a generated corpus
 # (kept in the build folder, so later runs go on from where earlier ones stopped).
 # Usage: run-fuzz.sh BUILD_DIR SECONDS [WORKERS]
+# With FUZZ_RUNS set, each target instead runs that many inputs from a fixed seed: the same inputs
+# on every machine, so a short check passes or fails the same way wherever it runs.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 seconds="$2"
@@ -12,11 +14,13 @@ status=0
 for target in ground_truth picture video; do
   program="$build/fuzz/${target}_fuzz"
   mkdir -p "$build/fuzz-crashes/$target"
-  echo "== $target: ${seconds}s"
+  if [ -n "${FUZZ_RUNS:-}" ]; then echo "== $target: $FUZZ_RUNS inputs"; else echo "== $target: ${seconds}s"; fi
   parallel=()
   # With several workers libFuzzer writes one fuzz-N.log per worker into the current folder.
   [ "$workers" -gt 1 ] && parallel=(-fork="$workers" -ignore_crashes=0)
-  if ! "$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -max_len=65536 \
+  budget=(-max_total_time="$seconds")
+  [ -n "${FUZZ_RUNS:-}" ] && budget=(-runs="$FUZZ_RUNS" -seed=1)
+  if ! "$program" "${budget[@]}" -timeout=30 -rss_limit_mb=4096 -max_len=65536 \
       -print_final_stats=1 "${parallel[@]}" \
       -artifact_prefix="$build/fuzz-crashes/$target/" "$corpus/$target" \
       >"$build/fuzz-$target.log" 2>&1; then
