@@ -6,6 +6,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "pipeline/picture_decoding.h"
+
 namespace trellon {
 
 namespace {
@@ -19,11 +21,7 @@ int LoadFlag(int desiredColor) {
 }
 
 cv::Mat ReadQuietly(const std::string& fileName, int desiredColor) {
-  try {
-    return cv::imread(fileName, LoadFlag(desiredColor));
-  } catch (const cv::Exception&) {
-    return cv::Mat();
-  }
+  return DecodePictureFile(fileName, LoadFlag(desiredColor));
 }
 
 // The colour-converting copy without flipping or channel swapping: gray <-> colour as needed, a

@@ -16,6 +16,7 @@
 #include "evaluation/ground_truth.h"
 #include "pipeline/debug_switch.h"
 #include "pipeline/image_holder.h"
+#include "pipeline/picture_decoding.h"
 #include "pipeline/vanishing_point_estimator.h"
 
 namespace trellon {
@@ -69,12 +70,9 @@ void FuzzGroundTruth(const uint8_t* data, size_t size) {
 }
 
 void FuzzPicture(const uint8_t* data, size_t size) {
-  cv::Mat picture;
-  try {
-    picture = cv::imdecode(std::vector<uint8_t>(data, data + size), cv::IMREAD_COLOR);
-  } catch (const cv::Exception&) {
-    return;
-  }
+  // Decoded as the program decodes a picture file.
+  const cv::Mat picture =
+      DecodePictureBytes(std::vector<uint8_t>(data, data + size), cv::IMREAD_COLOR);
   if (picture.empty() || picture.cols > kMaxSide || picture.rows > kMaxSide) return;
   Estimator().Process(picture);
   CheckInside(Estimator().vanishingPoint, picture);

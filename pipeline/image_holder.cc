@@ -2,6 +2,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "pipeline/picture_decoding.h"
+
 namespace trellon {
 
 int ImageHolder::Create(int width, int height, int depth, int channels) {
@@ -31,11 +33,7 @@ int ImageHolder::CopyFrom(const cv::Mat* source) {
 int ImageHolder::Load(const std::string& path) {
   if (path.empty()) return 0;
   Release();
-  try {
-    image_ = cv::imread(path, cv::IMREAD_COLOR);
-  } catch (const cv::Exception&) {
-    image_.release();
-  }
+  image_ = DecodePictureFile(path, cv::IMREAD_COLOR);
   return image_.empty() ? 0 : 1;
 }
 

@@ -1,0 +1,44 @@
+#include "pipeline/picture_decoding.h"
+
+#include <cstring>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+
+namespace trellon {
+
+namespace {
+
+constexpr size_t kDicomPreamble = 128;  // bytes before the "DICM" mark
+constexpr char kDicomMark[] = "DICM";
+constexpr size_t kDicomMarkEnd = kDicomPreamble + sizeof kDicomMark - 1;
+
+}  // namespace
+
+bool LooksLikeDicom(const uint8_t* data, size_t size) {
+  return size >= kDicomMarkEnd &&
+         std::memcmp(data + kDicomPreamble, kDicomMark, sizeof kDicomMark - 1) == 0;
+}
+
+cv::Mat DecodePictureFile(const std::string& path, int flags) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return cv::Mat();
+  uint8_t head[kDicomMarkEnd] = {};
+  file.read(reinterpret_cast<char*>(head), sizeof head);
+  if (LooksLikeDicom(head, static_cast<size_t>(file.gcount()))) return cv::Mat();
+  try {
+    return cv::imread(path, flags);
+  } catch (const cv::Exception&) {
+    return cv::Mat();
+  }
+}
+
+cv::Mat DecodePictureBytes(const std::vector<uint8_t>& bytes, int flags) {
+  if (bytes.empty() || LooksLikeDicom(bytes.data(), bytes.size())) return cv::Mat();
+  try {
+    return cv::imdecode(bytes, flags);
+  } catch (const cv::Exception&) {
+    return cv::Mat();
+  }
+}
+
+}  // namespace trellon
