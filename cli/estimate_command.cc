@@ -73,7 +73,8 @@ int RunEstimateCommand(const std::vector<std::string>& args, Console& console) {
   for (const std::string& path : parsed.positional) {
     PictureEstimate estimate;
     if (!RunPicture(runner, path, &estimate)) {
-      console.Error("trellon-cli estimate: cannot read picture " + path);
+      console.Error("trellon-cli estimate: cannot read picture " + path + ": " +
+                      UnreadablePictureReason(path));
       status = kExitUsage;
       continue;
     }
