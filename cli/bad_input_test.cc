@@ -444,6 +444,15 @@ TEST(BadInputTest, PicturesThatVanishAfterListingAreNamedAndTheRestProcessed) {
   }
 }
 
+// A CSV line without its fourth field, the milliseconds of `estimate --csv` and `video`, the one
+// value that differs from run to run; lines without commas (the mean) stay whole.
+std::string WithoutMilliseconds(const std::string& line) {
+  const size_t third = line.find(',', line.find(',', line.find(',') + 1) + 1);
+  if (third == std::string::npos) return line;
+  const size_t fourth = line.find(',', third + 1);
+  return line.substr(0, third) + (fourth == std::string::npos ? "" : line.substr(fourth));
+}
+
 // A result path under a regular file cannot be made, even by root. The run still estimates
 // every picture and frame and prints its results; each file that cannot be written is named once
 // with its cause, and the exit status is 4.
@@ -462,6 +471,10 @@ TEST(BadInputTest, AnUnwritableOutputIsNamedOnceAndTheRunGoesOn) {
   ASSERT_EQ(good.status, 0) << good.err;
   const auto goodVideo = RunInProcess({"video", video});
   ASSERT_EQ(goodVideo.status, 0) << goodVideo.err;
+  const auto goodEstimate = RunInProcess({"estimate", "--csv", pictures / "a.bmp"});
+  ASSERT_EQ(goodEstimate.status, 0) << goodEstimate.err;
+  const std::string noInspection = "cannot write inspection bitmaps into " + blocker +
+                                   "/inspect: Not a directory; going on without them";
 
   const std::string notADirectory = ": Not a directory";
   const struct {
@@ -470,6 +483,7 @@ TEST(BadInputTest, AnUnwritableOutputIsNamedOnceAndTheRunGoesOn) {
     std::string out;                    // standard output, as with a writable output
     std::vector<std::string> messages;  // each said once, and no other "cannot write"
     std::string summary;                // a further line the error stream holds
+    int status;
   } kCases[] = {
       {"batch",
        {"batch", "--output", blocker + "/out", "--csv", blocker + "/run.csv", pictures.path()},
@@ -477,24 +491,37 @@ TEST(BadInputTest, AnUnwritableOutputIsNamedOnceAndTheRunGoesOn) {
        {"cannot write " + blocker + "/out/VP_Distance.txt" + notADirectory,
         "cannot write " + blocker + "/out/VP_Accuracy.png" + notADirectory,
         "cannot write " + blocker + "/run.csv" + notADirectory},
-       "pictures: 2 processed, 1 scored, 0 unreadable"},
+       "pictures: 2 processed, 1 scored, 0 unreadable",
+       4},
       {"video",
        {"video", "--out", blocker + "/marked.avi", video},
        goodVideo.out,
        {"cannot write the video file " + blocker + "/marked.avi; the frames are still estimated"},
-       ""},
+       "",
+       4},
+      // Inspection bitmaps are no results: the status stays, but the empty folder is explained.
+      {"estimate --inspect",
+       {"estimate", "--csv", "--inspect", blocker + "/inspect", pictures / "a.bmp"},
+       goodEstimate.out,
+       {noInspection},
+       "Num Line Seg",
+       0},
+      {"batch --inspect",
+       {"batch", "--output", writable, "--inspect", blocker + "/inspect", pictures.path()},
+       good.out,
+       {noInspection},
+       "pictures: 2 processed, 1 scored, 0 unreadable",
+       0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     const auto result = RunInProcess(c.args);
-    EXPECT_EQ(result.status, 4) << result.err;
-    // The ms column differs from run to run; the count of lines and everything else does not.
+    EXPECT_EQ(result.status, c.status) << result.err;
     const std::vector<std::string> lines = testing::Lines(result.out);
     const std::vector<std::string> expected = testing::Lines(c.out);
     ASSERT_EQ(lines.size(), expected.size()) << result.out;
     for (size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_EQ(lines[i].substr(0, lines[i].rfind(',')),
-                expected[i].substr(0, expected[i].rfind(',')));
+      EXPECT_EQ(WithoutMilliseconds(lines[i]), WithoutMilliseconds(expected[i]));
     }
     EXPECT_EQ(Count(result.err, "cannot write"), c.messages.size()) << result.err;
     for (const std::string& message : c.messages) {

@@ -59,6 +59,7 @@ int RunEstimateCommand(const std::vector<std::string>& args, Console& console) {
   SetDebugSwitchForInspection(inspecting);
   std::unique_ptr<Inspection> inspection;
   if (inspecting) {
+    PrepareInspectionFolder("estimate", parsed.Value("--inspect"), console);
     inspection = std::make_unique<ConsoleFolderInspection>(parsed.Value("--inspect"), console);
   } else {
     inspection = std::make_unique<Inspection>();
@@ -74,7 +75,7 @@ int RunEstimateCommand(const std::vector<std::string>& args, Console& console) {
     PictureEstimate estimate;
     if (!RunPicture(runner, path, &estimate)) {
       console.Error("trellon-cli estimate: cannot read picture " + path + ": " +
-                      UnreadablePictureReason(path));
+                    UnreadablePictureReason(path));
       status = kExitUsage;
       continue;
     }

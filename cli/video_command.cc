@@ -70,6 +70,7 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   SetDebugSwitchForInspection(inspecting);
   std::unique_ptr<Inspection> inspection;
   if (inspecting) {
+    PrepareInspectionFolder("video", parsed.Value("--inspect"), console);
     inspection = std::make_unique<ConsoleFolderInspection>(parsed.Value("--inspect"), console);
   } else {
     inspection = std::make_unique<Inspection>();
@@ -106,9 +107,9 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
       const double fps = sourceFps > 0 ? sourceFps : kFallbackFps;
       bool opened = false;
       try {
-        opened = writer.open(parsed.Value("--out"), backend,
-                             cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
-                             workImage.image().size());
+        opened =
+            writer.open(parsed.Value("--out"), backend, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
+                        fps, workImage.image().size());
       } catch (const cv::Exception&) {
         opened = false;
       }
