@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -69,15 +70,17 @@ std::vector<CsvRow> CsvRows(const std::string& text) {
   return rows;
 }
 
-// Every entry below `folder` with its size ("folder" for folders), to show that a run wrote
-// nothing there.
+// Every entry below `folder` with its size ("folder", "other" for a pipe), to show that a run
+// wrote nothing there.
 std::map<std::string, std::string> Contents(const std::string& folder) {
   std::map<std::string, std::string> contents;
   std::error_code error;
   for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
     const std::string name = fs::relative(it->path(), folder).string();
-    contents[name] = it->is_directory() ? "folder" : std::to_string(fs::file_size(it->path()));
+    contents[name] = it->is_directory()      ? "folder"
+                     : it->is_regular_file() ? std::to_string(fs::file_size(it->path()))
+                                             : "other";
   }
   return contents;
 }
@@ -96,7 +99,8 @@ struct PictureCase {
   std::string bytes;
   Expect expect;
   std::string detail;
-  cv::Size size;  // of a readable picture
+  cv::Size size;      // of a readable picture
+  bool pipe = false;  // a named pipe instead of a file; nothing ever writes to it
 };
 
 TEST(BadInputTest, EveryPictureIsEstimatedOrNamedAndTheBatchGoesOn) {
@@ -121,6 +125,8 @@ TEST(BadInputTest, EveryPictureIsEstimatedOrNamedAndTheBatchGoesOn) {
       {"png-inside.bmp", Encoded(walk, ".png"), Expect::kSameAs, "walk.bmp", full},
       {"text.bmp", "a walkway, in words\n", Expect::kUnreadable, kUndecodable, {}},
       {"empty.bmp", "", Expect::kUnreadable, "an empty file", {}},
+      // Reading would wait for a writer forever.
+      {"pipe.bmp", "", Expect::kUnreadable, "not a regular file", {}, /*pipe=*/true},
       // Too small for any line segment: estimated quietly as "no estimate".
       {"1x1.bmp", Encoded(WalkAt(1, 1)), Expect::kNoEstimate, "", {1, 1}},
       {"1x100.bmp", Encoded(WalkAt(1, 100)), Expect::kNoEstimate, "", {1, 100}},
@@ -134,7 +140,13 @@ TEST(BadInputTest, EveryPictureIsEstimatedOrNamedAndTheBatchGoesOn) {
       {"bgra.bmp", bgra32, Expect::kSameAs, "walk.bmp", full},
   };
   TempFolder pictures, output;
-  for (const PictureCase& c : kCases) WriteFile(pictures / c.name, c.bytes);
+  for (const PictureCase& c : kCases) {
+    if (c.pipe) {
+      ASSERT_EQ(mkfifo((pictures / c.name).c_str(), 0644), 0);
+    } else {
+      WriteFile(pictures / c.name, c.bytes);
+    }
+  }
   fs::create_directory(pictures / "x.bmp");  // a folder, listed but no picture
   const auto before = Contents(pictures.path());
 

@@ -34,7 +34,7 @@ struct PictureRunner {
 bool RunPicture(PictureRunner& runner, const std::string& path, PictureEstimate* estimate);
 
 // Why RunPicture could not read `path`, for the message that names it: "no such file", "a folder",
-// "an empty file", or that its contents do not decode as a picture.
+// a pipe or device, "an empty file", or that its contents do not decode as a picture.
 std::string UnreadablePictureReason(const std::string& path);
 
 // Milliseconds taken by Process on `image`, measured with a steady clock.

@@ -1,6 +1,8 @@
 #include "pipeline/image_holder.h"
 
+#include <filesystem>
 #include <opencv2/imgcodecs.hpp>
+#include <system_error>
 
 namespace trellon {
 
@@ -31,6 +33,10 @@ int ImageHolder::CopyFrom(const cv::Mat* source) {
 int ImageHolder::Load(const std::string& path) {
   if (path.empty()) return 0;
   Release();
+  // Only a regular file (or a link to one) is read: a pipe or a device named *.bmp would block the
+  // read forever, or never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return 0;
   try {
     image_ = cv::imread(path, cv::IMREAD_COLOR);
   } catch (const cv::Exception&) {
