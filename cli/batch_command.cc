@@ -8,6 +8,7 @@
 #include "cli/arguments.h"
 #include "cli/batch_runner.h"
 #include "cli/batch_summary.h"
+#include "cli/console_inspection.h"
 #include "cli/exit_codes.h"
 #include "cli/shard.h"
 #include "evaluation/picture_list.h"
@@ -83,6 +84,9 @@ int RunBatchCommand(const std::vector<std::string>& args, Console& console) {
   settings.folder = folder;
   settings.jobs = jobs;
   settings.inspectFolder = parsed.Value("--inspect");
+  if (!settings.inspectFolder.empty()) {
+    PrepareInspectionFolder("batch", settings.inspectFolder, console);
+  }
   const auto results = RunBatchPictures(names, settings, console);
 
   std::vector<PictureRecord> records;

@@ -75,7 +75,8 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
       if (RunPicture(runner, path, &estimate)) {
         results[i] = Score(settings.folder, names[i], estimate);
       } else {
-        console.Error("trellon-cli batch: cannot read picture " + path);
+        console.Error("trellon-cli batch: cannot read picture " + path + ": " +
+                      UnreadablePictureReason(path));
       }
       progress.Step();
       const size_t doneNow = ++done;

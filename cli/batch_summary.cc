@@ -1,5 +1,7 @@
 #include "cli/batch_summary.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +17,18 @@ std::string MeanLine(const std::vector<float>& distances) {
   return FormatBatchResult(SumDistances(distances), static_cast<int>(distances.size()));
 }
 
+namespace {
+
+// "trellon-cli: cannot write out/VP_Distance.txt: Not a directory": the cause, so that a folder
+// under a file or a full disk reads differently from a missing permission.
+std::string CannotWriteMessage(const std::string& path, int cause) {
+  std::string message = "trellon-cli: cannot write " + path;
+  if (cause != 0) message += std::string(": ") + std::strerror(cause);
+  return message;
+}
+
+}  // namespace
+
 std::string ChosenOutputFolder(const std::string& option) {
   return option.empty() ? OutputFolder() : option;
 }
@@ -23,8 +37,9 @@ bool WriteResultFile(const std::string& path, const std::string& contents, Conso
   std::error_code ignored;  // a folder that cannot be made shows up as a failed write below
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+  errno = 0;
   if (WriteFileAtomically(path, contents)) return true;
-  console.Error("trellon-cli: cannot write " + path);
+  console.Error(CannotWriteMessage(path, errno));
   return false;
 }
 
@@ -40,16 +55,18 @@ bool WriteSummary(const std::vector<PictureRecord>& records, const SummaryFiles&
                                    ? (fs::path(files.outputFolder) / kAccuracyCurveName).string()
                                    : files.plotPath;
   bool ok = true;
+  errno = 0;
   if (WriteDistanceReport(reportPath, distances)) {
     console.Error("report: " + reportPath);
   } else {
-    console.Error("trellon-cli: cannot write " + reportPath);
+    console.Error(CannotWriteMessage(reportPath, errno));
     ok = false;
   }
+  errno = 0;
   if (WriteAccuracyCurve(plotPath, distances)) {
     console.Error("curve: " + plotPath);
   } else {
-    console.Error("trellon-cli: cannot write " + plotPath);
+    console.Error(CannotWriteMessage(plotPath, errno));
     ok = false;
   }
   return ok;

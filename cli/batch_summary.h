@@ -24,7 +24,7 @@ struct SummaryFiles {
 std::string MeanLine(const std::vector<float>& distances);
 
 // Writes the report and the curve and names them on the error stream. Returns false (after naming
-// the file on the error stream) when a file could not be written.
+// the file and the cause on the error stream) when a file could not be written.
 bool WriteSummary(const std::vector<PictureRecord>& records, const SummaryFiles& files,
                   Console& console);
 
@@ -34,7 +34,7 @@ void PrintMeanLine(const std::vector<PictureRecord>& records, Console& console);
 // The output folder of --output, or the program's output folder.
 std::string ChosenOutputFolder(const std::string& option);
 
-// Writes `contents` atomically; on failure names the file on the error stream.
+// Writes `contents` atomically; on failure names the file and the cause on the error stream.
 bool WriteResultFile(const std::string& path, const std::string& contents, Console& console);
 
 }  // namespace trellon::cli

@@ -1,5 +1,11 @@
 #include "cli/console_inspection.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
 #include "pipeline/debug_switch.h"
 
 namespace trellon::cli {
@@ -25,6 +31,21 @@ void PerPictureInspection::Save(const std::string& name, const cv::Mat& image) {
 }
 
 void PerPictureInspection::Print(const std::string& text) { console_.Error(WithoutLineEnd(text)); }
+
+void PrepareInspectionFolder(const std::string& command, const std::string& folder,
+                             Console& console) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::string cause;
+  if (error) {
+    cause = error.message();
+  } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    cause = std::strerror(errno);
+  }
+  if (cause.empty()) return;
+  console.Error("trellon-cli " + command + ": cannot write inspection bitmaps into " + folder +
+                ": " + cause + "; going on without them");
+}
 
 void SetDebugSwitchForInspection(bool inspecting) { g_bDebug = inspecting ? 1 : 0; }
 

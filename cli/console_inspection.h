@@ -43,6 +43,12 @@ class PerPictureInspection : public Inspection {
   std::unique_ptr<FolderInspection> current_;
 };
 
+// Makes the --inspect folder and, when it cannot take files (it lies under a file, say), says so
+// once on the error stream: bitmaps are best effort, so the run goes on without them, but a folder
+// asked for and left empty must not go unexplained.
+void PrepareInspectionFolder(const std::string& command, const std::string& folder,
+                             Console& console);
+
 // Sets g_bDebug to 1 when inspecting (every inspection bitmap is written) and 0 otherwise.
 void SetDebugSwitchForInspection(bool inspecting);
 

@@ -59,6 +59,7 @@ int RunEstimateCommand(const std::vector<std::string>& args, Console& console) {
   SetDebugSwitchForInspection(inspecting);
   std::unique_ptr<Inspection> inspection;
   if (inspecting) {
+    PrepareInspectionFolder("estimate", parsed.Value("--inspect"), console);
     inspection = std::make_unique<ConsoleFolderInspection>(parsed.Value("--inspect"), console);
   } else {
     inspection = std::make_unique<Inspection>();
@@ -73,7 +74,8 @@ int RunEstimateCommand(const std::vector<std::string>& args, Console& console) {
   for (const std::string& path : parsed.positional) {
     PictureEstimate estimate;
     if (!RunPicture(runner, path, &estimate)) {
-      console.Error("trellon-cli estimate: cannot read picture " + path);
+      console.Error("trellon-cli estimate: cannot read picture " + path + ": " +
+                    UnreadablePictureReason(path));
       status = kExitUsage;
       continue;
     }

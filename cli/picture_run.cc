@@ -1,6 +1,10 @@
 #include "cli/picture_run.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <opencv2/imgproc.hpp>
 
 namespace trellon::cli {
@@ -15,6 +19,21 @@ double TimedProcess(VanishingPointEstimator& estimator, const cv::Mat& image) {
   estimator.Process(image);
   const auto end = std::chrono::steady_clock::now();
   return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+std::string UnreadablePictureReason(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return "no such file";
+  if (fs::is_directory(status)) return "a folder, not a picture";
+  // Checked before opening it below, which would block on a pipe.
+  if (!fs::is_regular_file(status)) return "not a regular file (a pipe or a device)";
+  if (!std::ifstream(path, std::ios::binary)) {
+    return std::string("cannot be opened (") + std::strerror(errno) + ")";
+  }
+  if (fs::file_size(path, error) == 0) return "an empty file";
+  return "not a picture that can be decoded (cut off, damaged, or another kind of file)";
 }
 
 bool RunPicture(PictureRunner& runner, const std::string& path, PictureEstimate* estimate) {

@@ -33,6 +33,10 @@ struct PictureRunner {
 // enabled the marked working image is saved as "VP mark.bmp", as the dialog does.
 bool RunPicture(PictureRunner& runner, const std::string& path, PictureEstimate* estimate);
 
+// Why RunPicture could not read `path`, for the message that names it: "no such file", "a folder",
+// a pipe or device, "an empty file", or that its contents do not decode as a picture.
+std::string UnreadablePictureReason(const std::string& path);
+
 // Milliseconds taken by Process on `image`, measured with a steady clock.
 double TimedProcess(VanishingPointEstimator& estimator, const cv::Mat& image);
 

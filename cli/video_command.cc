@@ -49,8 +49,9 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   }
   const std::string path = parsed.positional[0];
   cv::VideoCapture capture;
-  // FFmpeg reads AVI and WMV; asking every backend in turn would have the image-sequence reader
-  // complain about any file that is not a video.
+  // FFmpeg reads AVI and WMV and writes Motion-JPEG AVI; asking every backend in turn would have
+  // the GStreamer and image-sequence backends complain about any file that is not a video (or, for
+  // --out, any path that cannot be written).
   const int backend =
       cv::videoio_registry::hasBackend(cv::CAP_FFMPEG) ? cv::CAP_FFMPEG : cv::CAP_ANY;
   try {
@@ -69,6 +70,7 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   SetDebugSwitchForInspection(inspecting);
   std::unique_ptr<Inspection> inspection;
   if (inspecting) {
+    PrepareInspectionFolder("video", parsed.Value("--inspect"), console);
     inspection = std::make_unique<ConsoleFolderInspection>(parsed.Value("--inspect"), console);
   } else {
     inspection = std::make_unique<Inspection>();
@@ -78,6 +80,9 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   ImageHolder workImage;
   cv::VideoWriter writer;
   cv::Size writerSize;
+  // An --out file that cannot be written is said once; the frames are still estimated and printed,
+  // and the exit status tells of the missing file at the end.
+  bool outFailed = false;
 
   console.out() << CsvRecord({"frame", "x", "y", "ms"});
   int processed = 0;
@@ -95,15 +100,24 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
                   << std::flush;
     ++processed;
 
-    if (!parsed.Has("--out")) continue;
+    if (!parsed.Has("--out") || outFailed) continue;
     cv::circle(workImage.image(), cv::Point(point.x, point.y), kMarkRadius, kMarkColour,
                kMarkThickness, cv::LINE_8, 0);
     if (!writer.isOpened()) {
       const double fps = sourceFps > 0 ? sourceFps : kFallbackFps;
-      if (!writer.open(parsed.Value("--out"), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
-                       workImage.image().size())) {
-        console.Error("trellon-cli video: cannot write the video file " + parsed.Value("--out"));
-        return kExitOutput;
+      bool opened = false;
+      try {
+        opened =
+            writer.open(parsed.Value("--out"), backend, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
+                        fps, workImage.image().size());
+      } catch (const cv::Exception&) {
+        opened = false;
+      }
+      if (!opened) {
+        console.Error("trellon-cli video: cannot write the video file " + parsed.Value("--out") +
+                      "; the frames are still estimated");
+        outFailed = true;
+        continue;
       }
       writerSize = workImage.image().size();
     }
@@ -126,7 +140,7 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
                   " of " + std::to_string(static_cast<long>(announcedFrames)) +
                   " frames; the file looks truncated");
   }
-  return kExitOk;
+  return outFailed ? kExitOutput : kExitOk;
 }
 
 }  // namespace trellon::cli

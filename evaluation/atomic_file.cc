@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -31,7 +32,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents) {
   ok = ok && fchmod(fd, 0644) == 0;
   ok = close(fd) == 0 && ok;
   if (ok && std::rename(temp.data(), path.c_str()) == 0) return true;
+  // The cause stays in errno for the caller's message; removing the temporary must not replace it.
+  const int cause = errno;
   std::remove(temp.data());
+  errno = cause;
   return false;
 }
 

@@ -7,7 +7,8 @@
 
 namespace trellon {
 
-// Returns false, leaving any existing file as it was, when the contents could not be written.
+// Returns false, leaving any existing file as it was, when the contents could not be written; errno
+// then holds the cause.
 bool WriteFileAtomically(const std::string& path, const std::string& contents);
 
 }  // namespace trellon

@@ -59,11 +59,17 @@ int ParseGroundTruthLine(const std::string& line, int* x, int* y) {
 }
 
 int ReadGroundTruth(const std::string& picturePath, int* x, int* y) {
-  return ReadGroundTruthFile(GroundTruthPath(picturePath), x, y);
+  // A name without ".bmp" ("A.BMP") maps to itself: the picture is never its own ground truth,
+  // and its bytes could otherwise read as a point.
+  const std::string truthPath = GroundTruthPath(picturePath);
+  if (truthPath == picturePath) return 0;
+  return ReadGroundTruthFile(truthPath, x, y);
 }
 
 int ReadGroundTruthIn(const std::string& folder, const std::string& name, int* x, int* y) {
-  return ReadGroundTruthFile((std::filesystem::path(folder) / GroundTruthPath(name)).string(), x, y);
+  const std::string truthName = GroundTruthPath(name);
+  if (truthName == name) return 0;  // as above: no ground-truth name, no ground truth
+  return ReadGroundTruthFile((std::filesystem::path(folder) / truthName).string(), x, y);
 }
 
 int ReadGroundTruthFile(const std::string& truthPath, int* x, int* y) {

@@ -13,7 +13,7 @@ namespace trellon {
 std::string GroundTruthPath(const std::string& picturePath);
 
 // Returns 1 and sets *x, *y when the picture's ground-truth file holds a valid point; otherwise 0
-// and leaves them untouched.
+// and leaves them untouched. A path without ".bmp" has no ground truth (its file is the picture).
 int ReadGroundTruth(const std::string& picturePath, int* x, int* y);
 
 // The same for a picture listed in `folder` by its bare `name`: only the name has ".bmp" replaced,

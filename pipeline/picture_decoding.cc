@@ -1,8 +1,10 @@
 #include "pipeline/picture_decoding.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <system_error>
 
 namespace trellon {
 
@@ -20,6 +22,10 @@ bool LooksLikeDicom(const uint8_t* data, size_t size) {
 }
 
 cv::Mat DecodePictureFile(const std::string& path, int flags) {
+  // Only a regular file (or a link to one) is read: a pipe or a device named *.bmp would block the
+  // read forever, or never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return cv::Mat();
   std::ifstream file(path, std::ios::binary);
   if (!file) return cv::Mat();
   uint8_t head[kDicomMarkEnd] = {};

@@ -16,8 +16,8 @@ namespace trellon {
 // medical images, so such files are refused before any decoder sees them.
 bool LooksLikeDicom(const uint8_t* data, size_t size);
 
-// cv::imread / cv::imdecode with `flags`; an empty Mat for what cannot be read, what fails to
-// decode (decoder exceptions included) and what is refused above.
+// cv::imread / cv::imdecode with `flags`; an empty Mat for what cannot be read (anything but a
+// regular file, too), what fails to decode (decoder exceptions included) and what is refused above.
 cv::Mat DecodePictureFile(const std::string& path, int flags);
 cv::Mat DecodePictureBytes(const std::vector<uint8_t>& bytes, int flags);
 
