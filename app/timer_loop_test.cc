@@ -111,13 +111,13 @@ TEST_P(VideoFileTest, PlaysToTheEndAndBringsTheButtonsBack) {
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI), "Stop AVI");
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI_FILE_NAME).toStdString(), GetParam().name);
   EXPECT_FALSE(rig.dialog->Control(IDC_CAM)->isEnabled());
-  ASSERT_TRUE(rig.dialog->m_pAviCapture->capture) << "the file opens";
+  ASSERT_TRUE(rig.dialog->m_pAviCapture->source) << "the file opens";
 
   ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kVideoTimer); }));
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI), "AVI");
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI_FILE_NAME), "AVI File Name :");
   EXPECT_TRUE(rig.dialog->Control(IDC_CAM)->isEnabled());
-  EXPECT_FALSE(rig.dialog->m_pAviCapture->capture) << "the capture is released at the end";
+  EXPECT_FALSE(rig.dialog->m_pAviCapture->source) << "the capture is released at the end";
   // Frames were processed at a width of 640 and the picture area took the frame's size.
   EXPECT_NE(rig.dialog->ControlText(IDC_PROC_TIME), "");
   EXPECT_EQ(rig.dialog->m_pWorkImage->width(), 640);
@@ -145,7 +145,7 @@ TEST(VideoFileTest, StopWhilePlayingReleasesTheFileAndBringsTheButtonsBack) {
   rig.dialog->OnBnClickedAvi();
 
   EXPECT_FALSE(rig.dialog->timers().IsActive(kVideoTimer));
-  EXPECT_FALSE(rig.dialog->m_pAviCapture->capture);
+  EXPECT_FALSE(rig.dialog->m_pAviCapture->source);
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI), "AVI");
   EXPECT_TRUE(rig.dialog->Control(IDC_CAM)->isEnabled());
 }

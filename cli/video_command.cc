@@ -3,7 +3,6 @@
 #include <memory>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
-#include <opencv2/videoio/registry.hpp>
 
 #include "cli/arguments.h"
 #include "cli/console_inspection.h"
@@ -12,6 +11,7 @@
 #include "cli/frame_run.h"
 #include "cli/picture_record.h"
 #include "cli/picture_run.h"
+#include "evaluation/video_source.h"
 #include "pipeline/image_holder.h"
 
 namespace trellon::cli {
@@ -24,15 +24,6 @@ constexpr int kMarkRadius = 4;
 constexpr int kMarkThickness = 3;
 const cv::Scalar kMarkColour(255, 255, 255);
 constexpr double kFallbackFps = 30.0;
-
-// Reads the next frame; false at the end, on a damaged frame or when the decoder throws.
-bool ReadFrame(cv::VideoCapture& capture, cv::Mat* frame) {
-  try {
-    return capture.read(*frame) && !frame->empty();
-  } catch (const cv::Exception&) {
-    return false;
-  }
-}
 
 }  // namespace
 
@@ -48,22 +39,14 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
     return kExitUsage;
   }
   const std::string path = parsed.positional[0];
-  cv::VideoCapture capture;
-  // FFmpeg reads AVI and WMV; asking every backend in turn would have the image-sequence reader
-  // complain about any file that is not a video.
-  const int backend =
-      cv::videoio_registry::hasBackend(cv::CAP_FFMPEG) ? cv::CAP_FFMPEG : cv::CAP_ANY;
-  try {
-    capture.open(path, backend);
-  } catch (const cv::Exception&) {
-    capture.release();
-  }
-  if (!capture.isOpened()) {
-    console.Error("trellon-cli video: cannot open the video file " + path);
+  VideoFileSource video;
+  if (!video.Open(path)) {
+    const std::string why = video.StopReason().empty() ? "" : ": " + video.StopReason();
+    console.Error("trellon-cli video: cannot open the video file " + path + why);
     return kExitInput;
   }
-  const double announcedFrames = capture.get(cv::CAP_PROP_FRAME_COUNT);
-  const double sourceFps = capture.get(cv::CAP_PROP_FPS);
+  const double announcedFrames = video.AnnouncedFrames();
+  const double sourceFps = video.Fps();
 
   const bool inspecting = parsed.Has("--inspect");
   SetDebugSwitchForInspection(inspecting);
@@ -82,7 +65,7 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   console.out() << CsvRecord({"frame", "x", "y", "ms"});
   int processed = 0;
   cv::Mat frame;
-  while (ReadFrame(capture, &frame)) {
+  while (video.Read(&frame)) {
     std::string reason;
     if (!PrepareFrame(frame, sourceImage, workImage, &reason)) {
       console.Error("trellon-cli video: " + reason);
@@ -117,6 +100,10 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
     }
   }
 
+  // A damaged frame ends the video as a cut would; the frames before it stand.
+  if (!video.StopReason().empty()) {
+    console.Error("trellon-cli video: " + path + ": " + video.StopReason());
+  }
   if (processed == 0) {
     console.Error("trellon-cli video: no frame could be read from " + path);
     return kExitInput;
