@@ -11,8 +11,8 @@ namespace trellon {
 namespace {
 
 // The tags that FFmpeg reads with its Motion-JPEG decoder, in lower case. "mjpe" is what OpenCV
-// reports for a stream without a tag (a raw .mjpeg file, Matroska): the first four letters of the
-// codec's name.
+// reports for a stream without a tag (a raw Motion-JPEG stream, for one): the first four letters
+// of the codec's name.
 constexpr const char* kMotionJpegTags[] = {
     "mjpg", "mjpe", "jpeg", "avrn", "avdj", "ljpg", "jpgl", "dmb1",
     "mjpa", "ijpg", "acdv", "qivg", "slmj", "cjpg", "mmjp", "jr24",
