@@ -94,8 +94,8 @@ void CTrellonDlg::VideoTick() {
 void CTrellonDlg::EndOfVideo() {
   {
     const std::lock_guard<std::mutex> lock(CaptureLock());
-    if (m_pAviCapture->capture) m_pAviCapture->capture->release();
-    m_pAviCapture->capture.reset();
+    if (m_pAviCapture->source) m_pAviCapture->source->Release();
+    m_pAviCapture->source.reset();
   }
   SetControlText(IDC_AVI, kAviIdleText);
   SetControlText(IDC_AVI_FILE_NAME, kVideoLabelIdleText);
@@ -128,30 +128,23 @@ void CTrellonDlg::OnBnClickedAvi() {
   EnableControl(IDC_CAM, false);
 }
 
-int CTrellonDlg::OpenVideoFile(const std::string& path, CaptureSlot* slot) {
+int CTrellonDlg::OpenVideoFile(const std::string& path, VideoFileSlot* slot) {
   const std::lock_guard<std::mutex> lock(CaptureLock());
-  slot->capture.reset();
+  slot->source.reset();
   if (path.empty()) return 0;
   SleepMilliseconds(kOpenVideoWaitMs);
-  auto capture = std::make_unique<cv::VideoCapture>();
-  try {
-    capture->open(path);
-  } catch (const cv::Exception&) {
-    capture->release();
-  }
-  if (capture->isOpened()) slot->capture = std::move(capture);
+  auto source = std::make_unique<VideoFileSource>();
+  if (source->Open(path)) slot->source = std::move(source);
   return 1;
 }
 
-cv::Mat CTrellonDlg::GrabVideoFrame(CaptureSlot* slot) {
+cv::Mat CTrellonDlg::GrabVideoFrame(VideoFileSlot* slot) {
   const std::lock_guard<std::mutex> lock(CaptureLock());
   cv::Mat frame;
-  if (!slot->capture) return frame;
-  if (slot->capture->grab()) slot->capture->retrieve(frame, 0);
-  if (frame.empty()) {
-    // End of the file or a read error: the capture closes itself.
-    slot->capture->release();
-    slot->capture.reset();
+  if (!slot->source) return frame;
+  if (!slot->source->Read(&frame)) {
+    // End of the file, a read error or a damaged frame: the file closes itself.
+    slot->source.reset();
   }
   return frame;
 }

@@ -1,5 +1,6 @@
-// The timer loop: the batch with its report and mean, video files played to their end, the file
-// type check, the camera without a camera, and ticks that come due while a run pumps events.
+// The timer loop: the batch with its report and mean, video files played to their end or to a
+// damaged frame, the file type check, the camera without a camera, and ticks that come due while a
+// run pumps events.
 #include <gtest/gtest.h>
 
 #include <QListWidget>
@@ -111,13 +112,13 @@ TEST_P(VideoFileTest, PlaysToTheEndAndBringsTheButtonsBack) {
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI), "Stop AVI");
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI_FILE_NAME).toStdString(), GetParam().name);
   EXPECT_FALSE(rig.dialog->Control(IDC_CAM)->isEnabled());
-  ASSERT_TRUE(rig.dialog->m_pAviCapture->capture) << "the file opens";
+  ASSERT_TRUE(rig.dialog->m_pAviCapture->source) << "the file opens";
 
   ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kVideoTimer); }));
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI), "AVI");
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI_FILE_NAME), "AVI File Name :");
   EXPECT_TRUE(rig.dialog->Control(IDC_CAM)->isEnabled());
-  EXPECT_FALSE(rig.dialog->m_pAviCapture->capture) << "the capture is released at the end";
+  EXPECT_FALSE(rig.dialog->m_pAviCapture->source) << "the capture is released at the end";
   // Frames were processed at a width of 640 and the picture area took the frame's size.
   EXPECT_NE(rig.dialog->ControlText(IDC_PROC_TIME), "");
   EXPECT_EQ(rig.dialog->m_pWorkImage->width(), 640);
@@ -145,7 +146,7 @@ TEST(VideoFileTest, StopWhilePlayingReleasesTheFileAndBringsTheButtonsBack) {
   rig.dialog->OnBnClickedAvi();
 
   EXPECT_FALSE(rig.dialog->timers().IsActive(kVideoTimer));
-  EXPECT_FALSE(rig.dialog->m_pAviCapture->capture);
+  EXPECT_FALSE(rig.dialog->m_pAviCapture->source);
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI), "AVI");
   EXPECT_TRUE(rig.dialog->Control(IDC_CAM)->isEnabled());
 }
@@ -173,6 +174,43 @@ TEST(VideoFileTest, OtherFileTypesShowTheMessageBoxAndAnUnopenableVideoEndsQuiet
   ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kVideoTimer); }));
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI), "AVI");
   EXPECT_EQ(rig.dialogs->messages.size(), 1u) << "no message for a file that does not open";
+}
+
+// Counts the frame runs (the preprocessing saves "original.bmp" once per step).
+class StepCounter : public GuiInspection {
+ public:
+  StepCounter() : GuiInspection(OutputFolder(), [](const std::string&) {}) {}
+  void Save(const std::string& name, const cv::Mat&) override {
+    if (name == "original.bmp") ++steps;
+  }
+  int steps = 0;
+};
+
+TEST(VideoFileTest, ADamagedFrameEndsTheVideoThereAsTheEndOfTheFileWould) {
+  TempFolder folder;
+  const std::string path = folder / "damaged.avi";
+  ASSERT_TRUE(WriteVideo(path, "MJPG", 5));
+  // Frame 2's JPEG picture loses its start-of-image marker.
+  std::string bytes = testing::ReadText(path);
+  size_t start = 0;
+  for (int i = 0; i <= 2; ++i) start = bytes.find("\xFF\xD8\xFF", start + 1);
+  ASSERT_NE(start, std::string::npos);
+  bytes.replace(start, 2, std::string(2, '\0'));
+  testing::WriteText(path, bytes);
+  auto owned = std::make_unique<StepCounter>();
+  StepCounter* counter = owned.get();
+  DialogRig rig(folder.path().string(), std::move(owned));
+  rig.dialogs->files.push_back(path);
+
+  rig.dialog->OnBnClickedAvi();
+  ASSERT_TRUE(rig.dialog->m_pAviCapture->source) << "the file opens";
+  ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kVideoTimer); }));
+
+  EXPECT_EQ(counter->steps, 2) << "the frames before the damaged one";
+  EXPECT_EQ(rig.dialog->ControlText(IDC_AVI), "AVI");
+  EXPECT_TRUE(rig.dialog->Control(IDC_CAM)->isEnabled());
+  EXPECT_FALSE(rig.dialog->m_pAviCapture->source);
+  EXPECT_TRUE(rig.dialogs->messages.empty()) << "ends quietly, as at the end of the file";
 }
 
 TEST(CameraTest, WithoutACameraTheTimerStopsAfterOneTickAndCamOffSwitchesBack) {

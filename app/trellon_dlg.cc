@@ -51,7 +51,7 @@ CTrellonDlg::CTrellonDlg(DialogServices services)
   m_pInspection = services_.inspection ? std::move(services_.inspection)
                                        : std::make_unique<GuiInspection>(OutputFolder());
   m_pEstimator = std::make_unique<VanishingPointEstimator>(m_pInspection.get());
-  m_pAviCapture = std::make_unique<CaptureSlot>();
+  m_pAviCapture = std::make_unique<VideoFileSlot>();
   if (!services_.dialogs) services_.dialogs = std::make_shared<QtUserDialogs>();
   if (!services_.openCamera) {
     services_.openCamera = [] { return std::make_unique<cv::VideoCapture>(0); };
@@ -74,7 +74,7 @@ CTrellonDlg::~CTrellonDlg() {
   m_pSourceImage.reset();
   m_pWorkImage.reset();
   m_pEstimator.reset();
-  if (m_pAviCapture && m_pAviCapture->capture) m_pAviCapture->capture->release();
+  if (m_pAviCapture && m_pAviCapture->source) m_pAviCapture->source->Release();
   m_pAviCapture.reset();
   if (m_pCamCapture && m_pCamCapture->capture) m_pCamCapture->capture->release();
   m_pCamCapture.reset();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/platform/drawing_context.h"
+#include "evaluation/video_source.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point_estimator.h"
@@ -38,6 +39,11 @@ class WindowTimers;
 // One cell that holds a capture handle or none.
 struct CaptureSlot {
   std::unique_ptr<cv::VideoCapture> capture;
+};
+
+// The video file's cell: an open file or none.
+struct VideoFileSlot {
+  std::unique_ptr<VideoFileSource> source;
 };
 
 // Control ids of the dialog template.
@@ -98,8 +104,8 @@ class CTrellonDlg : public QDialog {
   void OnBnClickedBatchTest();
   void OnBnClickedAvi();
   void OnBnClickedCam();
-  int OpenVideoFile(const std::string& path, CaptureSlot* slot);
-  cv::Mat GrabVideoFrame(CaptureSlot* slot);
+  int OpenVideoFile(const std::string& path, VideoFileSlot* slot);
+  cv::Mat GrabVideoFrame(VideoFileSlot* slot);
 
   // Image list (image_list.cc).
   std::string BrowseForFolder();
@@ -134,7 +140,7 @@ class CTrellonDlg : public QDialog {
   float m_fBatchSum = 0.0f;
   std::unique_ptr<ImageHolder> m_pSourceImage;
   std::unique_ptr<ImageHolder> m_pWorkImage;
-  std::unique_ptr<CaptureSlot> m_pAviCapture;
+  std::unique_ptr<VideoFileSlot> m_pAviCapture;
   std::unique_ptr<CaptureSlot> m_pCamCapture;
   std::unique_ptr<Inspection> m_pInspection;  // before the estimator, which uses it
   std::unique_ptr<VanishingPointEstimator> m_pEstimator;

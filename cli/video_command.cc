@@ -12,6 +12,7 @@
 #include "cli/frame_run.h"
 #include "cli/picture_record.h"
 #include "cli/picture_run.h"
+#include "evaluation/video_source.h"
 #include "pipeline/image_holder.h"
 
 namespace trellon::cli {
@@ -24,15 +25,6 @@ constexpr int kMarkRadius = 4;
 constexpr int kMarkThickness = 3;
 const cv::Scalar kMarkColour(255, 255, 255);
 constexpr double kFallbackFps = 30.0;
-
-// Reads the next frame; false at the end, on a damaged frame or when the decoder throws.
-bool ReadFrame(cv::VideoCapture& capture, cv::Mat* frame) {
-  try {
-    return capture.read(*frame) && !frame->empty();
-  } catch (const cv::Exception&) {
-    return false;
-  }
-}
 
 }  // namespace
 
@@ -48,23 +40,14 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
     return kExitUsage;
   }
   const std::string path = parsed.positional[0];
-  cv::VideoCapture capture;
-  // FFmpeg reads AVI and WMV and writes Motion-JPEG AVI; asking every backend in turn would have
-  // the GStreamer and image-sequence backends complain about any file that is not a video (or, for
-  // --out, any path that cannot be written).
-  const int backend =
-      cv::videoio_registry::hasBackend(cv::CAP_FFMPEG) ? cv::CAP_FFMPEG : cv::CAP_ANY;
-  try {
-    capture.open(path, backend);
-  } catch (const cv::Exception&) {
-    capture.release();
-  }
-  if (!capture.isOpened()) {
-    console.Error("trellon-cli video: cannot open the video file " + path);
+  VideoFileSource video;
+  if (!video.Open(path)) {
+    const std::string why = video.StopReason().empty() ? "" : ": " + video.StopReason();
+    console.Error("trellon-cli video: cannot open the video file " + path + why);
     return kExitInput;
   }
-  const double announcedFrames = capture.get(cv::CAP_PROP_FRAME_COUNT);
-  const double sourceFps = capture.get(cv::CAP_PROP_FPS);
+  const double announcedFrames = video.AnnouncedFrames();
+  const double sourceFps = video.Fps();
 
   const bool inspecting = parsed.Has("--inspect");
   SetDebugSwitchForInspection(inspecting);
@@ -87,7 +70,7 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   console.out() << CsvRecord({"frame", "x", "y", "ms"});
   int processed = 0;
   cv::Mat frame;
-  while (ReadFrame(capture, &frame)) {
+  while (video.Read(&frame)) {
     std::string reason;
     if (!PrepareFrame(frame, sourceImage, workImage, &reason)) {
       console.Error("trellon-cli video: " + reason);
@@ -104,6 +87,10 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
     cv::circle(workImage.image(), cv::Point(point.x, point.y), kMarkRadius, kMarkColour,
                kMarkThickness, cv::LINE_8, 0);
     if (!writer.isOpened()) {
+      // FFmpeg writes Motion-JPEG AVI; asking every backend in turn would have the GStreamer and
+      // image-sequence backends complain about any path that cannot be written.
+      const int backend =
+          cv::videoio_registry::hasBackend(cv::CAP_FFMPEG) ? cv::CAP_FFMPEG : cv::CAP_ANY;
       const double fps = sourceFps > 0 ? sourceFps : kFallbackFps;
       bool opened = false;
       try {
@@ -131,6 +118,10 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
     }
   }
 
+  // A damaged frame ends the video as a cut would; the frames before it stand.
+  if (!video.StopReason().empty()) {
+    console.Error("trellon-cli video: " + path + ": " + video.StopReason());
+  }
   if (processed == 0) {
     console.Error("trellon-cli video: no frame could be read from " + path);
     return kExitInput;

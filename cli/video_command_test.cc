@@ -9,6 +9,7 @@
 #include "cli/frame_run.h"
 #include "cli/test_support.h"
 #include "evaluation/frame_size.h"
+#include "evaluation/video_source.h"
 #include "pipeline/vanishing_point_estimator.h"
 
 namespace trellon::cli {
@@ -83,11 +84,12 @@ class VideoCommandTest : public ::testing::Test {
   // frame,x,y rows as the command should print them: the decoded frames resized to 640 wide
   // with bilinear interpolation, through one estimator.
   std::vector<CsvRow> ExpectedRows() {
-    cv::VideoCapture capture(video_);
+    VideoFileSource video;
+    EXPECT_TRUE(video.Open(video_));
     VanishingPointEstimator estimator;
     std::vector<CsvRow> rows;
     cv::Mat frame, work;
-    for (int i = 0; capture.read(frame); ++i) {
+    for (int i = 0; video.Read(&frame); ++i) {
       cv::resize(frame, work, cv::Size(640, 360), 0, 0, cv::INTER_LINEAR);
       estimator.Process(work);
       rows.push_back({std::to_string(i), std::to_string(estimator.vanishingPoint.x),
@@ -126,11 +128,11 @@ TEST_F(VideoCommandTest, OutWritesTheResizedFramesWithAWhiteCircle) {
   const auto result = RunInProcess({"video", "--out", marked, video_});
   ASSERT_EQ(result.status, 0) << result.err;
   const std::vector<CsvRow> rows = RowsWithoutMilliseconds(result.out);
-  cv::VideoCapture capture(marked);
-  ASSERT_TRUE(capture.isOpened());
+  VideoFileSource video;
+  ASSERT_TRUE(video.Open(marked));
   cv::Mat frame;
   int count = 0;
-  for (; capture.read(frame); ++count) {
+  for (; video.Read(&frame); ++count) {
     ASSERT_EQ(frame.size(), cv::Size(640, 360));
     const int x = std::stoi(rows[count + 1][1]);
     const int y = std::stoi(rows[count + 1][2]);
@@ -158,6 +160,28 @@ TEST_F(VideoCommandTest, ATruncatedFileGivesTheFramesReadSoFarAndSaysSo) {
   expected.resize(rows.size() - 2);
   EXPECT_EQ(std::vector<CsvRow>(rows.begin() + 1, rows.end() - 1), expected);
   EXPECT_NE(result.err.find("truncated"), std::string::npos) << result.err;
+}
+
+TEST_F(VideoCommandTest, AFrameThatDoesNotDecodeEndsTheVideoThereAndSaysWhy) {
+  std::string bytes = testing::ReadFile(video_);
+  // Frame 2's JPEG picture loses its start-of-image marker.
+  size_t start = 0;
+  for (int i = 0; i <= 2; ++i) start = bytes.find("\xFF\xD8\xFF", start + 1);
+  ASSERT_NE(start, std::string::npos);
+  bytes.replace(start, 2, std::string(2, '\0'));
+  const std::string damaged = folder_ / "damaged.avi";
+  testing::WriteFile(damaged, bytes);
+
+  const auto result = RunInProcess({"video", damaged});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<CsvRow> rows = RowsWithoutMilliseconds(result.out);
+  std::vector<CsvRow> expected = ExpectedRows();
+  expected.resize(2);
+  EXPECT_EQ(std::vector<CsvRow>(rows.begin() + 1, rows.end()), expected);
+  EXPECT_NE(result.err.find(damaged + ": frame 2 does not decode as a JPEG picture"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("ended after 2 of 6 frames"), std::string::npos) << result.err;
 }
 
 TEST_F(VideoCommandTest, AFileWithoutFramesIsAnInputError) {

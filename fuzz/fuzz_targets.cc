@@ -7,13 +7,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/videoio.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/frame_run.h"
 #include "evaluation/frame_size.h"
 #include "evaluation/ground_truth.h"
+#include "evaluation/video_source.h"
 #include "pipeline/debug_switch.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/picture_decoding.h"
@@ -83,27 +83,27 @@ void FuzzVideo(const uint8_t* data, size_t size) {
   if (!WriteScratch(path, data, size)) return;
   static ImageHolder sourceImage;
   static ImageHolder workImage;
-  cv::VideoCapture capture;
-  try {
-    if (!capture.open(path, cv::CAP_FFMPEG)) return;
-    cv::Mat frame;
-    for (int i = 0; i < kMaxVideoFrames && capture.grab() && capture.retrieve(frame); ++i) {
-      if (frame.empty() || frame.cols > kMaxSide || frame.rows > kMaxSide) break;
-      // The video command's frame run: refused frames end the video with a reason.
-      std::string reason;
-      if (!cli::PrepareFrame(frame, sourceImage, workImage, &reason)) {
-        if (reason.empty()) std::abort();
-        break;
-      }
-      if (workImage.width() != kFrameWorkingWidth ||
-          workImage.height() != FrameWorkingHeight(frame.cols, frame.rows)) {
-        std::abort();
-      }
-      // The estimate itself is left out: on a 640-wide frame it costs tens of milliseconds, which
-      // would hold the video target to a few inputs a second, and the picture target already feeds
-      // the pipeline whatever a decoder delivers.
+  // The video command's reader: Motion-JPEG packets decoded by the JPEG reader, damaged ones
+  // ending the video.
+  VideoFileSource video;
+  if (!video.Open(path)) return;
+  cv::Mat frame;
+  for (int i = 0; i < kMaxVideoFrames && video.Read(&frame); ++i) {
+    if (video.DecodesPackets() && frame.size() != video.DeclaredSize()) std::abort();
+    if (frame.cols > kMaxSide || frame.rows > kMaxSide) break;
+    // The video command's frame run: refused frames end the video with a reason.
+    std::string reason;
+    if (!cli::PrepareFrame(frame, sourceImage, workImage, &reason)) {
+      if (reason.empty()) std::abort();
+      break;
     }
-  } catch (const cv::Exception&) {
+    if (workImage.width() != kFrameWorkingWidth ||
+        workImage.height() != FrameWorkingHeight(frame.cols, frame.rows)) {
+      std::abort();
+    }
+    // The estimate itself is left out: on a 640-wide frame it costs tens of milliseconds, which
+    // would hold the video target to a few inputs a second, and the picture target already feeds
+    // the pipeline whatever a decoder delivers.
   }
 }
 
