@@ -1,7 +1,9 @@
 // Bad input where the dialog reaches it: damaged and odd pictures selected in the list, a batch
-// over such entries with malformed ground truth, broken and odd video files, and a picture folder
-// that vanishes after it was listed. Nothing crashes; each row says what the run does.
+// over such entries with malformed ground truth, broken and odd video files, named pipes in place
+// of files, and a picture folder that vanishes after it was listed. Nothing crashes or hangs; each
+// row says what the run does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QListWidget>
 #include <functional>
@@ -58,6 +60,9 @@ void Put(const TempFolder& folder, const std::string& name, const std::string& b
   testing::WriteText(folder / name, bytes);
 }
 
+// A named pipe nobody writes to: opening it to read waits for a writer.
+void PutPipe(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; }
+
 std::vector<StillCase> StillCases() {
   const auto file = [](const std::string& bytes) {
     return [bytes](const TempFolder& f) { Put(f, "x.bmp", bytes); };
@@ -77,6 +82,7 @@ std::vector<StillCase> StillCases() {
       {"PngNamedBmp", "x.bmp", file(Encoded(testing::MakeScene(64, 48), ".png")), {64, 48}},
       {"TextFile", "x.bmp", file("BM but only words\n"), {}},
       {"EmptyFile", "x.bmp", file(""), {}},
+      {"NamedPipe", "x.bmp", [](const TempFolder& f) { PutPipe(f / "x.bmp"); }, {}},
       // The folder's bracketed text must not load the real bitmap named "[x.bmp]" beside it.
       {"FolderNamedBmp",
        "[x.bmp]",
@@ -168,6 +174,8 @@ TEST(BatchBadInputTest, ReportAndResultAreWhatTheEvaluationCodeMakesOfTheEntries
   picture("a08-garbage", Garbage(4096));
   Put(folder, "a09-truth-is-folder.bmp", scene);
   fs::create_directory(folder.path() / "a09-truth-is-folder.txt");
+  Put(folder, "a09b-truth-is-pipe.bmp", scene);
+  PutPipe(folder / "a09b-truth-is-pipe.txt");
   Put(folder, "a10-png.bmp", Encoded(testing::MakeScene(64, 48, 2), ".png"));
   Put(folder, "a10-png.txt", "\n\n\n\n5 5\n");
   Put(folder, "a11-tiny.bmp", Encoded(Noise(1, 1, 3), ".bmp"));
@@ -179,7 +187,7 @@ TEST(BatchBadInputTest, ReportAndResultAreWhatTheEvaluationCodeMakesOfTheEntries
   picture("b01-after-the-end", "\n\n\n\n30 20\n");
   DialogRig rig(folder.path().string());
   const std::vector<std::string> entries = testing::ListEntries(*rig.dialog);
-  ASSERT_EQ(entries.size(), 14u);
+  ASSERT_EQ(entries.size(), 15u);
 
   rig.dialog->OnBnClickedBatchTest();
   ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kBatchTimer); }));
@@ -255,6 +263,12 @@ std::vector<VideoCase> VideoCases() {
       {"TextNamedAvi", "notes.avi",
        [](const std::string& path) {
          testing::WriteText(path, "RIFF but not really\n");
+         return true;
+       },
+       0, 0},
+      {"NamedPipe", "pipe.avi",
+       [](const std::string& path) {
+         PutPipe(path);
          return true;
        },
        0, 0},

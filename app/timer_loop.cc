@@ -2,7 +2,9 @@
 // start and stop them, and the video-file capture operations under the capture lock. Every branch
 // kills its timer first and re-arms it only after its unit of work, so no branch overlaps itself.
 #include <QListWidget>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "app/platform/file_system.h"
 #include "app/platform/sync.h"
@@ -133,6 +135,10 @@ int CTrellonDlg::OpenVideoFile(const std::string& path, CaptureSlot* slot) {
   slot->capture.reset();
   if (path.empty()) return 0;
   SleepMilliseconds(kOpenVideoWaitMs);
+  // A named pipe (or any other non-regular file) would block the open, and with it the dialog,
+  // until something writes to it: such a file is a video that does not open.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), error)) return 1;
   auto capture = std::make_unique<cv::VideoCapture>();
   try {
     capture->open(path);

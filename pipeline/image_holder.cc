@@ -1,6 +1,8 @@
 #include "pipeline/image_holder.h"
 
+#include <filesystem>
 #include <opencv2/imgcodecs.hpp>
+#include <system_error>
 
 namespace trellon {
 
@@ -31,6 +33,10 @@ int ImageHolder::CopyFrom(const cv::Mat* source) {
 int ImageHolder::Load(const std::string& path) {
   if (path.empty()) return 0;
   Release();
+  // Only regular files are read: opening a named pipe waits for a writer that may never come, and
+  // a device may never end. Such a path is a file that cannot be read.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return 0;
   try {
     image_ = cv::imread(path, cv::IMREAD_COLOR);
   } catch (const cv::Exception&) {

@@ -27,7 +27,8 @@ class ImageHolder {
   // Absent source: 0, holder unchanged. Otherwise always a fresh image holding a copy of it.
   int CopyFrom(const cv::Mat* source);
   // Empty path: 0, holder unchanged. Otherwise the previous image is released first and the file is
-  // read as 3-channel 8-bit colour; an unreadable file leaves the holder empty and returns 0.
+  // read as 3-channel 8-bit colour; an unreadable file, or anything but a regular file (a named
+  // pipe would block), leaves the holder empty and returns 0.
   int Load(const std::string& path);
   void Release();
 
