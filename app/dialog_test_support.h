@@ -1,6 +1,6 @@
 // Test support for the dialog's tests: the Qt application on the offscreen platform, a temporary
 // picture folder, scripted answers for the dialogs that wait for a person, small pictures with
-// ground truth, and a dialog wired to all of them.
+// ground truth, small videos, and a dialog wired to all of them.
 #ifndef TRELLON_APP_DIALOG_TEST_SUPPORT_H_
 #define TRELLON_APP_DIALOG_TEST_SUPPORT_H_
 
@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -89,7 +91,7 @@ class TempFolder {
 inline cv::Mat MakeScene(int width, int height, int seed = 0) {
   cv::Mat picture(height, width, CV_8UC3, cv::Scalar(90 + seed * 10, 120, 140));
   const cv::Point vanishing(width / 2 + seed, height / 3);
-  for (int x = 0; x <= width; x += width / 4) {
+  for (int x = 0; x <= width; x += std::max(1, width / 4)) {  // pictures under 4 wide too
     cv::line(picture, cv::Point(x, height - 1), vanishing, cv::Scalar(240, 240, 240), 2);
   }
   return picture;
@@ -97,6 +99,23 @@ inline cv::Mat MakeScene(int width, int height, int seed = 0) {
 
 inline void WritePicture(const std::string& path, int width, int height, int seed = 0) {
   cv::imwrite(path, MakeScene(width, height, seed));
+}
+
+// Writes `frames` scenes of `size` at 25 frames per second; false when this OpenCV cannot write the
+// format.
+inline bool WriteVideo(const std::string& path, const char* fourcc, int frames,
+                       cv::Size size = cv::Size(160, 120)) {
+  cv::VideoWriter writer;
+  try {
+    writer.open(path, cv::VideoWriter::fourcc(fourcc[0], fourcc[1], fourcc[2], fourcc[3]), 25.0,
+                size);
+  } catch (const cv::Exception&) {
+    return false;
+  }
+  if (!writer.isOpened()) return false;
+  for (int i = 0; i < frames; ++i) writer.write(MakeScene(size.width, size.height, i % 40));
+  writer.release();
+  return true;
 }
 
 inline void WriteText(const std::string& path, const std::string& text) {

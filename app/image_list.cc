@@ -12,6 +12,11 @@
 
 namespace trellon {
 
+namespace {
+// Where a list item keeps its entry's name as the file system gave it.
+constexpr int kEntryNameRole = Qt::UserRole;
+}  // namespace
+
 std::string CTrellonDlg::BrowseForFolder() {
   return services_.dialogs->BrowseForFolder(this, kFolderChooserTitle);
 }
@@ -26,9 +31,22 @@ void CTrellonDlg::FillPictureList(const std::string& folder) {
     // Filling the list is not a selection by the person.
     const QSignalBlocker quiet(m_listImage);
     m_listImage->clear();
-    for (const std::string& entry : entries) m_listImage->addItem(QString::fromStdString(entry));
+    for (const std::string& entry : entries) {
+      // The shown text is the name read as UTF-8; a name that is not valid UTF-8 would come back
+      // from it as other bytes and could name a different file, so the name itself rides along.
+      auto* item = new QListWidgetItem(QString::fromStdString(entry));
+      item->setData(kEntryNameRole, QByteArray(entry.data(), static_cast<int>(entry.size())));
+      m_listImage->addItem(item);
+    }
   }
   SetControlText(IDC_NUM_IMAGE, std::to_string(entries.size()));
+}
+
+std::string CTrellonDlg::ListEntryName(int index) const {
+  const QListWidgetItem* item = m_listImage->item(index);
+  if (item == nullptr) return std::string();
+  const QByteArray name = item->data(kEntryNameRole).toByteArray();
+  return name.isNull() ? item->text().toStdString() : name.toStdString();
 }
 
 void CTrellonDlg::CollectImageFiles(const std::string& folder, std::vector<std::string>& extensions,
@@ -61,7 +79,7 @@ void CTrellonDlg::OnLbnSelchangeListImage() {
 void CTrellonDlg::OnBnClickedDeleteImage() {
   const int selection = m_listImage->currentRow();
   if (selection < 0 || selection >= m_listImage->count()) return;
-  const std::string entry = m_listImage->item(selection)->text().toStdString();
+  const std::string entry = ListEntryName(selection);
   // A bracketed entry is a sub-folder; its text is no file name (a file really named "[x.bmp]" is
   // not listed and must not go).
   if (IsFolderEntry(entry)) return;

@@ -1,9 +1,10 @@
 // The image list: folder listing order and count, the chooser's cancel, selection runs the
-// still-image run and scores it, "Delete Image".
+// still-image run and scores it, "Delete Image" and exactly what it deletes.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <set>
 
 #include "app/dialog_test_support.h"
 #include "evaluation/point_distance.h"
@@ -132,6 +133,58 @@ TEST(ImageListTest, DeleteRemovesTheFileKeepsItsNameAndSelectingItThenShowsNoPic
   rig.dialog->m_listImage->setCurrentRow(1);
   rig.dialog->m_listImage->setCurrentRow(0);  // the deleted file again
   EXPECT_FALSE(rig.dialog->m_pSourceImage->HasImage()) << "the picture area turns black";
+}
+
+// Everything under `root`, symbolic links not followed, as paths relative to it.
+std::set<std::string> Tree(const fs::path& root) {
+  std::set<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    paths.insert(entry.path().lexically_relative(root).string());
+  }
+  return paths;
+}
+
+int RowOf(const CTrellonDlg& dialog, const std::string& name) {
+  for (int i = 0; i < dialog.m_listImage->count(); ++i) {
+    if (dialog.ListEntryName(i) == name) return i;
+  }
+  return -1;
+}
+
+TEST(ImageListTest, DeleteRemovesExactlyTheSelectedEntrysFileAndNoFolderOrNamesake) {
+  TempFolder pictures, elsewhere;
+  const std::string latin1 = "caf\xe9.bmp";        // not UTF-8: shown as "caf\uFFFD.bmp"
+  const std::string twin = "caf\xef\xbf\xbd.bmp";  // the UTF-8 of that shown text
+  for (const std::string& name :
+       {std::string("a.bmp"), std::string("A.bmp"), std::string("a.bmp.bmp"), std::string("a.txt"),
+        std::string("[x.bmp]"), latin1, twin}) {
+    testing::WriteText(pictures / name, name);
+  }
+  fs::create_directory(pictures.path() / "x.bmp");
+  testing::WriteText(pictures / "x.bmp/inner.bmp", "inner");
+  testing::WriteText(elsewhere / "target.bmp", "target");
+  fs::create_symlink(elsewhere.path() / "target.bmp", pictures.path() / "link.bmp");
+  DialogRig rig(pictures.path().string());
+
+  struct Deletion {
+    std::string entry;
+    std::vector<std::string> gone;
+  };
+  for (const Deletion& deletion :
+       {Deletion{"[x.bmp]", {}}, Deletion{"a.bmp", {"a.bmp"}}, Deletion{latin1, {latin1}},
+        Deletion{"link.bmp", {"link.bmp"}}}) {
+    std::set<std::string> expected = Tree(pictures.path());
+    for (const std::string& name : deletion.gone) expected.erase(name);
+    const int row = RowOf(*rig.dialog, deletion.entry);
+    ASSERT_GE(row, 0) << deletion.entry << " is listed";
+    rig.dialog->m_listImage->setCurrentRow(row);
+
+    rig.dialog->OnBnClickedDeleteImage();
+
+    EXPECT_EQ(Tree(pictures.path()), expected) << "deleting " << deletion.entry;
+  }
+  EXPECT_TRUE(fs::exists(elsewhere / "target.bmp")) << "a link's target is not the entry";
+  EXPECT_EQ(testing::ReadText(pictures / twin), twin);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // CTrellonDlg: the still-image run (a list entry, timed, marked, saved, scored against its ground
 // truth) and the frame run (a video or camera frame, fitted, resized to 640 wide, timed, marked).
 #include <QListWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
@@ -40,7 +41,7 @@ std::string FormatMilliseconds(long milliseconds) {
 int CTrellonDlg::RunStillImage(int index) {
   if (index < 0 || index >= m_listImage->count()) return 0;
   const RunScope run(runDepth_);
-  const std::string path = m_listImage->item(index)->text().toStdString();
+  const std::string path = ListEntryName(index);
   if (IsFolderEntry(path)) {
     // A sub-folder cannot be loaded; its bracketed text must not pick up an unlisted file of
     // that name either.
@@ -67,10 +68,14 @@ int CTrellonDlg::RunStillImage(int index) {
   int gx = 0;
   int gy = 0;
   if (ReadGroundTruth(path, &gx, &gy) != 0) {
+    // A ground-truth point may lie anywhere up to INT_MAX; gx + 5 would overflow there. Moving the
+    // centre to just beyond the picture's edge draws the same pixels (none of an arm that far out).
+    const int cx = std::clamp(gx, -kCrossHalfLength - 1, source.cols + kCrossHalfLength);
+    const int cy = std::clamp(gy, -kCrossHalfLength - 1, source.rows + kCrossHalfLength);
     const cv::Scalar white = cv::Scalar::all(255);
-    cv::line(source, cv::Point(gx - kCrossHalfLength, gy), cv::Point(gx + kCrossHalfLength, gy),
+    cv::line(source, cv::Point(cx - kCrossHalfLength, cy), cv::Point(cx + kCrossHalfLength, cy),
              white, 1, cv::LINE_8);
-    cv::line(source, cv::Point(gx, gy - kCrossHalfLength), cv::Point(gx, gy + kCrossHalfLength),
+    cv::line(source, cv::Point(cx, cy - kCrossHalfLength), cv::Point(cx, cy + kCrossHalfLength),
              white, 1, cv::LINE_8);
     const float distance = PointDistance(gx, gy, estimate.x, estimate.y);
     m_vecDistance.push_back(distance);

@@ -74,21 +74,6 @@ TEST(BatchTest, AnUnreadableEntryEndsTheBatchThereAndKeepsWhatWasScored) {
   EXPECT_EQ(testing::ReadText(ReportPath()), FormatDistanceLine(rig.dialog->m_vecDistance[0]));
 }
 
-// Writes `frames` frames of 160 x 120; false when this OpenCV cannot write the format.
-bool WriteVideo(const std::string& path, const char* fourcc, int frames) {
-  cv::VideoWriter writer;
-  try {
-    writer.open(path, cv::VideoWriter::fourcc(fourcc[0], fourcc[1], fourcc[2], fourcc[3]), 25.0,
-                cv::Size(160, 120));
-  } catch (const cv::Exception&) {
-    return false;
-  }
-  if (!writer.isOpened()) return false;
-  for (int i = 0; i < frames; ++i) writer.write(testing::MakeScene(160, 120, i));
-  writer.release();
-  return true;
-}
-
 struct VideoCase {
   const char* name;
   std::vector<const char*> fourccs;  // tried in order
@@ -101,7 +86,7 @@ TEST_P(VideoFileTest, PlaysToTheEndAndBringsTheButtonsBack) {
   const std::string path = folder / GetParam().name;
   bool written = false;
   for (const char* fourcc : GetParam().fourccs) {
-    if ((written = WriteVideo(path, fourcc, 4))) break;
+    if ((written = testing::WriteVideo(path, fourcc, 4))) break;
   }
   if (!written) GTEST_SKIP() << "this OpenCV cannot write " << GetParam().name;
   DialogRig rig(folder.path().string());
@@ -137,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, VideoFileTest,
 TEST(VideoFileTest, StopWhilePlayingReleasesTheFileAndBringsTheButtonsBack) {
   TempFolder folder;
   const std::string path = folder / "long.Avi";  // letter case of the extension does not matter
-  ASSERT_TRUE(WriteVideo(path, "MJPG", 200));
+  ASSERT_TRUE(testing::WriteVideo(path, "MJPG", 200));
   DialogRig rig(folder.path().string());
   rig.dialogs->files.push_back(path);
   rig.dialog->OnBnClickedAvi();
@@ -189,7 +174,7 @@ class StepCounter : public GuiInspection {
 TEST(VideoFileTest, ADamagedFrameEndsTheVideoThereAsTheEndOfTheFileWould) {
   TempFolder folder;
   const std::string path = folder / "damaged.avi";
-  ASSERT_TRUE(WriteVideo(path, "MJPG", 5));
+  ASSERT_TRUE(testing::WriteVideo(path, "MJPG", 5));
   // Frame 2's JPEG picture loses its start-of-image marker.
   std::string bytes = testing::ReadText(path);
   size_t start = 0;

@@ -110,6 +110,9 @@ class CTrellonDlg : public QDialog {
   // Image list (image_list.cc).
   std::string BrowseForFolder();
   void FillPictureList(const std::string& folder);
+  // The name of list entry `index` exactly as listed (bytes of the file system, bracketed for a
+  // sub-folder), resolved against the working directory; empty outside the list.
+  std::string ListEntryName(int index) const;
   void CollectImageFiles(const std::string& folder, std::vector<std::string>& extensions,
                          std::vector<std::string>& output);
   void OnBnClickedImageLoad();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace trellon {
 
@@ -73,6 +74,10 @@ int ReadGroundTruthIn(const std::string& folder, const std::string& name, int* x
 }
 
 int ReadGroundTruthFile(const std::string& truthPath, int* x, int* y) {
+  // Only a regular file can hold a ground truth: opening a named pipe would wait for a writer
+  // forever, and a device such as /dev/zero would fill one endless line.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(truthPath, error)) return 0;
   std::ifstream file(truthPath, std::ios::binary);
   if (!file) return 0;
   std::string line;

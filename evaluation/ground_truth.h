@@ -20,7 +20,7 @@ int ReadGroundTruth(const std::string& picturePath, int* x, int* y);
 // so a folder such as "set.bmp.d" is kept as it is.
 int ReadGroundTruthIn(const std::string& folder, const std::string& name, int* x, int* y);
 
-// Reads the ground-truth file at `truthPath` itself.
+// Reads the ground-truth file at `truthPath` itself; anything but a regular file holds none.
 int ReadGroundTruthFile(const std::string& truthPath, int* x, int* y);
 
 // The fifth-line rule on its own: two blank-separated integers, both above 0.

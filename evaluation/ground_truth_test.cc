@@ -1,6 +1,7 @@
 #include "evaluation/ground_truth.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -87,12 +88,14 @@ TEST_F(GroundTruthFileTest, ListedNamesKeepTheirFolderAsItIs) {
   EXPECT_EQ(ReadGroundTruth((folder / "a.bmp").string(), &x, &y), 0);  // looks in set.txt.d
 }
 
-TEST_F(GroundTruthFileTest, MissingShortOrFolderFilesScoreNothing) {
+TEST_F(GroundTruthFileTest, MissingShortFolderOrPipeFilesScoreNothing) {
   int x = -1, y = -1;
   EXPECT_EQ(ReadGroundTruth((dir_ / "none.bmp").string(), &x, &y), 0);
   EXPECT_EQ(ReadGroundTruth(Picture("four.bmp", "1 2\n1 2\n1 2\n1 2\n"), &x, &y), 0);
   fs::create_directories(dir_ / "folder.txt");
   EXPECT_EQ(ReadGroundTruth((dir_ / "folder.bmp").string(), &x, &y), 0);
+  ASSERT_EQ(mkfifo((dir_ / "pipe.txt").c_str(), 0644), 0);  // no writer: an open would wait
+  EXPECT_EQ(ReadGroundTruth((dir_ / "pipe.bmp").string(), &x, &y), 0);
   EXPECT_EQ(ReadGroundTruth(Picture("bin.bmp", std::string("\0\xff\n\x01\n\n\n\0\0", 10)), &x, &y),
             0);
   EXPECT_EQ(x, -1);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio/registry.hpp>
+#include <system_error>
 
 namespace trellon {
 
@@ -54,6 +56,13 @@ bool VideoFileSource::Open(const std::string& path) {
   ended_ = false;
   stopReason_.clear();
   framesRead_ = 0;
+  // A named pipe (or any other non-regular file) would block the open until something writes to
+  // it, and a device might never end: such a path is a video that does not open.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    stopReason_ = "it is not a regular file";
+    return false;
+  }
   // FFmpeg reads AVI and WMV; asking every backend in turn would have the image-sequence reader
   // complain about any file that is not a video.
   const int backend =

@@ -1,6 +1,7 @@
 #include "pipeline/image_holder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -79,6 +80,13 @@ TEST(ImageHolderTest, LoadGivesColourAndAFailedLoadLeavesNoImage) {
   EXPECT_EQ(cv::norm(channels[0], picture, cv::NORM_INF), 0);
   EXPECT_EQ(cv::norm(channels[1], picture, cv::NORM_INF), 0);
   EXPECT_EQ(cv::norm(channels[2], picture, cv::NORM_INF), 0);
+
+  // A named pipe without a writer is not read (an open would wait for one).
+  const std::string pipe = TempPath("pipe.bmp");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_EQ(holder.Load(pipe), 0);
+  std::filesystem::remove(pipe);
+  EXPECT_FALSE(holder.HasImage()) << "the picture loaded before is gone";
 
   EXPECT_EQ(holder.Load(TempPath("missing.bmp")), 0);
   EXPECT_FALSE(holder.HasImage());
