@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool
   fonts-noto-cjk
+  bc  # scripts/batch-throughput.sh
 )
 
 missing=()
