@@ -28,23 +28,26 @@ struct rect {
   double p;               // probability that a pixel is aligned by chance
 };
 
-// True when the angle at (x, y) is defined and within `prec` of `theta`, across the +-pi seam.
-// Inline: region growing and the NFA count call it for every pixel they look at.
-inline bool isaligned(int x, int y, image_double angles, double theta, double prec) {
+// True when the level-line angle `a` is defined and within `prec` of `theta`, across the +-pi
+// seam. The arithmetic of every alignment test, for loops that read the angles themselves.
+inline bool angle_aligned(double a, double theta, double prec) {
   // One turn and three quarters of a turn, at the precision the angle test always used.
   const double kOneTurn = 6.28318530718;
   const double kThreeQuarterTurn = 4.71238898038;
+  if (a == ANGLE_UNDEFINED) return false;
+  double t = fabs(theta - a);
+  if (t > kThreeQuarterTurn) t = fabs(t - kOneTurn);
+  return t <= prec;
+}
+
+// True when the angle at (x, y) is defined and within `prec` of `theta`, across the +-pi seam.
+inline bool isaligned(int x, int y, image_double angles, double theta, double prec) {
   if (angles == NULL || angles->data == NULL) fatal_error("isaligned: invalid image 'angles'.");
   if (x < 0 || y < 0 || x >= (int)angles->width || y >= (int)angles->height) {
     fatal_error("isaligned: (x,y) out of the image.");
   }
   if (prec < 0.0) fatal_error("isaligned: 'prec' must be positive.");
-
-  double a = angles->data[(size_t)x + (size_t)y * angles->width];
-  if (a == ANGLE_UNDEFINED) return false;
-  double t = fabs(theta - a);
-  if (t > kThreeQuarterTurn) t = fabs(t - kOneTurn);
-  return t <= prec;
+  return angle_aligned(angles->data[(size_t)x + (size_t)y * angles->width], theta, prec);
 }
 
 // a - b reduced to about (-pi, pi], as an absolute value or with its sign.
