@@ -30,34 +30,51 @@ void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_
   if (reg_angle == NULL) fatal_error("region_grow: invalid pointer 'reg_angle'.");
   if (used == NULL || used->data == NULL) fatal_error("region_grow: invalid image 'used'.");
 
-  const unsigned int aw = angles->width;
+  // Everything the loop reads lives in locals: stores into `used` (bytes) would otherwise make
+  // the compiler reload the images' fields and the outputs after every taken pixel.
+  const double* angle_data = angles->data;
+  unsigned char* used_data = used->data;
+  const size_t aw = angles->width;
   const int uw = (int)used->width;
   const int uh = (int)used->height;
+  // A used image larger than the angles would send the alignment test outside them.
+  const bool used_within_angles = uw <= (int)angles->width && uh <= (int)angles->height;
+
   reg[0].x = x;
   reg[0].y = y;
-  *reg_size = 1;
-  *reg_angle = angles->data[(size_t)x + (size_t)y * aw];
-  double sumdx = cos(*reg_angle);
-  double sumdy = sin(*reg_angle);
-  used->data[(size_t)x + (size_t)y * uw] = 1;
+  int size = 1;
+  double angle = angle_data[(size_t)x + (size_t)y * aw];
+  double sumdx = cos(angle);
+  double sumdy = sin(angle);
+  used_data[(size_t)x + (size_t)y * uw] = 1;
 
-  for (int i = 0; i < *reg_size; i++) {
-    for (int xx = reg[i].x - 1; xx <= reg[i].x + 1; xx++) {
-      for (int yy = reg[i].y - 1; yy <= reg[i].y + 1; yy++) {
-        if (xx < 0 || yy < 0 || xx >= uw || yy >= uh) continue;
-        unsigned char* u = &used->data[(size_t)xx + (size_t)yy * uw];
-        if (*u == 1 || !isaligned(xx, yy, angles, *reg_angle, prec)) continue;
+  for (int i = 0; i < size; i++) {
+    const int px = reg[i].x;
+    const int py = reg[i].y;
+    for (int xx = px - 1; xx <= px + 1; xx++) {
+      if (xx < 0 || xx >= uw) continue;
+      for (int yy = py - 1; yy <= py + 1; yy++) {
+        if (yy < 0 || yy >= uh) continue;
+        unsigned char* u = &used_data[(size_t)xx + (size_t)yy * uw];
+        if (*u == 1) continue;
+        if (!used_within_angles && (xx >= (int)angles->width || yy >= (int)angles->height)) {
+          fatal_error("isaligned: (x,y) out of the image.");
+        }
+        if (prec < 0.0) fatal_error("isaligned: 'prec' must be positive.");
+        const double a = angle_data[(size_t)xx + (size_t)yy * aw];
+        if (!angle_aligned(a, angle, prec)) continue;
         *u = 1;
-        reg[*reg_size].x = xx;
-        reg[*reg_size].y = yy;
-        ++(*reg_size);
-        double a = angles->data[(size_t)xx + (size_t)yy * aw];
+        reg[size].x = xx;
+        reg[size].y = yy;
+        ++size;
         sumdx += cos(a);
         sumdy += sin(a);
-        *reg_angle = atan2(sumdy, sumdx);
+        angle = atan2(sumdy, sumdx);
       }
     }
   }
+  *reg_size = size;
+  *reg_angle = angle;
 }
 
 double get_theta(region_point* reg, int reg_size, double x, double y, image_double modgrad,

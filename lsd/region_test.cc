@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "lsd/fatal_case.h"
 #include "lsd/gradient.h"
+#include "lsd/test_pictures.h"
 
 namespace {
 
@@ -85,6 +87,80 @@ TEST(RegionGrow, AnIsolatedSeedStaysAlone) {
   region_grow(1, 1, &field.angles, reg.data(), &reg_size, &reg_angle, &field.used, kPrec);
   EXPECT_EQ(reg_size, 1);
   EXPECT_EQ(reg_angle, 0.0);
+}
+
+// region_grow written out plainly, every neighbour bounds-checked and tested with isaligned
+// against the running mean angle: the oracle for region_grow's faster loop.
+void ReferenceRegionGrow(int x, int y, image_double angles, region_point* reg, int* reg_size,
+                         double* reg_angle, image_char used, double prec) {
+  const int width = (int)used->width;
+  const int height = (int)used->height;
+  reg[0] = {x, y};
+  *reg_size = 1;
+  *reg_angle = angles->data[x + (size_t)y * angles->width];
+  double sumdx = std::cos(*reg_angle);
+  double sumdy = std::sin(*reg_angle);
+  used->data[x + (size_t)y * width] = 1;
+  for (int i = 0; i < *reg_size; i++) {
+    for (int xx = reg[i].x - 1; xx <= reg[i].x + 1; xx++) {
+      for (int yy = reg[i].y - 1; yy <= reg[i].y + 1; yy++) {
+        if (xx < 0 || yy < 0 || xx >= width || yy >= height) continue;
+        if (used->data[xx + (size_t)yy * width] == 1) continue;
+        if (!isaligned(xx, yy, angles, *reg_angle, prec)) continue;
+        used->data[xx + (size_t)yy * width] = 1;
+        reg[*reg_size] = {xx, yy};
+        ++(*reg_size);
+        double a = angles->data[xx + (size_t)yy * angles->width];
+        sumdx += std::cos(a);
+        sumdy += std::sin(a);
+        *reg_angle = std::atan2(sumdy, sumdx);
+      }
+    }
+  }
+}
+
+TEST(RegionGrow, MatchesTheStraightforwardLoopOnRealPictures) {
+  std::vector<GrayPicture> pictures = SyntheticPictures(2);
+  ASSERT_FALSE(pictures.empty()) << "no pictures under " << TRELLON_DATA_DIR;
+  for (GrayPicture& picture : pictures) {
+    const int width = picture.width, height = picture.height;
+    const size_t pixels = (size_t)width * height;
+    image_double image = new_image_double_ptr(width, height, picture.pixels.data());
+    ordered_pixel* list_p;
+    ordered_pixel* mem_p;
+    image_double modgrad;
+    image_double angles = ll_angle(image, 5.226251859505506, &list_p, &mem_p, &modgrad);
+    // Every seed of the pixel list, grown by both loops on their own `used` images; every third
+    // one with a narrower tolerance, as when a region is regrown.
+    image_char used = new_image_char(width, height);
+    std::vector<unsigned char> reference_used(pixels, 0);
+    image_char_s reference_used_image = {reference_used.data(), (unsigned int)width,
+                                         (unsigned int)height};
+    std::vector<region_point> reg(pixels), reference_reg(pixels);
+    int regions = 0;
+    for (; list_p != NULL; list_p = list_p->next) {
+      const size_t adr = (size_t)list_p->x + (size_t)list_p->y * width;
+      if (used->data[adr] != 0 || angles->data[adr] == ANGLE_UNDEFINED) continue;
+      const double prec = regions++ % 3 == 2 ? 0.2 : kPrec;
+      int size, reference_size;
+      double angle, reference_angle;
+      region_grow(list_p->x, list_p->y, angles, reg.data(), &size, &angle, used, prec);
+      ReferenceRegionGrow(list_p->x, list_p->y, angles, reference_reg.data(), &reference_size,
+                          &reference_angle, &reference_used_image, prec);
+      ASSERT_EQ(size, reference_size) << picture.name << " seed " << list_p->x << "," << list_p->y;
+      ASSERT_EQ(std::memcmp(&angle, &reference_angle, sizeof(double)), 0)
+          << picture.name << " seed " << list_p->x << "," << list_p->y;
+      ASSERT_EQ(std::memcmp(reg.data(), reference_reg.data(), size * sizeof(region_point)), 0)
+          << picture.name << " seed " << list_p->x << "," << list_p->y;
+    }
+    EXPECT_GT(regions, 1000) << picture.name;
+    EXPECT_EQ(std::memcmp(used->data, reference_used.data(), pixels), 0) << picture.name;
+    free_image_char(used);
+    free_image_double(angles);
+    free_image_double(modgrad);
+    lsd_free(mem_p);
+    free(image);
+  }
 }
 
 TEST(Region2Rect, CoversTheRegionAlongItsAxis) {
