@@ -120,10 +120,11 @@ bool reduce_region_radius(region_point* reg, int* reg_size, image_double modgrad
   return true;
 }
 
-// The region angle is not needed: a regrown region brings its own.
-bool refine(region_point* reg, int* reg_size, image_double modgrad, double /*reg_angle*/,
-            double prec, double p, rect* rec, image_char used, image_double angles,
-            double density_th) {
+namespace {
+// refine, regrowing with region_grow_by_directions when `directions` is not NULL.
+bool refine_region(region_point* reg, int* reg_size, image_double modgrad, double prec, double p,
+                   rect* rec, image_char used, image_double angles,
+                   const level_direction* directions, double density_th) {
   if (reg == NULL) fatal_error("refine: invalid pointer 'reg'.");
   if (reg_size == NULL) fatal_error("refine: invalid pointer 'reg_size'.");
   if (prec < 0.0) fatal_error("refine: 'prec' must be positive.");
@@ -154,7 +155,11 @@ bool refine(region_point* reg, int* reg_size, image_double modgrad, double /*reg
   double tau = 2.0 * sqrt((s_sum - 2.0 * mean_angle * sum) / (double)n + mean_angle * mean_angle);
 
   double new_angle;
-  region_grow(xc, yc, angles, reg, reg_size, &new_angle, used, tau);
+  if (directions != NULL) {
+    region_grow_by_directions(xc, yc, angles, directions, reg, reg_size, &new_angle, used, tau);
+  } else {
+    region_grow(xc, yc, angles, reg, reg_size, &new_angle, used, tau);
+  }
   if (*reg_size < 2) return false;
   region2rect(reg, *reg_size, modgrad, new_angle, prec, p, rec);
 
@@ -163,6 +168,14 @@ bool refine(region_point* reg, int* reg_size, image_double modgrad, double /*reg
                                 density_th);
   }
   return true;
+}
+}  // namespace
+
+// The region angle is not needed: a regrown region brings its own.
+bool refine(region_point* reg, int* reg_size, image_double modgrad, double /*reg_angle*/,
+            double prec, double p, rect* rec, image_char used, image_double angles,
+            double density_th) {
+  return refine_region(reg, reg_size, modgrad, prec, p, rec, used, angles, NULL, density_th);
 }
 
 void free_line_segments(LineSegment* segments) { free(segments); }
@@ -206,6 +219,7 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   const double log_nt = 5.0 * (log10((double)xsize) + log10((double)ysize)) / 2.0 + log10(11.0);
   const int min_reg_size = (int)(-log_nt / log10(p));
 
+  level_direction* directions = new_level_directions(angles);
   image_char used = new_image_char(xsize, ysize);
   // Region points are written before they are read.
   region_point* reg = (region_point*)lsd_malloc((size_t)xsize * ysize, sizeof(region_point));
@@ -231,11 +245,13 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
     if (angles->data[adr] == ANGLE_UNDEFINED) continue;
     with_angle_left--;
 
-    region_grow(list_p->x, list_p->y, angles, reg, &reg_size, &reg_angle, used, prec);
+    region_grow_by_directions(list_p->x, list_p->y, angles, directions, reg, &reg_size, &reg_angle,
+                              used, prec);
     if (reg_size < min_reg_size) continue;
 
     region2rect(reg, reg_size, modgrad, reg_angle, prec, p, &rec);
-    if (!refine(reg, &reg_size, modgrad, reg_angle, prec, p, &rec, used, angles, density_th)) {
+    if (!refine_region(reg, &reg_size, modgrad, prec, p, &rec, used, angles, directions,
+                       density_th)) {
       continue;
     }
 
@@ -263,6 +279,7 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   free_image_char(used);
   lsd_free(reg);
   lsd_free(mem_p);
+  lsd_free(directions);
 
   if (out->count > (unsigned int)INT_MAX) fatal_error("too many detections to fit in an INT.");
   if (count != NULL) *count = (int)out->count;

@@ -8,6 +8,14 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 // One turn, at the precision the angle reductions always used.
 constexpr double kOneTurn = 6.28318530718;
+// region_grow_by_directions: tolerances up to this take the direction test. Below a quarter turn
+// the seam reduction of the angle test cannot change a result, and every taken pixel lengthens
+// the sum of unit vectors (by at least cos 1.4 along it), so the sum never comes near zero.
+constexpr double kDirectionTestLimit = 1.4;
+// Tests whose angle lies within this of the tolerance go to the angle test. The direction test
+// and the angle test disagree by rounding only (some 1e-15 rad; the one-turn constant's 4e-13
+// included), far inside this margin.
+constexpr double kDirectionMargin = 1e-7;
 }  // namespace
 
 double signed_angle_diff(double a, double b) {
@@ -73,6 +81,108 @@ void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_
       }
     }
   }
+  *reg_size = size;
+  *reg_angle = angle;
+}
+
+level_direction* new_level_directions(image_double angles) {
+  if (angles == NULL || angles->data == NULL) {
+    fatal_error("new_level_directions: invalid image 'angles'.");
+  }
+  const size_t count = (size_t)angles->width * angles->height;
+  level_direction* directions = (level_direction*)lsd_malloc(count, sizeof(level_direction));
+  if (directions == NULL) fatal_error("not enough memory.");
+  for (size_t i = 0; i < count; i++) {
+    const double a = angles->data[i];
+    if (a == ANGLE_UNDEFINED) {
+      directions[i].cos_a = ANGLE_UNDEFINED;
+      directions[i].sin_a = 0.0;
+    } else {
+      directions[i].cos_a = cos(a);
+      directions[i].sin_a = sin(a);
+    }
+  }
+  return directions;
+}
+
+void region_grow_by_directions(int x, int y, image_double angles, const level_direction* directions,
+                               region_point* reg, int* reg_size, double* reg_angle, image_char used,
+                               double prec) {
+  if (angles != NULL && (x < 0 || y < 0 || x >= (int)angles->width || y >= (int)angles->height)) {
+    fatal_error("region_grow: (x,y) out of the image.");
+  }
+  if (angles == NULL || angles->data == NULL) fatal_error("region_grow: invalid image 'angles'.");
+  if (reg == NULL) fatal_error("region_grow: invalid 'reg'.");
+  if (reg_size == NULL) fatal_error("region_grow: invalid pointer 'reg_size'.");
+  if (reg_angle == NULL) fatal_error("region_grow: invalid pointer 'reg_angle'.");
+  if (used == NULL || used->data == NULL) fatal_error("region_grow: invalid image 'used'.");
+  if (directions == NULL) fatal_error("region_grow_by_directions: invalid 'directions'.");
+  // NaN fails the first comparison too.
+  if (!(prec >= 0.0 && prec <= kDirectionTestLimit) || used->width != angles->width ||
+      used->height != angles->height) {
+    region_grow(x, y, angles, reg, reg_size, reg_angle, used, prec);
+    return;
+  }
+
+  // With S the sum vector and v the unit vector of a pixel's angle, the angle between them is
+  // within the tolerance when v . S > 0 and |v x S| <= tan(prec) (v . S). The two bounds leave
+  // out the margin on either side.
+  const double surely_within = tan(prec - kDirectionMargin);
+  const double surely_beyond = tan(prec + kDirectionMargin);
+  const double* angle_data = angles->data;
+  unsigned char* used_data = used->data;
+  const int width = (int)used->width;
+  const int height = (int)used->height;
+
+  const size_t seed = (size_t)x + (size_t)y * width;
+  reg[0].x = x;
+  reg[0].y = y;
+  int size = 1;
+  // The region angle, valid while `angle_is_current`; region_grow recomputes it after every
+  // taken pixel, here it waits until a test or the result needs it.
+  double angle = angle_data[seed];
+  bool angle_is_current = true;
+  double sumdx = directions[seed].cos_a;
+  double sumdy = directions[seed].sin_a;
+  used_data[seed] = 1;
+
+  for (int i = 0; i < size; i++) {
+    const int px = reg[i].x;
+    const int py = reg[i].y;
+    for (int xx = px - 1; xx <= px + 1; xx++) {
+      if (xx < 0 || xx >= width) continue;
+      for (int yy = py - 1; yy <= py + 1; yy++) {
+        if (yy < 0 || yy >= height) continue;
+        const size_t adr = (size_t)xx + (size_t)yy * width;
+        if (used_data[adr] == 1) continue;
+        const level_direction v = directions[adr];
+        if (v.cos_a == ANGLE_UNDEFINED) continue;
+        const double along = v.cos_a * sumdx + v.sin_a * sumdy;
+        const double across = fabs(v.sin_a * sumdx - v.cos_a * sumdy);
+        bool aligned;
+        if (along > 0.0 && across <= surely_within * along) {
+          aligned = true;
+        } else if (across > surely_beyond * along) {
+          aligned = false;
+        } else {
+          if (!angle_is_current) {
+            angle = atan2(sumdy, sumdx);
+            angle_is_current = true;
+          }
+          aligned = angle_aligned(angle_data[adr], angle, prec);
+        }
+        if (!aligned) continue;
+        used_data[adr] = 1;
+        reg[size].x = xx;
+        reg[size].y = yy;
+        ++size;
+        sumdx += v.cos_a;
+        sumdy += v.sin_a;
+        angle_is_current = false;
+      }
+    }
+  }
+  if (!angle_is_current) angle = atan2(sumdy, sumdx);
   *reg_size = size;
   *reg_angle = angle;
 }

@@ -59,6 +59,26 @@ double signed_angle_diff(double a, double b);
 void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_size,
                  double* reg_angle, image_char used, double prec);
 
+// The unit vector of a level-line angle a: (cos a, sin a) as cos() and sin() give them, or
+// cos_a = ANGLE_UNDEFINED where the angle is undefined.
+struct level_direction {
+  double cos_a;
+  double sin_a;
+};
+
+// The level direction of every pixel of `angles`, in the same layout. Released with lsd_free.
+level_direction* new_level_directions(image_double angles);
+
+// region_grow with the same region, order, angle and `used`, bit for bit, faster: most alignment
+// tests are decided from the pixel's level direction and the running sums of region_grow,
+// without the running angle; only tests within a tiny margin of the tolerance, and the final
+// angle, take atan2 of the sums as region_grow does. `directions` comes from
+// new_level_directions(angles). Tolerances near a quarter turn or wider, and a `used` image of
+// another size, take region_grow itself.
+void region_grow_by_directions(int x, int y, image_double angles, const level_direction* directions,
+                               region_point* reg, int* reg_size, double* reg_angle, image_char used,
+                               double prec);
+
 // Axis direction of the region from its gradient-weighted inertia about (x, y), turned by a half
 // turn when it disagrees with `reg_angle` by more than `prec`.
 double get_theta(region_point* reg, int reg_size, double x, double y, image_double modgrad,
