@@ -36,12 +36,28 @@ void try_rect(rect* r, rect* rec, image_double angles, double log_nt, double* v)
   }
 }
 
+// Halves the precision kTriesPerPhase times. Every try has the same rectangle, so all are
+// counted in one walk, then taken in order as try_rect would.
 void finer_precision(rect* rec, image_double angles, double log_nt, double* v) {
+  static_assert(kTriesPerPhase == RECT_NFA_PRECISIONS, "one walk counts every try");
+  rect tries[kTriesPerPhase];
+  double p[kTriesPerPhase];
+  double prec[kTriesPerPhase];
   rect r = *rec;
   for (int n = 0; n < kTriesPerPhase; n++) {
     r.p *= 0.5;
     r.prec = r.p * kPi;
-    try_rect(&r, rec, angles, log_nt, v);
+    tries[n] = r;
+    p[n] = r.p;
+    prec[n] = r.prec;
+  }
+  double w[kTriesPerPhase];
+  rect_nfa_at_precisions(&r, angles, log_nt, p, prec, w);
+  for (int n = 0; n < kTriesPerPhase; n++) {
+    if (w[n] > *v) {
+      *v = w[n];
+      *rec = tries[n];
+    }
   }
 }
 

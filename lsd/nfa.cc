@@ -165,20 +165,19 @@ rect_iterator* ri_ini(rect* r) {
   return i;
 }
 
+namespace {
 // The iterator's walk, a column at a time: the same column limits as ri_inc, with the rows of a
-// column clipped to the image up front instead of position by position.
-double rect_nfa(rect* rec, image_double angles, double log_nt) {
-  if (rec == NULL) fatal_error("rect_nfa: invalid rectangle.");
-  if (angles == NULL) fatal_error("rect_nfa: invalid 'angles'.");
-
+// column clipped to the image up front instead of position by position. Returns the positions
+// inside `angles` and counts in aligned[k] those aligned with rec->theta within prec[k].
+template <int kCount>
+int count_aligned(const rect* rec, image_double angles, const double* prec, int* aligned) {
   double cx[4], cy[4];
   place_corners(rec, cx, cy);
   const int width = (int)angles->width;
   const int height = (int)angles->height;
   const double theta = rec->theta;
-  const double prec = rec->prec;
   int pts = 0;
-  int alg = 0;
+  for (int k = 0; k < kCount; k++) aligned[k] = 0;
   for (int x = (int)ceil(cx[0]); (double)x <= cx[2]; x++) {
     const double xd = (double)x;
     const double y_low = xd < cx[3] ? inter_low(xd, cx[0], cy[0], cx[3], cy[3])
@@ -191,12 +190,35 @@ double rect_nfa(rect* rec, image_double angles, double log_nt) {
     if (y >= height || (double)y > y_high) continue;
     // The checks of the alignment test, made once per column that has positions in the image.
     if (angles->data == NULL) fatal_error("isaligned: invalid image 'angles'.");
-    if (prec < 0.0) fatal_error("isaligned: 'prec' must be positive.");
+    for (int k = 0; k < kCount; k++) {
+      if (prec[k] < 0.0) fatal_error("isaligned: 'prec' must be positive.");
+    }
     const double* column = angles->data + x;
     for (; y < height && (double)y <= y_high; y++) {
       ++pts;
-      if (angle_aligned(column[(size_t)y * (size_t)width], theta, prec)) ++alg;
+      const double a = column[(size_t)y * (size_t)width];
+      for (int k = 0; k < kCount; k++) {
+        if (angle_aligned(a, theta, prec[k])) ++aligned[k];
+      }
     }
   }
+  return pts;
+}
+}  // namespace
+
+double rect_nfa(rect* rec, image_double angles, double log_nt) {
+  if (rec == NULL) fatal_error("rect_nfa: invalid rectangle.");
+  if (angles == NULL) fatal_error("rect_nfa: invalid 'angles'.");
+  int alg;
+  int pts = count_aligned<1>(rec, angles, &rec->prec, &alg);
   return nfa(pts, alg, rec->p, log_nt);
+}
+
+void rect_nfa_at_precisions(rect* rec, image_double angles, double log_nt, const double* p,
+                            const double* prec, double* log_nfa) {
+  if (rec == NULL) fatal_error("rect_nfa: invalid rectangle.");
+  if (angles == NULL) fatal_error("rect_nfa: invalid 'angles'.");
+  int alg[RECT_NFA_PRECISIONS];
+  int pts = count_aligned<RECT_NFA_PRECISIONS>(rec, angles, prec, alg);
+  for (int k = 0; k < RECT_NFA_PRECISIONS; k++) log_nfa[k] = nfa(pts, alg[k], p[k], log_nt);
 }

@@ -249,6 +249,21 @@ TEST(RectNfa, MatchesTheIteratorWalkOnRealPictures) {
       ASSERT_TRUE(SameDouble(got, expected))
           << picture.name << ": (" << r.x1 << ", " << r.y1 << ")-(" << r.x2 << ", " << r.y2
           << ") width " << r.width << ": " << got << " vs " << expected;
+      // The precisions of the detector's finer tries, all from one walk.
+      double p[RECT_NFA_PRECISIONS], prec[RECT_NFA_PRECISIONS], at_precisions[RECT_NFA_PRECISIONS];
+      for (int k = 0; k < RECT_NFA_PRECISIONS; k++) {
+        p[k] = r.p / (2 << k);
+        prec[k] = p[k] * kPi;
+      }
+      rect_nfa_at_precisions(&copy, angles, log_nt, p, prec, at_precisions);
+      for (int k = 0; k < RECT_NFA_PRECISIONS; k++) {
+        rect finer = r;
+        finer.p = p[k];
+        finer.prec = prec[k];
+        ASSERT_TRUE(SameDouble(at_precisions[k], ReferenceRectNfa(finer, angles, log_nt)))
+            << picture.name << ": (" << r.x1 << ", " << r.y1 << ")-(" << r.x2 << ", " << r.y2
+            << ") width " << r.width << " at p " << p[k];
+      }
     }
     free_image_char(used);
     free_image_double(angles);
