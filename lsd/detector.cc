@@ -218,16 +218,20 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
 
   // The view never writes through its pointer.
   image_double image = new_image_double_ptr((unsigned int)X, (unsigned int)Y, (double*)img);
-  ordered_pixel* list_p;
-  ordered_pixel* mem_p;
+  // The seeding order of ll_angle's list, as an array of pixel indices.
+  unsigned int* order;
+  size_t listed;
+  size_t with_angle_left;
   image_double modgrad;
   image_double angles;
   if (scale != 1.0) {
     image_double scaled = gaussian_sampler(image, scale, sigma_scale);
-    angles = ll_angle(scaled, grad_threshold, &list_p, &mem_p, &modgrad);
+    angles =
+        ll_angle_pixel_order(scaled, grad_threshold, &order, &listed, &with_angle_left, &modgrad);
     free_image_double(scaled);
   } else {
-    angles = ll_angle(image, grad_threshold, &list_p, &mem_p, &modgrad);
+    angles =
+        ll_angle_pixel_order(image, grad_threshold, &order, &listed, &with_angle_left, &modgrad);
   }
   const unsigned int xsize = angles->width;
   const unsigned int ysize = angles->height;
@@ -241,19 +245,14 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   region_point* reg = (region_point*)lsd_malloc((size_t)xsize * ysize, sizeof(region_point));
   if (reg == NULL) fatal_error("not enough memory!");
 
-  // Pixels without an angle never seed a region, and they gather at the weak end of the list:
+  // Pixels without an angle never seed a region, and they gather at the weak end of the order:
   // the walk ends once it has passed every pixel with an angle. Pixels taken by a region always
   // have one.
-  size_t with_angle_left = 0;
-  for (size_t i = 0; i < (size_t)xsize * ysize; i++) {
-    if (angles->data[i] != ANGLE_UNDEFINED) with_angle_left++;
-  }
-
   int reg_size;
   double reg_angle;
   rect rec;
-  for (; list_p != NULL && with_angle_left > 0; list_p = list_p->next) {
-    const size_t adr = (size_t)list_p->x + (size_t)list_p->y * xsize;
+  for (size_t k = 0; k < listed && with_angle_left > 0; k++) {
+    const size_t adr = order[k];
     if (used->data[adr] != 0) {
       with_angle_left--;
       continue;
@@ -261,8 +260,8 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
     if (angles->data[adr] == ANGLE_UNDEFINED) continue;
     with_angle_left--;
 
-    region_grow_by_directions(list_p->x, list_p->y, angles, directions, reg, &reg_size, &reg_angle,
-                              used, prec);
+    region_grow_by_directions((int)(adr % xsize), (int)(adr / xsize), angles, directions, reg,
+                              &reg_size, &reg_angle, used, prec);
     if (reg_size < min_reg_size) continue;
 
     region2rect(reg, reg_size, modgrad, reg_angle, prec, p, &rec);
@@ -294,7 +293,7 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   free_image_double(modgrad);
   free_image_char(used);
   lsd_free(reg);
-  lsd_free(mem_p);
+  lsd_free(order);
   lsd_free(directions);
 
   if (out->count > (unsigned int)INT_MAX) fatal_error("too many detections to fit in an INT.");

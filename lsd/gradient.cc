@@ -1,29 +1,33 @@
 #include "lsd/gradient.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
-image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
-                      ordered_pixel** mem_p, image_double* modgrad) {
+image_double ll_angle_pixel_order(image_double in, double threshold, unsigned int** order_p,
+                                  size_t* listed_p, size_t* with_angle_p, image_double* modgrad) {
   if (in == NULL || in->data == NULL || in->width == 0 || in->height == 0) {
     fatal_error("ll_angle: invalid image.");
   }
   if (threshold < 0.0) fatal_error("ll_angle: 'threshold' must be positive.");
-  if (list_p == NULL) fatal_error("ll_angle: NULL pointer 'list_p'.");
-  if (mem_p == NULL) fatal_error("ll_angle: NULL pointer 'mem_p'.");
+  if (order_p == NULL || listed_p == NULL || with_angle_p == NULL) {
+    fatal_error("ll_angle_pixel_order: NULL pointer for the pixel order.");
+  }
   if (modgrad == NULL) fatal_error("ll_angle: NULL pointer 'modgrad'.");
 
   const unsigned int width = in->width;
   const unsigned int height = in->height;
+  // Pixel indices are 32-bit: a picture of 2^32 pixels would need far more memory than that.
+  if ((size_t)width * height > (size_t)UINT_MAX) fatal_error("not enough memory.");
   // Every value of the four buffers is written before it is read.
   image_double g = new_image_double_unset(width, height);
   *modgrad = new_image_double_unset(width, height);
-  *mem_p = (ordered_pixel*)lsd_malloc((size_t)width * height, sizeof(ordered_pixel));
+  unsigned int* order = (unsigned int*)lsd_malloc((size_t)width * height, sizeof(unsigned int));
   unsigned int* bin_size = (unsigned int*)calloc(GRADIENT_BINS, sizeof(unsigned int));
   unsigned int* bin_next = (unsigned int*)calloc(GRADIENT_BINS, sizeof(unsigned int));
   unsigned short* bin_of =
       (unsigned short*)lsd_malloc((size_t)width * height, sizeof(unsigned short));
-  if (*mem_p == NULL || bin_size == NULL || bin_next == NULL || bin_of == NULL) {
+  if (order == NULL || bin_size == NULL || bin_next == NULL || bin_of == NULL) {
     fatal_error("not enough memory.");
   }
 
@@ -40,7 +44,9 @@ image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
   // Every window is independent of the others, so they are visited row by row, in memory order.
   const double* px = in->data;
   double* mg = (*modgrad)->data;
+  double* angle = g->data;
   double max_grad = 0.0;
+  size_t with_angle = 0;
   for (unsigned int y = 0; y + 1 < height; y++) {
     for (unsigned int x = 0; x + 1 < width; x++) {
       size_t adr = (size_t)y * width + x;
@@ -51,9 +57,10 @@ image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
       double norm = sqrt((gx * gx + gy * gy) * 0.25);
       mg[adr] = norm;
       if (norm <= threshold) {
-        g->data[adr] = ANGLE_UNDEFINED;
+        angle[adr] = ANGLE_UNDEFINED;
       } else {
-        g->data[adr] = atan2(gx, -gy);
+        angle[adr] = atan2(gx, -gy);
+        with_angle++;
         if (norm > max_grad) max_grad = norm;
       }
     }
@@ -71,28 +78,56 @@ image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
     }
   }
 
-  // The list is the bins from the highest magnitude down, each bin in visiting order (column by
-  // column, each column from the top). The entries are laid out in the block in list order, so
-  // that walking the list walks memory forward.
+  // The order is the bins from the highest magnitude down, each bin in visiting order (column
+  // by column, each column from the top).
   unsigned int listed = 0;
   for (int i = GRADIENT_BINS - 1; i >= 0; i--) {
     bin_next[i] = listed;
     listed += bin_size[i];
   }
-  ordered_pixel* entries = *mem_p;
   for (unsigned int x = 0; x + 1 < width; x++) {
     for (unsigned int y = 0; y + 1 < height; y++) {
-      ordered_pixel* entry = &entries[bin_next[bin_of[(size_t)y * width + x]]++];
-      entry->x = (int)x;
-      entry->y = (int)y;
+      const unsigned int adr = x + y * width;
+      order[bin_next[bin_of[adr]]++] = adr;
     }
   }
-  for (unsigned int k = 0; k + 1 < listed; k++) entries[k].next = &entries[k + 1];
-  if (listed > 0) entries[listed - 1].next = NULL;
-  *list_p = listed > 0 ? entries : NULL;
 
   free(bin_size);
   free(bin_next);
   lsd_free(bin_of);
+  *order_p = order;
+  *listed_p = listed;
+  *with_angle_p = with_angle;
+  return g;
+}
+
+image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
+                      ordered_pixel** mem_p, image_double* modgrad) {
+  if (in == NULL || in->data == NULL || in->width == 0 || in->height == 0) {
+    fatal_error("ll_angle: invalid image.");
+  }
+  if (threshold < 0.0) fatal_error("ll_angle: 'threshold' must be positive.");
+  if (list_p == NULL) fatal_error("ll_angle: NULL pointer 'list_p'.");
+  if (mem_p == NULL) fatal_error("ll_angle: NULL pointer 'mem_p'.");
+  if (modgrad == NULL) fatal_error("ll_angle: NULL pointer 'modgrad'.");
+
+  unsigned int* order;
+  size_t listed;
+  size_t with_angle;
+  image_double g = ll_angle_pixel_order(in, threshold, &order, &listed, &with_angle, modgrad);
+  // The entries are laid out in the block in list order, so that walking the list walks memory
+  // forward.
+  const unsigned int width = in->width;
+  ordered_pixel* entries =
+      (ordered_pixel*)lsd_malloc((size_t)width * in->height, sizeof(ordered_pixel));
+  if (entries == NULL) fatal_error("not enough memory.");
+  for (size_t k = 0; k < listed; k++) {
+    entries[k].x = (int)(order[k] % width);
+    entries[k].y = (int)(order[k] / width);
+    entries[k].next = k + 1 < listed ? &entries[k + 1] : NULL;
+  }
+  lsd_free(order);
+  *mem_p = entries;
+  *list_p = listed > 0 ? entries : NULL;
   return g;
 }

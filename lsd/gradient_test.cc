@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,28 @@ TEST(LlAngle, MatchesTheStraightforwardGradientOnRealPictures) {
     EXPECT_TRUE(BitIdentical(fast.angles, reference.angles)) << picture.name;
     EXPECT_TRUE(BitIdentical(fast.modgrad, reference.modgrad)) << picture.name;
     EXPECT_TRUE(fast.list == reference.list) << picture.name;
+
+    // The same gradient with the order as an array of pixel indices, and the count of angles.
+    unsigned int* order;
+    size_t listed;
+    size_t with_angle;
+    image_double_s image = {picture.pixels.data(), (unsigned int)picture.width,
+                            (unsigned int)picture.height};
+    image_double modgrad;
+    image_double angles =
+        ll_angle_pixel_order(&image, kThreshold, &order, &listed, &with_angle, &modgrad);
+    EXPECT_EQ(std::memcmp(angles->data, reference.angles.data(), picture.pixels.size() * 8), 0);
+    EXPECT_EQ(std::memcmp(modgrad->data, reference.modgrad.data(), picture.pixels.size() * 8), 0);
+    PixelList listed_pixels;
+    for (size_t k = 0; k < listed; k++) {
+      listed_pixels.emplace_back(order[k] % picture.width, order[k] / picture.width);
+    }
+    EXPECT_TRUE(listed_pixels == reference.list) << picture.name;
+    EXPECT_EQ(with_angle, (size_t)std::count_if(reference.angles.begin(), reference.angles.end(),
+                                                [](double a) { return a != ANGLE_UNDEFINED; }));
+    free_image_double(angles);
+    free_image_double(modgrad);
+    lsd_free(order);
   }
 }
 
