@@ -240,7 +240,12 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   const int min_reg_size = (int)(-log_nt / log10(p));
 
   level_direction* directions = new_level_directions(angles);
+  // Pixels without an angle are marked up front: region growing and the walk below then tell
+  // them from the byte image alone, without reading their angle.
   image_char used = new_image_char(xsize, ysize);
+  for (size_t i = 0; i < (size_t)xsize * ysize; i++) {
+    if (angles->data[i] == ANGLE_UNDEFINED) used->data[i] = USED_NO_ANGLE;
+  }
   // Region points are written before they are read.
   region_point* reg = (region_point*)lsd_malloc((size_t)xsize * ysize, sizeof(region_point));
   if (reg == NULL) fatal_error("not enough memory!");
@@ -253,12 +258,9 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   rect rec;
   for (size_t k = 0; k < listed && with_angle_left > 0; k++) {
     const size_t adr = order[k];
-    if (used->data[adr] != 0) {
-      with_angle_left--;
-      continue;
-    }
-    if (angles->data[adr] == ANGLE_UNDEFINED) continue;
+    if (used->data[adr] == USED_NO_ANGLE) continue;
     with_angle_left--;
+    if (used->data[adr] != 0) continue;
 
     region_grow_by_directions((int)(adr % xsize), (int)(adr / xsize), angles, directions, reg,
                               &reg_size, &reg_angle, used, prec);

@@ -154,7 +154,7 @@ void region_grow_by_directions(int x, int y, image_double angles, const level_di
       for (int yy = py - 1; yy <= py + 1; yy++) {
         if (yy < 0 || yy >= height) continue;
         const size_t adr = (size_t)xx + (size_t)yy * width;
-        if (used_data[adr] == 1) continue;
+        if (used_data[adr] == 1 || used_data[adr] == USED_NO_ANGLE) continue;
         const level_direction v = directions[adr];
         if (v.cos_a == ANGLE_UNDEFINED) continue;
         const double along = v.cos_a * sumdx + v.sin_a * sumdy;

@@ -69,6 +69,11 @@ struct level_direction {
 // The level direction of every pixel of `angles`, in the same layout. Released with lsd_free.
 level_direction* new_level_directions(image_double angles);
 
+// A `used` value that marks a pixel without an angle. region_grow sees such a pixel as not
+// taken, and its alignment test fails; region_grow_by_directions skips it without reading its
+// direction, and so needs every pixel marked this way to be one without an angle.
+constexpr unsigned char USED_NO_ANGLE = 2;
+
 // region_grow with the same region, order, angle and `used`, bit for bit, faster: most alignment
 // tests are decided from the pixel's level direction and the running sums of region_grow,
 // without the running angle; only tests within a tiny margin of the tolerance, and the final

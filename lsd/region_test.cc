@@ -151,8 +151,13 @@ TEST(RegionGrow, BothLoopsMatchTheStraightforwardLoopOnRealPictures) {
     image_double modgrad;
     image_double angles = ll_angle(image, 5.226251859505506, &list_p, &mem_p, &modgrad);
     level_direction* directions = new_level_directions(angles);
-    // Every seed of the pixel list, as the detector takes them, grown by each loop.
-    Grower reference(width, height), plain(width, height), directed(width, height);
+    // Every seed of the pixel list, as the detector takes them, grown by each loop; `marked`
+    // has the pixels without an angle marked in its `used` image, as the detector does.
+    Grower reference(width, height), plain(width, height), directed(width, height),
+        marked(width, height);
+    for (size_t i = 0; i < marked.used_data.size(); i++) {
+      if (angles->data[i] == ANGLE_UNDEFINED) marked.used_data[i] = USED_NO_ANGLE;
+    }
     int regions = 0;
     for (; list_p != NULL; list_p = list_p->next) {
       const size_t adr = (size_t)list_p->x + (size_t)list_p->y * width;
@@ -168,10 +173,18 @@ TEST(RegionGrow, BothLoopsMatchTheStraightforwardLoopOnRealPictures) {
           << picture.name << " seed " << list_p->x << "," << list_p->y << " prec " << prec;
       ASSERT_TRUE(directed.SameRegion(reference))
           << picture.name << " seed " << list_p->x << "," << list_p->y << " prec " << prec;
+      region_grow_by_directions(list_p->x, list_p->y, angles, directions, marked.reg.data(),
+                                &marked.size, &marked.angle, &marked.used, prec);
+      ASSERT_TRUE(marked.SameRegion(reference))
+          << picture.name << " seed " << list_p->x << "," << list_p->y << " prec " << prec;
     }
     EXPECT_GT(regions, 1000) << picture.name;
     EXPECT_TRUE(plain.used_data == reference.used_data) << picture.name;
     EXPECT_TRUE(directed.used_data == reference.used_data) << picture.name;
+    for (size_t i = 0; i < marked.used_data.size(); i++) {
+      if (marked.used_data[i] == USED_NO_ANGLE) marked.used_data[i] = 0;
+    }
+    EXPECT_TRUE(marked.used_data == reference.used_data) << picture.name;
     lsd_free(directions);
     free_image_double(angles);
     free_image_double(modgrad);
