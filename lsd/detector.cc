@@ -218,20 +218,18 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
 
   // The view never writes through its pointer.
   image_double image = new_image_double_ptr((unsigned int)X, (unsigned int)Y, (double*)img);
-  // The seeding order of ll_angle's list, as an array of pixel indices.
+  // The seeding order of ll_angle's list, as an array of pixel indices. Pixels without an angle
+  // never seed a region: they are left out.
   unsigned int* order;
   size_t listed;
-  size_t with_angle_left;
   image_double modgrad;
   image_double angles;
   if (scale != 1.0) {
     image_double scaled = gaussian_sampler(image, scale, sigma_scale);
-    angles =
-        ll_angle_pixel_order(scaled, grad_threshold, &order, &listed, &with_angle_left, &modgrad);
+    angles = ll_angle_pixel_order(scaled, grad_threshold, true, &order, &listed, &modgrad);
     free_image_double(scaled);
   } else {
-    angles =
-        ll_angle_pixel_order(image, grad_threshold, &order, &listed, &with_angle_left, &modgrad);
+    angles = ll_angle_pixel_order(image, grad_threshold, true, &order, &listed, &modgrad);
   }
   const unsigned int xsize = angles->width;
   const unsigned int ysize = angles->height;
@@ -240,8 +238,8 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   const int min_reg_size = (int)(-log_nt / log10(p));
 
   level_direction* directions = new_level_directions(angles);
-  // Pixels without an angle are marked up front: region growing and the walk below then tell
-  // them from the byte image alone, without reading their angle.
+  // Pixels without an angle are marked up front: region growing then tells them from the byte
+  // image alone, without reading their direction.
   image_char used = new_image_char(xsize, ysize);
   for (size_t i = 0; i < (size_t)xsize * ysize; i++) {
     if (angles->data[i] == ANGLE_UNDEFINED) used->data[i] = USED_NO_ANGLE;
@@ -250,16 +248,11 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   region_point* reg = (region_point*)lsd_malloc((size_t)xsize * ysize, sizeof(region_point));
   if (reg == NULL) fatal_error("not enough memory!");
 
-  // Pixels without an angle never seed a region, and they gather at the weak end of the order:
-  // the walk ends once it has passed every pixel with an angle. Pixels taken by a region always
-  // have one.
   int reg_size;
   double reg_angle;
   rect rec;
-  for (size_t k = 0; k < listed && with_angle_left > 0; k++) {
+  for (size_t k = 0; k < listed; k++) {
     const size_t adr = order[k];
-    if (used->data[adr] == USED_NO_ANGLE) continue;
-    with_angle_left--;
     if (used->data[adr] != 0) continue;
 
     region_grow_by_directions((int)(adr % xsize), (int)(adr / xsize), angles, directions, reg,

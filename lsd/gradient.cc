@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
-image_double ll_angle_pixel_order(image_double in, double threshold, unsigned int** order_p,
-                                  size_t* listed_p, size_t* with_angle_p, image_double* modgrad) {
+image_double ll_angle_pixel_order(image_double in, double threshold, bool angles_only,
+                                  unsigned int** order_p, size_t* listed_p, image_double* modgrad) {
   if (in == NULL || in->data == NULL || in->width == 0 || in->height == 0) {
     fatal_error("ll_angle: invalid image.");
   }
   if (threshold < 0.0) fatal_error("ll_angle: 'threshold' must be positive.");
-  if (order_p == NULL || listed_p == NULL || with_angle_p == NULL) {
+  if (order_p == NULL || listed_p == NULL) {
     fatal_error("ll_angle_pixel_order: NULL pointer for the pixel order.");
   }
   if (modgrad == NULL) fatal_error("ll_angle: NULL pointer 'modgrad'.");
@@ -46,7 +46,6 @@ image_double ll_angle_pixel_order(image_double in, double threshold, unsigned in
   double* mg = (*modgrad)->data;
   double* angle = g->data;
   double max_grad = 0.0;
-  size_t with_angle = 0;
   for (unsigned int y = 0; y + 1 < height; y++) {
     for (unsigned int x = 0; x + 1 < width; x++) {
       size_t adr = (size_t)y * width + x;
@@ -60,16 +59,21 @@ image_double ll_angle_pixel_order(image_double in, double threshold, unsigned in
         angle[adr] = ANGLE_UNDEFINED;
       } else {
         angle[adr] = atan2(gx, -gy);
-        with_angle++;
         if (norm > max_grad) max_grad = norm;
       }
     }
   }
 
-  // Magnitude bin of every window; the largest magnitude lands in the top bin.
+  // Magnitude bin of every window; the largest magnitude lands in the top bin. Left out of the
+  // order are the windows without an angle when only those with one are asked for.
+  const unsigned short kLeftOut = GRADIENT_BINS;
   for (unsigned int y = 0; y + 1 < height; y++) {
     for (unsigned int x = 0; x + 1 < width; x++) {
       size_t adr = (size_t)y * width + x;
+      if (angles_only && angle[adr] == ANGLE_UNDEFINED) {
+        bin_of[adr] = kLeftOut;
+        continue;
+      }
       unsigned int i = 0;
       if (max_grad > 0.0) i = (unsigned int)(mg[adr] * (double)GRADIENT_BINS / max_grad);
       if (i >= (unsigned int)GRADIENT_BINS) i = GRADIENT_BINS - 1;
@@ -88,7 +92,8 @@ image_double ll_angle_pixel_order(image_double in, double threshold, unsigned in
   for (unsigned int x = 0; x + 1 < width; x++) {
     for (unsigned int y = 0; y + 1 < height; y++) {
       const unsigned int adr = x + y * width;
-      order[bin_next[bin_of[adr]]++] = adr;
+      const unsigned short bin = bin_of[adr];
+      if (bin != kLeftOut) order[bin_next[bin]++] = adr;
     }
   }
 
@@ -97,7 +102,6 @@ image_double ll_angle_pixel_order(image_double in, double threshold, unsigned in
   lsd_free(bin_of);
   *order_p = order;
   *listed_p = listed;
-  *with_angle_p = with_angle;
   return g;
 }
 
@@ -113,8 +117,7 @@ image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
 
   unsigned int* order;
   size_t listed;
-  size_t with_angle;
-  image_double g = ll_angle_pixel_order(in, threshold, &order, &listed, &with_angle, modgrad);
+  image_double g = ll_angle_pixel_order(in, threshold, false, &order, &listed, modgrad);
   // The entries are laid out in the block in list order, so that walking the list walks memory
   // forward.
   const unsigned int width = in->width;

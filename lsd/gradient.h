@@ -27,9 +27,10 @@ image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
                       ordered_pixel** mem_p, image_double* modgrad);
 
 // ll_angle with the pixel order as an array instead of a list: (*order_p)[k] is the index
-// x + y * width of the k-th of the *listed_p pixels, in the order of ll_angle's list. Also gives
-// the number of pixels with an angle. Release *order_p with lsd_free.
-image_double ll_angle_pixel_order(image_double in, double threshold, unsigned int** order_p,
-                                  size_t* listed_p, size_t* with_angle_p, image_double* modgrad);
+// x + y * width of the k-th of the *listed_p pixels, in the order of ll_angle's list; with
+// `angles_only`, the pixels without an angle are left out (the rest keep their order). Release
+// *order_p with lsd_free.
+image_double ll_angle_pixel_order(image_double in, double threshold, bool angles_only,
+                                  unsigned int** order_p, size_t* listed_p, image_double* modgrad);
 
 #endif  // TRELLON_LSD_GRADIENT_H_

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -166,27 +165,34 @@ TEST(LlAngle, MatchesTheStraightforwardGradientOnRealPictures) {
     EXPECT_TRUE(BitIdentical(fast.modgrad, reference.modgrad)) << picture.name;
     EXPECT_TRUE(fast.list == reference.list) << picture.name;
 
-    // The same gradient with the order as an array of pixel indices, and the count of angles.
-    unsigned int* order;
-    size_t listed;
-    size_t with_angle;
+    // The same gradient with the order as an array of pixel indices, whole and with only the
+    // pixels that have an angle.
     image_double_s image = {picture.pixels.data(), (unsigned int)picture.width,
                             (unsigned int)picture.height};
-    image_double modgrad;
-    image_double angles =
-        ll_angle_pixel_order(&image, kThreshold, &order, &listed, &with_angle, &modgrad);
-    EXPECT_EQ(std::memcmp(angles->data, reference.angles.data(), picture.pixels.size() * 8), 0);
-    EXPECT_EQ(std::memcmp(modgrad->data, reference.modgrad.data(), picture.pixels.size() * 8), 0);
-    PixelList listed_pixels;
-    for (size_t k = 0; k < listed; k++) {
-      listed_pixels.emplace_back(order[k] % picture.width, order[k] / picture.width);
+    PixelList with_angle;
+    for (auto [x, y] : reference.list) {
+      if (reference.angles[x + (size_t)y * picture.width] != ANGLE_UNDEFINED) {
+        with_angle.emplace_back(x, y);
+      }
     }
-    EXPECT_TRUE(listed_pixels == reference.list) << picture.name;
-    EXPECT_EQ(with_angle, (size_t)std::count_if(reference.angles.begin(), reference.angles.end(),
-                                                [](double a) { return a != ANGLE_UNDEFINED; }));
-    free_image_double(angles);
-    free_image_double(modgrad);
-    lsd_free(order);
+    for (bool angles_only : {false, true}) {
+      unsigned int* order;
+      size_t listed;
+      image_double modgrad;
+      image_double angles =
+          ll_angle_pixel_order(&image, kThreshold, angles_only, &order, &listed, &modgrad);
+      EXPECT_EQ(std::memcmp(angles->data, reference.angles.data(), picture.pixels.size() * 8), 0);
+      EXPECT_EQ(std::memcmp(modgrad->data, reference.modgrad.data(), picture.pixels.size() * 8), 0);
+      PixelList listed_pixels;
+      for (size_t k = 0; k < listed; k++) {
+        listed_pixels.emplace_back(order[k] % picture.width, order[k] / picture.width);
+      }
+      EXPECT_TRUE(listed_pixels == (angles_only ? with_angle : reference.list))
+          << picture.name << (angles_only ? ", angles only" : "");
+      free_image_double(angles);
+      free_image_double(modgrad);
+      lsd_free(order);
+    }
   }
 }
 
