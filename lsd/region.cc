@@ -16,6 +16,8 @@ constexpr double kDirectionTestLimit = 1.4;
 // and the angle test disagree by rounding only (some 1e-15 rad; the one-turn constant's 4e-13
 // included), far inside this margin.
 constexpr double kDirectionMargin = 1e-7;
+// Region points ahead of the one being grown whose neighbourhood is prefetched.
+constexpr int kPrefetchAhead = 3;
 }  // namespace
 
 double signed_angle_diff(double a, double b) {
@@ -149,6 +151,18 @@ void region_grow_by_directions(int x, int y, image_double angles, const level_di
   for (int i = 0; i < size; i++) {
     const int px = reg[i].x;
     const int py = reg[i].y;
+    // The directions of a point's neighbours are mostly not in the cache yet: ask for those of
+    // a point a few places ahead in the queue while this one is tested.
+    if (i + kPrefetchAhead < size) {
+      const region_point ahead = reg[i + kPrefetchAhead];
+      for (int yy = ahead.y - 1; yy <= ahead.y + 1; yy++) {
+        if (yy < 0 || yy >= height) continue;
+        const size_t row = (size_t)yy * width;
+        __builtin_prefetch(&directions[row + (size_t)(ahead.x > 0 ? ahead.x - 1 : 0)]);
+        __builtin_prefetch(
+            &directions[row + (size_t)(ahead.x + 1 < width ? ahead.x + 1 : ahead.x)]);
+      }
+    }
     for (int xx = px - 1; xx <= px + 1; xx++) {
       if (xx < 0 || xx >= width) continue;
       for (int yy = py - 1; yy <= py + 1; yy++) {
