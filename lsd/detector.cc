@@ -222,14 +222,17 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   // never seed a region: they are left out.
   unsigned int* order;
   size_t listed;
+  level_direction* directions;
   image_double modgrad;
   image_double angles;
   if (scale != 1.0) {
     image_double scaled = gaussian_sampler(image, scale, sigma_scale);
-    angles = ll_angle_pixel_order(scaled, grad_threshold, true, &order, &listed, &modgrad);
+    angles =
+        ll_angle_pixel_order(scaled, grad_threshold, true, &order, &listed, &modgrad, &directions);
     free_image_double(scaled);
   } else {
-    angles = ll_angle_pixel_order(image, grad_threshold, true, &order, &listed, &modgrad);
+    angles =
+        ll_angle_pixel_order(image, grad_threshold, true, &order, &listed, &modgrad, &directions);
   }
   const unsigned int xsize = angles->width;
   const unsigned int ysize = angles->height;
@@ -237,12 +240,11 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   const double log_nt = 5.0 * (log10((double)xsize) + log10((double)ysize)) / 2.0 + log10(11.0);
   const int min_reg_size = (int)(-log_nt / log10(p));
 
-  level_direction* directions = new_level_directions(angles);
   // Pixels without an angle are marked up front: region growing then tells them from the byte
   // image alone, without reading their direction.
   image_char used = new_image_char(xsize, ysize);
   for (size_t i = 0; i < (size_t)xsize * ysize; i++) {
-    if (angles->data[i] == ANGLE_UNDEFINED) used->data[i] = USED_NO_ANGLE;
+    used->data[i] = angles->data[i] == ANGLE_UNDEFINED ? USED_NO_ANGLE : 0;
   }
   // Region points are written before they are read.
   region_point* reg = (region_point*)lsd_malloc((size_t)xsize * ysize, sizeof(region_point));

@@ -4,8 +4,29 @@
 #include <cmath>
 #include <cstdlib>
 
+level_direction* new_level_directions(image_double angles) {
+  if (angles == NULL || angles->data == NULL) {
+    fatal_error("new_level_directions: invalid image 'angles'.");
+  }
+  const size_t count = (size_t)angles->width * angles->height;
+  level_direction* directions = (level_direction*)lsd_malloc(count, sizeof(level_direction));
+  if (directions == NULL) fatal_error("not enough memory.");
+  for (size_t i = 0; i < count; i++) {
+    const double a = angles->data[i];
+    if (a == ANGLE_UNDEFINED) {
+      directions[i].cos_a = ANGLE_UNDEFINED;
+      directions[i].sin_a = 0.0;
+    } else {
+      directions[i].cos_a = cos(a);
+      directions[i].sin_a = sin(a);
+    }
+  }
+  return directions;
+}
+
 image_double ll_angle_pixel_order(image_double in, double threshold, bool angles_only,
-                                  unsigned int** order_p, size_t* listed_p, image_double* modgrad) {
+                                  unsigned int** order_p, size_t* listed_p, image_double* modgrad,
+                                  level_direction** directions_p) {
   if (in == NULL || in->data == NULL || in->width == 0 || in->height == 0) {
     fatal_error("ll_angle: invalid image.");
   }
@@ -27,6 +48,11 @@ image_double ll_angle_pixel_order(image_double in, double threshold, bool angles
   unsigned int* bin_next = (unsigned int*)calloc(GRADIENT_BINS, sizeof(unsigned int));
   unsigned short* bin_of =
       (unsigned short*)lsd_malloc((size_t)width * height, sizeof(unsigned short));
+  level_direction* directions = NULL;
+  if (directions_p != NULL) {
+    directions = (level_direction*)lsd_malloc((size_t)width * height, sizeof(level_direction));
+    if (directions == NULL) fatal_error("not enough memory.");
+  }
   if (order == NULL || bin_size == NULL || bin_next == NULL || bin_of == NULL) {
     fatal_error("not enough memory.");
   }
@@ -35,10 +61,12 @@ image_double ll_angle_pixel_order(image_double in, double threshold, bool angles
   for (unsigned int x = 0; x < width; x++) {
     g->data[x + (size_t)(height - 1) * width] = ANGLE_UNDEFINED;
     (*modgrad)->data[x + (size_t)(height - 1) * width] = 0.0;
+    if (directions != NULL) directions[x + (size_t)(height - 1) * width] = {ANGLE_UNDEFINED, 0.0};
   }
   for (unsigned int y = 0; y < height; y++) {
     g->data[(width - 1) + (size_t)y * width] = ANGLE_UNDEFINED;
     (*modgrad)->data[(width - 1) + (size_t)y * width] = 0.0;
+    if (directions != NULL) directions[(width - 1) + (size_t)y * width] = {ANGLE_UNDEFINED, 0.0};
   }
 
   // Every window is independent of the others, so they are visited row by row, in memory order.
@@ -57,8 +85,11 @@ image_double ll_angle_pixel_order(image_double in, double threshold, bool angles
       mg[adr] = norm;
       if (norm <= threshold) {
         angle[adr] = ANGLE_UNDEFINED;
+        if (directions != NULL) directions[adr] = {ANGLE_UNDEFINED, 0.0};
       } else {
-        angle[adr] = atan2(gx, -gy);
+        const double a = atan2(gx, -gy);
+        angle[adr] = a;
+        if (directions != NULL) directions[adr] = {cos(a), sin(a)};
         if (norm > max_grad) max_grad = norm;
       }
     }
@@ -102,6 +133,7 @@ image_double ll_angle_pixel_order(image_double in, double threshold, bool angles
   lsd_free(bin_of);
   *order_p = order;
   *listed_p = listed;
+  if (directions_p != NULL) *directions_p = directions;
   return g;
 }
 
@@ -117,7 +149,7 @@ image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
 
   unsigned int* order;
   size_t listed;
-  image_double g = ll_angle_pixel_order(in, threshold, false, &order, &listed, modgrad);
+  image_double g = ll_angle_pixel_order(in, threshold, false, &order, &listed, modgrad, NULL);
   // The entries are laid out in the block in list order, so that walking the list walks memory
   // forward.
   const unsigned int width = in->width;

@@ -179,8 +179,16 @@ TEST(LlAngle, MatchesTheStraightforwardGradientOnRealPictures) {
       unsigned int* order;
       size_t listed;
       image_double modgrad;
-      image_double angles =
-          ll_angle_pixel_order(&image, kThreshold, angles_only, &order, &listed, &modgrad);
+      level_direction* directions;
+      image_double angles = ll_angle_pixel_order(&image, kThreshold, angles_only, &order, &listed,
+                                                 &modgrad, &directions);
+      level_direction* expected_directions = new_level_directions(angles);
+      EXPECT_EQ(std::memcmp(directions, expected_directions,
+                            picture.pixels.size() * sizeof(level_direction)),
+                0)
+          << picture.name;
+      lsd_free(expected_directions);
+      lsd_free(directions);
       EXPECT_EQ(std::memcmp(angles->data, reference.angles.data(), picture.pixels.size() * 8), 0);
       EXPECT_EQ(std::memcmp(modgrad->data, reference.modgrad.data(), picture.pixels.size() * 8), 0);
       PixelList listed_pixels;

@@ -87,26 +87,6 @@ void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_
   *reg_angle = angle;
 }
 
-level_direction* new_level_directions(image_double angles) {
-  if (angles == NULL || angles->data == NULL) {
-    fatal_error("new_level_directions: invalid image 'angles'.");
-  }
-  const size_t count = (size_t)angles->width * angles->height;
-  level_direction* directions = (level_direction*)lsd_malloc(count, sizeof(level_direction));
-  if (directions == NULL) fatal_error("not enough memory.");
-  for (size_t i = 0; i < count; i++) {
-    const double a = angles->data[i];
-    if (a == ANGLE_UNDEFINED) {
-      directions[i].cos_a = ANGLE_UNDEFINED;
-      directions[i].sin_a = 0.0;
-    } else {
-      directions[i].cos_a = cos(a);
-      directions[i].sin_a = sin(a);
-    }
-  }
-  return directions;
-}
-
 void region_grow_by_directions(int x, int y, image_double angles, const level_direction* directions,
                                region_point* reg, int* reg_size, double* reg_angle, image_char used,
                                double prec) {

@@ -59,16 +59,6 @@ double signed_angle_diff(double a, double b);
 void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_size,
                  double* reg_angle, image_char used, double prec);
 
-// The unit vector of a level-line angle a: (cos a, sin a) as cos() and sin() give them, or
-// cos_a = ANGLE_UNDEFINED where the angle is undefined.
-struct level_direction {
-  double cos_a;
-  double sin_a;
-};
-
-// The level direction of every pixel of `angles`, in the same layout. Released with lsd_free.
-level_direction* new_level_directions(image_double angles);
-
 // A `used` value that marks a pixel without an angle. region_grow sees such a pixel as not
 // taken, and its alignment test fails; region_grow_by_directions skips it without reading its
 // direction, and so needs every pixel marked this way to be one without an angle.
@@ -78,8 +68,8 @@ constexpr unsigned char USED_NO_ANGLE = 2;
 // tests are decided from the pixel's level direction and the running sums of region_grow,
 // without the running angle; only tests within a tiny margin of the tolerance, and the final
 // angle, take atan2 of the sums as region_grow does. `directions` comes from
-// new_level_directions(angles). Tolerances near a quarter turn or wider, and a `used` image of
-// another size, take region_grow itself.
+// new_level_directions(angles) (or ll_angle_pixel_order). Tolerances near a quarter turn or
+// wider, and a `used` image of another size, take region_grow itself.
 void region_grow_by_directions(int x, int y, image_double angles, const level_direction* directions,
                                region_point* reg, int* reg_size, double* reg_angle, image_char used,
                                double prec);
