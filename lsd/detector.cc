@@ -36,12 +36,28 @@ void try_rect(rect* r, rect* rec, image_double angles, double log_nt, double* v)
   }
 }
 
+// Halves the precision kTriesPerPhase times. Every try has the same rectangle, so all are
+// counted in one walk, then taken in order as try_rect would.
 void finer_precision(rect* rec, image_double angles, double log_nt, double* v) {
+  static_assert(kTriesPerPhase == RECT_NFA_PRECISIONS, "one walk counts every try");
+  rect tries[kTriesPerPhase];
+  double p[kTriesPerPhase];
+  double prec[kTriesPerPhase];
   rect r = *rec;
   for (int n = 0; n < kTriesPerPhase; n++) {
     r.p *= 0.5;
     r.prec = r.p * kPi;
-    try_rect(&r, rec, angles, log_nt, v);
+    tries[n] = r;
+    p[n] = r.p;
+    prec[n] = r.prec;
+  }
+  double w[kTriesPerPhase];
+  rect_nfa_at_precisions(&r, angles, log_nt, p, prec, w);
+  for (int n = 0; n < kTriesPerPhase; n++) {
+    if (w[n] > *v) {
+      *v = w[n];
+      *rec = tries[n];
+    }
   }
 }
 
@@ -120,10 +136,11 @@ bool reduce_region_radius(region_point* reg, int* reg_size, image_double modgrad
   return true;
 }
 
-// The region angle is not needed: a regrown region brings its own.
-bool refine(region_point* reg, int* reg_size, image_double modgrad, double /*reg_angle*/,
-            double prec, double p, rect* rec, image_char used, image_double angles,
-            double density_th) {
+namespace {
+// refine, regrowing with region_grow_by_directions when `directions` is not NULL.
+bool refine_region(region_point* reg, int* reg_size, image_double modgrad, double prec, double p,
+                   rect* rec, image_char used, image_double angles,
+                   const level_direction* directions, double density_th) {
   if (reg == NULL) fatal_error("refine: invalid pointer 'reg'.");
   if (reg_size == NULL) fatal_error("refine: invalid pointer 'reg_size'.");
   if (prec < 0.0) fatal_error("refine: 'prec' must be positive.");
@@ -154,7 +171,11 @@ bool refine(region_point* reg, int* reg_size, image_double modgrad, double /*reg
   double tau = 2.0 * sqrt((s_sum - 2.0 * mean_angle * sum) / (double)n + mean_angle * mean_angle);
 
   double new_angle;
-  region_grow(xc, yc, angles, reg, reg_size, &new_angle, used, tau);
+  if (directions != NULL) {
+    region_grow_by_directions(xc, yc, angles, directions, reg, reg_size, &new_angle, used, tau);
+  } else {
+    region_grow(xc, yc, angles, reg, reg_size, &new_angle, used, tau);
+  }
   if (*reg_size < 2) return false;
   region2rect(reg, *reg_size, modgrad, new_angle, prec, p, rec);
 
@@ -163,6 +184,14 @@ bool refine(region_point* reg, int* reg_size, image_double modgrad, double /*reg
                                 density_th);
   }
   return true;
+}
+}  // namespace
+
+// The region angle is not needed: a regrown region brings its own.
+bool refine(region_point* reg, int* reg_size, image_double modgrad, double /*reg_angle*/,
+            double prec, double p, rect* rec, image_char used, image_double angles,
+            double density_th) {
+  return refine_region(reg, reg_size, modgrad, prec, p, rec, used, angles, NULL, density_th);
 }
 
 void free_line_segments(LineSegment* segments) { free(segments); }
@@ -189,16 +218,21 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
 
   // The view never writes through its pointer.
   image_double image = new_image_double_ptr((unsigned int)X, (unsigned int)Y, (double*)img);
-  ordered_pixel* list_p;
-  ordered_pixel* mem_p;
+  // The seeding order of ll_angle's list, as an array of pixel indices. Pixels without an angle
+  // never seed a region: they are left out.
+  unsigned int* order;
+  size_t listed;
+  level_direction* directions;
   image_double modgrad;
   image_double angles;
   if (scale != 1.0) {
     image_double scaled = gaussian_sampler(image, scale, sigma_scale);
-    angles = ll_angle(scaled, grad_threshold, &list_p, &mem_p, &modgrad);
+    angles =
+        ll_angle_pixel_order(scaled, grad_threshold, true, &order, &listed, &modgrad, &directions);
     free_image_double(scaled);
   } else {
-    angles = ll_angle(image, grad_threshold, &list_p, &mem_p, &modgrad);
+    angles =
+        ll_angle_pixel_order(image, grad_threshold, true, &order, &listed, &modgrad, &directions);
   }
   const unsigned int xsize = angles->width;
   const unsigned int ysize = angles->height;
@@ -206,36 +240,30 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   const double log_nt = 5.0 * (log10((double)xsize) + log10((double)ysize)) / 2.0 + log10(11.0);
   const int min_reg_size = (int)(-log_nt / log10(p));
 
+  // Pixels without an angle are marked up front: region growing then tells them from the byte
+  // image alone, without reading their direction.
   image_char used = new_image_char(xsize, ysize);
+  for (size_t i = 0; i < (size_t)xsize * ysize; i++) {
+    used->data[i] = angles->data[i] == ANGLE_UNDEFINED ? USED_NO_ANGLE : 0;
+  }
   // Region points are written before they are read.
   region_point* reg = (region_point*)lsd_malloc((size_t)xsize * ysize, sizeof(region_point));
   if (reg == NULL) fatal_error("not enough memory!");
 
-  // Pixels without an angle never seed a region, and they gather at the weak end of the list:
-  // the walk ends once it has passed every pixel with an angle. Pixels taken by a region always
-  // have one.
-  size_t with_angle_left = 0;
-  for (size_t i = 0; i < (size_t)xsize * ysize; i++) {
-    if (angles->data[i] != ANGLE_UNDEFINED) with_angle_left++;
-  }
-
   int reg_size;
   double reg_angle;
   rect rec;
-  for (; list_p != NULL && with_angle_left > 0; list_p = list_p->next) {
-    const size_t adr = (size_t)list_p->x + (size_t)list_p->y * xsize;
-    if (used->data[adr] != 0) {
-      with_angle_left--;
-      continue;
-    }
-    if (angles->data[adr] == ANGLE_UNDEFINED) continue;
-    with_angle_left--;
+  for (size_t k = 0; k < listed; k++) {
+    const size_t adr = order[k];
+    if (used->data[adr] != 0) continue;
 
-    region_grow(list_p->x, list_p->y, angles, reg, &reg_size, &reg_angle, used, prec);
+    region_grow_by_directions((int)(adr % xsize), (int)(adr / xsize), angles, directions, reg,
+                              &reg_size, &reg_angle, used, prec);
     if (reg_size < min_reg_size) continue;
 
     region2rect(reg, reg_size, modgrad, reg_angle, prec, p, &rec);
-    if (!refine(reg, &reg_size, modgrad, reg_angle, prec, p, &rec, used, angles, density_th)) {
+    if (!refine_region(reg, &reg_size, modgrad, prec, p, &rec, used, angles, directions,
+                       density_th)) {
       continue;
     }
 
@@ -262,7 +290,8 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   free_image_double(modgrad);
   free_image_char(used);
   lsd_free(reg);
-  lsd_free(mem_p);
+  lsd_free(order);
+  lsd_free(directions);
 
   if (out->count > (unsigned int)INT_MAX) fatal_error("too many detections to fit in an INT.");
   if (count != NULL) *count = (int)out->count;

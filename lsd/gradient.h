@@ -26,4 +26,23 @@ struct ordered_pixel {
 image_double ll_angle(image_double in, double threshold, ordered_pixel** list_p,
                       ordered_pixel** mem_p, image_double* modgrad);
 
+// The unit vector of a level-line angle a: (cos a, sin a) as cos() and sin() give them, or
+// cos_a = ANGLE_UNDEFINED where the angle is undefined.
+struct level_direction {
+  double cos_a;
+  double sin_a;
+};
+
+// The level direction of every pixel of `angles`, in the same layout. Released with lsd_free.
+level_direction* new_level_directions(image_double angles);
+
+// ll_angle with the pixel order as an array instead of a list: (*order_p)[k] is the index
+// x + y * width of the k-th of the *listed_p pixels, in the order of ll_angle's list; with
+// `angles_only`, the pixels without an angle are left out (the rest keep their order). Release
+// *order_p with lsd_free. Unless `directions_p` is NULL, also gives the level directions that
+// new_level_directions would, computed along with the angles (release with lsd_free).
+image_double ll_angle_pixel_order(image_double in, double threshold, bool angles_only,
+                                  unsigned int** order_p, size_t* listed_p, image_double* modgrad,
+                                  level_direction** directions_p);
+
 #endif  // TRELLON_LSD_GRADIENT_H_

@@ -164,6 +164,43 @@ TEST(LlAngle, MatchesTheStraightforwardGradientOnRealPictures) {
     EXPECT_TRUE(BitIdentical(fast.angles, reference.angles)) << picture.name;
     EXPECT_TRUE(BitIdentical(fast.modgrad, reference.modgrad)) << picture.name;
     EXPECT_TRUE(fast.list == reference.list) << picture.name;
+
+    // The same gradient with the order as an array of pixel indices, whole and with only the
+    // pixels that have an angle.
+    image_double_s image = {picture.pixels.data(), (unsigned int)picture.width,
+                            (unsigned int)picture.height};
+    PixelList with_angle;
+    for (auto [x, y] : reference.list) {
+      if (reference.angles[x + (size_t)y * picture.width] != ANGLE_UNDEFINED) {
+        with_angle.emplace_back(x, y);
+      }
+    }
+    for (bool angles_only : {false, true}) {
+      unsigned int* order;
+      size_t listed;
+      image_double modgrad;
+      level_direction* directions;
+      image_double angles = ll_angle_pixel_order(&image, kThreshold, angles_only, &order, &listed,
+                                                 &modgrad, &directions);
+      level_direction* expected_directions = new_level_directions(angles);
+      EXPECT_EQ(std::memcmp(directions, expected_directions,
+                            picture.pixels.size() * sizeof(level_direction)),
+                0)
+          << picture.name;
+      lsd_free(expected_directions);
+      lsd_free(directions);
+      EXPECT_EQ(std::memcmp(angles->data, reference.angles.data(), picture.pixels.size() * 8), 0);
+      EXPECT_EQ(std::memcmp(modgrad->data, reference.modgrad.data(), picture.pixels.size() * 8), 0);
+      PixelList listed_pixels;
+      for (size_t k = 0; k < listed; k++) {
+        listed_pixels.emplace_back(order[k] % picture.width, order[k] / picture.width);
+      }
+      EXPECT_TRUE(listed_pixels == (angles_only ? with_angle : reference.list))
+          << picture.name << (angles_only ? ", angles only" : "");
+      free_image_double(angles);
+      free_image_double(modgrad);
+      lsd_free(order);
+    }
   }
 }
 

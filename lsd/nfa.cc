@@ -122,11 +122,9 @@ void ri_inc(rect_iterator* i) {
   }
 }
 
-rect_iterator* ri_ini(rect* r) {
-  if (r == NULL) fatal_error("ri_ini: invalid rectangle.");
-  rect_iterator* i = (rect_iterator*)malloc(sizeof(rect_iterator));
-  if (i == NULL) fatal_error("ri_ini: Not enough memory.");
-
+namespace {
+// The corners of `r` in iterator order: corner 0 the leftmost, then around 0 -> 1 -> 2 -> 3.
+void place_corners(const rect* r, double corner_x[4], double corner_y[4]) {
   const double h = r->width / 2.0;
   double vx[4], vy[4];
   vx[0] = r->x1 - r->dy * h;
@@ -138,7 +136,6 @@ rect_iterator* ri_ini(rect* r) {
   vx[3] = r->x1 + r->dy * h;
   vy[3] = r->y1 - r->dx * h;
 
-  // Rotate the corners so that corner 0 is the leftmost one and they run 0 -> 1 -> 2 -> 3.
   int offset;
   if (r->x1 < r->x2 && r->y1 <= r->y2) {
     offset = 0;
@@ -150,10 +147,17 @@ rect_iterator* ri_ini(rect* r) {
     offset = 3;
   }
   for (int n = 0; n < 4; n++) {
-    i->corner_x[n] = vx[(offset + n) % 4];
-    i->corner_y[n] = vy[(offset + n) % 4];
+    corner_x[n] = vx[(offset + n) % 4];
+    corner_y[n] = vy[(offset + n) % 4];
   }
+}
+}  // namespace
 
+rect_iterator* ri_ini(rect* r) {
+  if (r == NULL) fatal_error("ri_ini: invalid rectangle.");
+  rect_iterator* i = (rect_iterator*)malloc(sizeof(rect_iterator));
+  if (i == NULL) fatal_error("ri_ini: Not enough memory.");
+  place_corners(r, i->corner_x, i->corner_y);
   i->x = (int)ceil(i->corner_x[0]) - 1;
   i->y = (int)ceil(i->corner_y[0]);
   i->y_low = i->y_high = -DBL_MAX;
@@ -161,20 +165,60 @@ rect_iterator* ri_ini(rect* r) {
   return i;
 }
 
+namespace {
+// The iterator's walk, a column at a time: the same column limits as ri_inc, with the rows of a
+// column clipped to the image up front instead of position by position. Returns the positions
+// inside `angles` and counts in aligned[k] those aligned with rec->theta within prec[k].
+template <int kCount>
+int count_aligned(const rect* rec, image_double angles, const double* prec, int* aligned) {
+  double cx[4], cy[4];
+  place_corners(rec, cx, cy);
+  const int width = (int)angles->width;
+  const int height = (int)angles->height;
+  const double theta = rec->theta;
+  int pts = 0;
+  for (int k = 0; k < kCount; k++) aligned[k] = 0;
+  for (int x = (int)ceil(cx[0]); (double)x <= cx[2]; x++) {
+    const double xd = (double)x;
+    const double y_low = xd < cx[3] ? inter_low(xd, cx[0], cy[0], cx[3], cy[3])
+                                    : inter_low(xd, cx[3], cy[3], cx[2], cy[2]);
+    const double y_high = xd < cx[1] ? inter_hi(xd, cx[0], cy[0], cx[1], cy[1])
+                                     : inter_hi(xd, cx[1], cy[1], cx[2], cy[2]);
+    if (x < 0 || x >= width) continue;
+    int y = (int)ceil(y_low);
+    if (y < 0) y = 0;
+    if (y >= height || (double)y > y_high) continue;
+    // The checks of the alignment test, made once per column that has positions in the image.
+    if (angles->data == NULL) fatal_error("isaligned: invalid image 'angles'.");
+    for (int k = 0; k < kCount; k++) {
+      if (prec[k] < 0.0) fatal_error("isaligned: 'prec' must be positive.");
+    }
+    const double* column = angles->data + x;
+    for (; y < height && (double)y <= y_high; y++) {
+      ++pts;
+      const double a = column[(size_t)y * (size_t)width];
+      for (int k = 0; k < kCount; k++) {
+        if (angle_aligned(a, theta, prec[k])) ++aligned[k];
+      }
+    }
+  }
+  return pts;
+}
+}  // namespace
+
 double rect_nfa(rect* rec, image_double angles, double log_nt) {
   if (rec == NULL) fatal_error("rect_nfa: invalid rectangle.");
   if (angles == NULL) fatal_error("rect_nfa: invalid 'angles'.");
-
-  int pts = 0;
-  int alg = 0;
-  const int width = (int)angles->width;
-  const int height = (int)angles->height;
-  rect_iterator* i = ri_ini(rec);
-  for (; !ri_end(i); ri_inc(i)) {
-    if (i->x < 0 || i->y < 0 || i->x >= width || i->y >= height) continue;
-    ++pts;
-    if (isaligned(i->x, i->y, angles, rec->theta, rec->prec)) ++alg;
-  }
-  free(i);
+  int alg;
+  int pts = count_aligned<1>(rec, angles, &rec->prec, &alg);
   return nfa(pts, alg, rec->p, log_nt);
+}
+
+void rect_nfa_at_precisions(rect* rec, image_double angles, double log_nt, const double* p,
+                            const double* prec, double* log_nfa) {
+  if (rec == NULL) fatal_error("rect_nfa: invalid rectangle.");
+  if (angles == NULL) fatal_error("rect_nfa: invalid 'angles'.");
+  int alg[RECT_NFA_PRECISIONS];
+  int pts = count_aligned<RECT_NFA_PRECISIONS>(rec, angles, prec, alg);
+  for (int k = 0; k < RECT_NFA_PRECISIONS; k++) log_nfa[k] = nfa(pts, alg[k], p[k], log_nt);
 }

@@ -61,4 +61,11 @@ bool ri_end(rect_iterator* i);
 // -log10(NFA) of the rectangle: its positions inside `angles` and those aligned with theta.
 double rect_nfa(rect* rec, image_double angles, double log_nt);
 
+// Precisions that rect_nfa_at_precisions takes at once.
+constexpr int RECT_NFA_PRECISIONS = 5;
+// rect_nfa of `rec` with p and prec replaced by p[k] and prec[k], for each k, into log_nfa[k]:
+// the same values, from one walk of the rectangle.
+void rect_nfa_at_precisions(rect* rec, image_double angles, double log_nt, const double* p,
+                            const double* prec, double* log_nfa);
+
 #endif  // TRELLON_LSD_NFA_H_

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "lsd/fatal_case.h"
 #include "lsd/gradient.h"
+#include "lsd/region.h"
+#include "lsd/test_pictures.h"
 
 namespace {
 
@@ -160,6 +163,114 @@ TEST(RectNfa, CountsOnlyPositionsInsideTheImage) {
   angle_data[0 + 5 * 1] = ANGLE_UNDEFINED;
   angle_data[3 + 5 * 0] = kPi / 2;
   EXPECT_EQ(rect_nfa(&r, &angles, 0.0), nfa(10, 8, 0.125, 0.0));
+}
+
+// rect_nfa as the plain iterator walk, every position bounds-checked and tested with isaligned:
+// the oracle for rect_nfa's column walk.
+double ReferenceRectNfa(rect r, image_double angles, double log_nt) {
+  int pts = 0;
+  int alg = 0;
+  rect_iterator* i = ri_ini(&r);
+  for (; !ri_end(i); ri_inc(i)) {
+    if (i->x < 0 || i->y < 0 || i->x >= (int)angles->width || i->y >= (int)angles->height) {
+      continue;
+    }
+    ++pts;
+    if (isaligned(i->x, i->y, angles, r.theta, r.prec)) ++alg;
+  }
+  free(i);
+  return nfa(pts, alg, r.p, log_nt);
+}
+
+bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+TEST(RectNfa, MatchesTheIteratorWalkOnRealPictures) {
+  const double log_nt = 14.759945713556911;
+  std::vector<GrayPicture> pictures = SyntheticPictures(2);
+  ASSERT_FALSE(pictures.empty()) << "no pictures under " << TRELLON_DATA_DIR;
+  for (GrayPicture& picture : pictures) {
+    image_double image = new_image_double_ptr(picture.width, picture.height, picture.pixels.data());
+    ordered_pixel* list_p;
+    ordered_pixel* mem_p;
+    image_double modgrad;
+    image_double angles = ll_angle(image, 5.226251859505506, &list_p, &mem_p, &modgrad);
+
+    // The rectangles of the first regions the detector would grow, as found and with the
+    // detector's narrower, shifted and more precise variants.
+    std::vector<rect> rects;
+    image_char used = new_image_char(picture.width, picture.height);
+    std::vector<region_point> reg((size_t)picture.width * picture.height);
+    for (; list_p != NULL && rects.size() < 3000; list_p = list_p->next) {
+      const size_t adr = (size_t)list_p->x + (size_t)list_p->y * picture.width;
+      if (used->data[adr] != 0 || angles->data[adr] == ANGLE_UNDEFINED) continue;
+      int size;
+      double reg_angle;
+      region_grow(list_p->x, list_p->y, angles, reg.data(), &size, &reg_angle, used, 0.3927);
+      if (size < 10) continue;
+      rect r;
+      region2rect(reg.data(), size, modgrad, reg_angle, 0.39269908169872414, 0.125, &r);
+      rects.push_back(r);
+      rect finer = r;
+      finer.p /= 8.0;
+      finer.prec = finer.p * kPi;
+      rects.push_back(finer);
+      rect shifted = r;
+      shifted.x1 -= 0.25 * r.dy;
+      shifted.y1 += 0.25 * r.dx;
+      shifted.x2 -= 0.25 * r.dy;
+      shifted.y2 += 0.25 * r.dx;
+      shifted.width = std::max(0.5, r.width - 0.5);
+      rects.push_back(shifted);
+    }
+    // Random rectangles, many over the image borders, and exactly axis-parallel ones whose
+    // sides are vertical.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int n = 0; n < 2000; n++) {
+      double x1 = -30.0 + unit(random) * (picture.width + 60.0);
+      double y1 = -30.0 + unit(random) * (picture.height + 60.0);
+      double theta = -kPi + unit(random) * 2.5 * kPi;
+      double length = unit(random) * 150.0;
+      rect r = AxisRect(x1, y1, x1 + length * std::cos(theta), y1 + length * std::sin(theta),
+                        0.5 + unit(random) * 8.0, theta);
+      if (n % 10 == 0) {
+        r.theta = n % 20 == 0 ? 0.0 : kPi / 2;
+        r.dx = n % 20 == 0 ? 1.0 : 0.0;
+        r.dy = n % 20 == 0 ? 0.0 : 1.0;
+        r.x2 = r.x1 + length * r.dx;
+        r.y2 = r.y1 + length * r.dy;
+      }
+      rects.push_back(r);
+    }
+    for (const rect& r : rects) {
+      rect copy = r;
+      double got = rect_nfa(&copy, angles, log_nt);
+      double expected = ReferenceRectNfa(r, angles, log_nt);
+      ASSERT_TRUE(SameDouble(got, expected))
+          << picture.name << ": (" << r.x1 << ", " << r.y1 << ")-(" << r.x2 << ", " << r.y2
+          << ") width " << r.width << ": " << got << " vs " << expected;
+      // The precisions of the detector's finer tries, all from one walk.
+      double p[RECT_NFA_PRECISIONS], prec[RECT_NFA_PRECISIONS], at_precisions[RECT_NFA_PRECISIONS];
+      for (int k = 0; k < RECT_NFA_PRECISIONS; k++) {
+        p[k] = r.p / (2 << k);
+        prec[k] = p[k] * kPi;
+      }
+      rect_nfa_at_precisions(&copy, angles, log_nt, p, prec, at_precisions);
+      for (int k = 0; k < RECT_NFA_PRECISIONS; k++) {
+        rect finer = r;
+        finer.p = p[k];
+        finer.prec = prec[k];
+        ASSERT_TRUE(SameDouble(at_precisions[k], ReferenceRectNfa(finer, angles, log_nt)))
+            << picture.name << ": (" << r.x1 << ", " << r.y1 << ")-(" << r.x2 << ", " << r.y2
+            << ") width " << r.width << " at p " << p[k];
+      }
+    }
+    free_image_char(used);
+    free_image_double(angles);
+    free_image_double(modgrad);
+    lsd_free(mem_p);
+    free(image);
+  }
 }
 
 TEST(NfaDeathTest, ReportsTheFailureAndExitsWithStatusOne) {

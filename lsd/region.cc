@@ -8,6 +8,16 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 // One turn, at the precision the angle reductions always used.
 constexpr double kOneTurn = 6.28318530718;
+// region_grow_by_directions: tolerances up to this take the direction test. Below a quarter turn
+// the seam reduction of the angle test cannot change a result, and every taken pixel lengthens
+// the sum of unit vectors (by at least cos 1.4 along it), so the sum never comes near zero.
+constexpr double kDirectionTestLimit = 1.4;
+// Tests whose angle lies within this of the tolerance go to the angle test. The direction test
+// and the angle test disagree by rounding only (some 1e-15 rad; the one-turn constant's 4e-13
+// included), far inside this margin.
+constexpr double kDirectionMargin = 1e-7;
+// Region points ahead of the one being grown whose neighbourhood is prefetched.
+constexpr int kPrefetchAhead = 3;
 }  // namespace
 
 double signed_angle_diff(double a, double b) {
@@ -30,34 +40,145 @@ void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_
   if (reg_angle == NULL) fatal_error("region_grow: invalid pointer 'reg_angle'.");
   if (used == NULL || used->data == NULL) fatal_error("region_grow: invalid image 'used'.");
 
-  const unsigned int aw = angles->width;
+  // Everything the loop reads lives in locals: stores into `used` (bytes) would otherwise make
+  // the compiler reload the images' fields and the outputs after every taken pixel.
+  const double* angle_data = angles->data;
+  unsigned char* used_data = used->data;
+  const size_t aw = angles->width;
   const int uw = (int)used->width;
   const int uh = (int)used->height;
+  // A used image larger than the angles would send the alignment test outside them.
+  const bool used_within_angles = uw <= (int)angles->width && uh <= (int)angles->height;
+
   reg[0].x = x;
   reg[0].y = y;
-  *reg_size = 1;
-  *reg_angle = angles->data[(size_t)x + (size_t)y * aw];
-  double sumdx = cos(*reg_angle);
-  double sumdy = sin(*reg_angle);
-  used->data[(size_t)x + (size_t)y * uw] = 1;
+  int size = 1;
+  double angle = angle_data[(size_t)x + (size_t)y * aw];
+  double sumdx = cos(angle);
+  double sumdy = sin(angle);
+  used_data[(size_t)x + (size_t)y * uw] = 1;
 
-  for (int i = 0; i < *reg_size; i++) {
-    for (int xx = reg[i].x - 1; xx <= reg[i].x + 1; xx++) {
-      for (int yy = reg[i].y - 1; yy <= reg[i].y + 1; yy++) {
-        if (xx < 0 || yy < 0 || xx >= uw || yy >= uh) continue;
-        unsigned char* u = &used->data[(size_t)xx + (size_t)yy * uw];
-        if (*u == 1 || !isaligned(xx, yy, angles, *reg_angle, prec)) continue;
+  for (int i = 0; i < size; i++) {
+    const int px = reg[i].x;
+    const int py = reg[i].y;
+    for (int xx = px - 1; xx <= px + 1; xx++) {
+      if (xx < 0 || xx >= uw) continue;
+      for (int yy = py - 1; yy <= py + 1; yy++) {
+        if (yy < 0 || yy >= uh) continue;
+        unsigned char* u = &used_data[(size_t)xx + (size_t)yy * uw];
+        if (*u == 1) continue;
+        if (!used_within_angles && (xx >= (int)angles->width || yy >= (int)angles->height)) {
+          fatal_error("isaligned: (x,y) out of the image.");
+        }
+        if (prec < 0.0) fatal_error("isaligned: 'prec' must be positive.");
+        const double a = angle_data[(size_t)xx + (size_t)yy * aw];
+        if (!angle_aligned(a, angle, prec)) continue;
         *u = 1;
-        reg[*reg_size].x = xx;
-        reg[*reg_size].y = yy;
-        ++(*reg_size);
-        double a = angles->data[(size_t)xx + (size_t)yy * aw];
+        reg[size].x = xx;
+        reg[size].y = yy;
+        ++size;
         sumdx += cos(a);
         sumdy += sin(a);
-        *reg_angle = atan2(sumdy, sumdx);
+        angle = atan2(sumdy, sumdx);
       }
     }
   }
+  *reg_size = size;
+  *reg_angle = angle;
+}
+
+void region_grow_by_directions(int x, int y, image_double angles, const level_direction* directions,
+                               region_point* reg, int* reg_size, double* reg_angle, image_char used,
+                               double prec) {
+  if (angles != NULL && (x < 0 || y < 0 || x >= (int)angles->width || y >= (int)angles->height)) {
+    fatal_error("region_grow: (x,y) out of the image.");
+  }
+  if (angles == NULL || angles->data == NULL) fatal_error("region_grow: invalid image 'angles'.");
+  if (reg == NULL) fatal_error("region_grow: invalid 'reg'.");
+  if (reg_size == NULL) fatal_error("region_grow: invalid pointer 'reg_size'.");
+  if (reg_angle == NULL) fatal_error("region_grow: invalid pointer 'reg_angle'.");
+  if (used == NULL || used->data == NULL) fatal_error("region_grow: invalid image 'used'.");
+  if (directions == NULL) fatal_error("region_grow_by_directions: invalid 'directions'.");
+  // NaN fails the first comparison too.
+  if (!(prec >= 0.0 && prec <= kDirectionTestLimit) || used->width != angles->width ||
+      used->height != angles->height) {
+    region_grow(x, y, angles, reg, reg_size, reg_angle, used, prec);
+    return;
+  }
+
+  // With S the sum vector and v the unit vector of a pixel's angle, the angle between them is
+  // within the tolerance when v . S > 0 and |v x S| <= tan(prec) (v . S). The two bounds leave
+  // out the margin on either side.
+  const double surely_within = tan(prec - kDirectionMargin);
+  const double surely_beyond = tan(prec + kDirectionMargin);
+  const double* angle_data = angles->data;
+  unsigned char* used_data = used->data;
+  const int width = (int)used->width;
+  const int height = (int)used->height;
+
+  const size_t seed = (size_t)x + (size_t)y * width;
+  reg[0].x = x;
+  reg[0].y = y;
+  int size = 1;
+  // The region angle, valid while `angle_is_current`; region_grow recomputes it after every
+  // taken pixel, here it waits until a test or the result needs it.
+  double angle = angle_data[seed];
+  bool angle_is_current = true;
+  double sumdx = directions[seed].cos_a;
+  double sumdy = directions[seed].sin_a;
+  used_data[seed] = 1;
+
+  for (int i = 0; i < size; i++) {
+    const int px = reg[i].x;
+    const int py = reg[i].y;
+    // The directions of a point's neighbours are mostly not in the cache yet: ask for those of
+    // a point a few places ahead in the queue while this one is tested.
+    if (i + kPrefetchAhead < size) {
+      const region_point ahead = reg[i + kPrefetchAhead];
+      for (int yy = ahead.y - 1; yy <= ahead.y + 1; yy++) {
+        if (yy < 0 || yy >= height) continue;
+        const size_t row = (size_t)yy * width;
+        __builtin_prefetch(&directions[row + (size_t)(ahead.x > 0 ? ahead.x - 1 : 0)]);
+        __builtin_prefetch(
+            &directions[row + (size_t)(ahead.x + 1 < width ? ahead.x + 1 : ahead.x)]);
+      }
+    }
+    for (int xx = px - 1; xx <= px + 1; xx++) {
+      if (xx < 0 || xx >= width) continue;
+      for (int yy = py - 1; yy <= py + 1; yy++) {
+        if (yy < 0 || yy >= height) continue;
+        const size_t adr = (size_t)xx + (size_t)yy * width;
+        if (used_data[adr] == 1 || used_data[adr] == USED_NO_ANGLE) continue;
+        const level_direction v = directions[adr];
+        if (v.cos_a == ANGLE_UNDEFINED) continue;
+        const double along = v.cos_a * sumdx + v.sin_a * sumdy;
+        const double across = fabs(v.sin_a * sumdx - v.cos_a * sumdy);
+        bool aligned;
+        if (along > 0.0 && across <= surely_within * along) {
+          aligned = true;
+        } else if (across > surely_beyond * along) {
+          aligned = false;
+        } else {
+          if (!angle_is_current) {
+            angle = atan2(sumdy, sumdx);
+            angle_is_current = true;
+          }
+          aligned = angle_aligned(angle_data[adr], angle, prec);
+        }
+        if (!aligned) continue;
+        used_data[adr] = 1;
+        reg[size].x = xx;
+        reg[size].y = yy;
+        ++size;
+        sumdx += v.cos_a;
+        sumdy += v.sin_a;
+        angle_is_current = false;
+      }
+    }
+  }
+  if (!angle_is_current) angle = atan2(sumdy, sumdx);
+  *reg_size = size;
+  *reg_angle = angle;
 }
 
 double get_theta(region_point* reg, int reg_size, double x, double y, image_double modgrad,

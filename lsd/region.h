@@ -28,23 +28,26 @@ struct rect {
   double p;               // probability that a pixel is aligned by chance
 };
 
-// True when the angle at (x, y) is defined and within `prec` of `theta`, across the +-pi seam.
-// Inline: region growing and the NFA count call it for every pixel they look at.
-inline bool isaligned(int x, int y, image_double angles, double theta, double prec) {
+// True when the level-line angle `a` is defined and within `prec` of `theta`, across the +-pi
+// seam. The arithmetic of every alignment test, for loops that read the angles themselves.
+inline bool angle_aligned(double a, double theta, double prec) {
   // One turn and three quarters of a turn, at the precision the angle test always used.
   const double kOneTurn = 6.28318530718;
   const double kThreeQuarterTurn = 4.71238898038;
+  if (a == ANGLE_UNDEFINED) return false;
+  double t = fabs(theta - a);
+  if (t > kThreeQuarterTurn) t = fabs(t - kOneTurn);
+  return t <= prec;
+}
+
+// True when the angle at (x, y) is defined and within `prec` of `theta`, across the +-pi seam.
+inline bool isaligned(int x, int y, image_double angles, double theta, double prec) {
   if (angles == NULL || angles->data == NULL) fatal_error("isaligned: invalid image 'angles'.");
   if (x < 0 || y < 0 || x >= (int)angles->width || y >= (int)angles->height) {
     fatal_error("isaligned: (x,y) out of the image.");
   }
   if (prec < 0.0) fatal_error("isaligned: 'prec' must be positive.");
-
-  double a = angles->data[(size_t)x + (size_t)y * angles->width];
-  if (a == ANGLE_UNDEFINED) return false;
-  double t = fabs(theta - a);
-  if (t > kThreeQuarterTurn) t = fabs(t - kOneTurn);
-  return t <= prec;
+  return angle_aligned(angles->data[(size_t)x + (size_t)y * angles->width], theta, prec);
 }
 
 // a - b reduced to about (-pi, pi], as an absolute value or with its sign.
@@ -55,6 +58,21 @@ double signed_angle_diff(double a, double b);
 // within `prec`. `reg` needs room for every pixel; marks the region in `used` (1 = taken).
 void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_size,
                  double* reg_angle, image_char used, double prec);
+
+// A `used` value that marks a pixel without an angle. region_grow sees such a pixel as not
+// taken, and its alignment test fails; region_grow_by_directions skips it without reading its
+// direction, and so needs every pixel marked this way to be one without an angle.
+constexpr unsigned char USED_NO_ANGLE = 2;
+
+// region_grow with the same region, order, angle and `used`, bit for bit, faster: most alignment
+// tests are decided from the pixel's level direction and the running sums of region_grow,
+// without the running angle; only tests within a tiny margin of the tolerance, and the final
+// angle, take atan2 of the sums as region_grow does. `directions` comes from
+// new_level_directions(angles) (or ll_angle_pixel_order). Tolerances near a quarter turn or
+// wider, and a `used` image of another size, take region_grow itself.
+void region_grow_by_directions(int x, int y, image_double angles, const level_direction* directions,
+                               region_point* reg, int* reg_size, double* reg_angle, image_char used,
+                               double prec);
 
 // Axis direction of the region from its gradient-weighted inertia about (x, y), turned by a half
 // turn when it disagrees with `reg_angle` by more than `prec`.

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "lsd/fatal_case.h"
 #include "lsd/gradient.h"
+#include "lsd/test_pictures.h"
 
 namespace {
 
@@ -85,6 +87,154 @@ TEST(RegionGrow, AnIsolatedSeedStaysAlone) {
   region_grow(1, 1, &field.angles, reg.data(), &reg_size, &reg_angle, &field.used, kPrec);
   EXPECT_EQ(reg_size, 1);
   EXPECT_EQ(reg_angle, 0.0);
+}
+
+// region_grow written out plainly, every neighbour bounds-checked and tested with isaligned
+// against the running mean angle: the oracle for region_grow's faster loop.
+void ReferenceRegionGrow(int x, int y, image_double angles, region_point* reg, int* reg_size,
+                         double* reg_angle, image_char used, double prec) {
+  const int width = (int)used->width;
+  const int height = (int)used->height;
+  reg[0] = {x, y};
+  *reg_size = 1;
+  *reg_angle = angles->data[x + (size_t)y * angles->width];
+  double sumdx = std::cos(*reg_angle);
+  double sumdy = std::sin(*reg_angle);
+  used->data[x + (size_t)y * width] = 1;
+  for (int i = 0; i < *reg_size; i++) {
+    for (int xx = reg[i].x - 1; xx <= reg[i].x + 1; xx++) {
+      for (int yy = reg[i].y - 1; yy <= reg[i].y + 1; yy++) {
+        if (xx < 0 || yy < 0 || xx >= width || yy >= height) continue;
+        if (used->data[xx + (size_t)yy * width] == 1) continue;
+        if (!isaligned(xx, yy, angles, *reg_angle, prec)) continue;
+        used->data[xx + (size_t)yy * width] = 1;
+        reg[*reg_size] = {xx, yy};
+        ++(*reg_size);
+        double a = angles->data[xx + (size_t)yy * angles->width];
+        sumdx += std::cos(a);
+        sumdy += std::sin(a);
+        *reg_angle = std::atan2(sumdy, sumdx);
+      }
+    }
+  }
+}
+
+// One grower under test with its own `used` image and region.
+struct Grower {
+  std::vector<unsigned char> used_data;
+  image_char_s used;
+  std::vector<region_point> reg;
+  int size = 0;
+  double angle = 0.0;
+  Grower(int width, int height)
+      : used_data((size_t)width * height, 0), reg((size_t)width * height) {
+    used = {used_data.data(), (unsigned int)width, (unsigned int)height};
+  }
+  // The last region and its angle; the `used` images are compared once all regions are grown.
+  bool SameRegion(const Grower& other) const {
+    return size == other.size && std::memcmp(&angle, &other.angle, sizeof(double)) == 0 &&
+           std::memcmp(reg.data(), other.reg.data(), size * sizeof(region_point)) == 0;
+  }
+};
+
+TEST(RegionGrow, BothLoopsMatchTheStraightforwardLoopOnRealPictures) {
+  std::vector<GrayPicture> pictures = SyntheticPictures(2);
+  ASSERT_FALSE(pictures.empty()) << "no pictures under " << TRELLON_DATA_DIR;
+  // The detector's tolerance, narrower and wider ones as regrowing uses, one below the direction
+  // test's margin and one beyond its limit.
+  const double tolerances[] = {kPrec, kPrec, 0.2, 0.05, 1.0, 1e-8, 2.0};
+  for (GrayPicture& picture : pictures) {
+    const int width = picture.width, height = picture.height;
+    image_double image = new_image_double_ptr(width, height, picture.pixels.data());
+    ordered_pixel* list_p;
+    ordered_pixel* mem_p;
+    image_double modgrad;
+    image_double angles = ll_angle(image, 5.226251859505506, &list_p, &mem_p, &modgrad);
+    level_direction* directions = new_level_directions(angles);
+    // Every seed of the pixel list, as the detector takes them, grown by each loop; `marked`
+    // has the pixels without an angle marked in its `used` image, as the detector does.
+    Grower reference(width, height), plain(width, height), directed(width, height),
+        marked(width, height);
+    for (size_t i = 0; i < marked.used_data.size(); i++) {
+      if (angles->data[i] == ANGLE_UNDEFINED) marked.used_data[i] = USED_NO_ANGLE;
+    }
+    int regions = 0;
+    for (; list_p != NULL; list_p = list_p->next) {
+      const size_t adr = (size_t)list_p->x + (size_t)list_p->y * width;
+      if (reference.used_data[adr] != 0 || angles->data[adr] == ANGLE_UNDEFINED) continue;
+      const double prec = tolerances[regions++ % 7];
+      ReferenceRegionGrow(list_p->x, list_p->y, angles, reference.reg.data(), &reference.size,
+                          &reference.angle, &reference.used, prec);
+      region_grow(list_p->x, list_p->y, angles, plain.reg.data(), &plain.size, &plain.angle,
+                  &plain.used, prec);
+      region_grow_by_directions(list_p->x, list_p->y, angles, directions, directed.reg.data(),
+                                &directed.size, &directed.angle, &directed.used, prec);
+      ASSERT_TRUE(plain.SameRegion(reference))
+          << picture.name << " seed " << list_p->x << "," << list_p->y << " prec " << prec;
+      ASSERT_TRUE(directed.SameRegion(reference))
+          << picture.name << " seed " << list_p->x << "," << list_p->y << " prec " << prec;
+      region_grow_by_directions(list_p->x, list_p->y, angles, directions, marked.reg.data(),
+                                &marked.size, &marked.angle, &marked.used, prec);
+      ASSERT_TRUE(marked.SameRegion(reference))
+          << picture.name << " seed " << list_p->x << "," << list_p->y << " prec " << prec;
+    }
+    EXPECT_GT(regions, 1000) << picture.name;
+    EXPECT_TRUE(plain.used_data == reference.used_data) << picture.name;
+    EXPECT_TRUE(directed.used_data == reference.used_data) << picture.name;
+    for (size_t i = 0; i < marked.used_data.size(); i++) {
+      if (marked.used_data[i] == USED_NO_ANGLE) marked.used_data[i] = 0;
+    }
+    EXPECT_TRUE(marked.used_data == reference.used_data) << picture.name;
+    lsd_free(directions);
+    free_image_double(angles);
+    free_image_double(modgrad);
+    lsd_free(mem_p);
+    free(image);
+  }
+}
+
+TEST(RegionGrow, DirectionTestAgreesAtTheToleranceBoundAndWithOpposedAngles) {
+  // A 3 x 3 field at angle 0 around the seed; the neighbours hold angles at and just beyond the
+  // tolerance on both sides and across the seam, undefined ones and opposite ones.
+  const double beyond = std::nextafter(kPrec, 1.0);
+  struct Case {
+    const char* what;
+    double seed;
+    std::vector<double> neighbours;  // (0,0), (0,1), (0,2), (1,0), (1,2), (2,0), (2,1), (2,2)
+    double prec;
+  };
+  const Case cases[] = {
+      {"at the bound", 0.0, {kPrec, -kPrec, beyond, -beyond, 0.0, kPrec, 0.0, 0.0}, kPrec},
+      {"across the seam",
+       kPi - 0.1,
+       {-kPi + 0.1, -kPi + 0.2, -kPi + 0.4, kPi - 0.5, 3.0, -3.0, 2.9, -2.9},
+       kPrec},
+      {"undefined neighbours",
+       0.0,
+       {ANGLE_UNDEFINED, 0.1, ANGLE_UNDEFINED, 0.2, ANGLE_UNDEFINED, 0.0, 0.3, ANGLE_UNDEFINED},
+       kPrec},
+      {"opposed angles", 0.0, {kPi, kPi, kPi, kPi / 2, -kPi / 2, 0.0, 0.1, -0.1}, 1.3},
+      {"opposed angles, widest tolerance", 0.0, {kPi, kPi, kPi, 2.0, -2.0, 0.0, 0.1, -0.1}, 4.0},
+      {"zero tolerance",
+       0.25,
+       {0.25, 0.25, std::nextafter(0.25, 1.0), 0.0, 0.25, 0.3, 0.2, 0.25},
+       0.0},
+  };
+  const int positions[8][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
+  for (const Case& c : cases) {
+    Field field(3, 3, 0.0);
+    field.at(1, 1) = c.seed;
+    for (int n = 0; n < 8; n++) field.at(positions[n][0], positions[n][1]) = c.neighbours[n];
+    level_direction* directions = new_level_directions(&field.angles);
+    Grower reference(3, 3), directed(3, 3);
+    ReferenceRegionGrow(1, 1, &field.angles, reference.reg.data(), &reference.size,
+                        &reference.angle, &reference.used, c.prec);
+    region_grow_by_directions(1, 1, &field.angles, directions, directed.reg.data(), &directed.size,
+                              &directed.angle, &directed.used, c.prec);
+    EXPECT_TRUE(directed.SameRegion(reference) && directed.used_data == reference.used_data)
+        << c.what << ": " << directed.size << " points vs " << reference.size;
+    lsd_free(directions);
+  }
 }
 
 TEST(Region2Rect, CoversTheRegionAlongItsAxis) {
