@@ -40,7 +40,8 @@ std::string GroundTruthPath(const std::string& picturePath) {
   static const std::string kFrom = ".bmp";
   static const std::string kTo = ".txt";
   std::string path = picturePath;
-  for (size_t at = path.find(kFrom); at != std::string::npos; at = path.find(kFrom, at + kTo.size())) {
+  for (size_t at = path.find(kFrom); at != std::string::npos;
+       at = path.find(kFrom, at + kTo.size())) {
     path.replace(at, kFrom.size(), kTo);
   }
   return path;

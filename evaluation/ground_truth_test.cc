@@ -15,8 +15,9 @@ namespace fs = std::filesystem;
 class GroundTruthFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("trellon_gt_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("trellon_gt_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -41,14 +42,14 @@ TEST(GroundTruthLineTest, FifthLineRules) {
   } cases[] = {
       {"320 240", 1, 320, 240},
       {"   320   240   trailing words", 1, 320, 240},
-      {"+12 -0x", 0, 0, 0},      // second number is 0: not above 0
-      {"0 120", 0, 0, 0},        // zero x
-      {"-5 120", 0, 0, 0},       // negative x
-      {"320", 0, 0, 0},          // one number
-      {"", 0, 0, 0},             // nothing
-      {"abc 12", 0, 0, 0},       // no digits give 0
-      {"12abc 7zz", 1, 12, 7},   // digits up to the first non-digit
-      {"\t5 6", 1, 5, 6},        // leading white space inside a token is skipped by the conversion
+      {"+12 -0x", 0, 0, 0},     // second number is 0: not above 0
+      {"0 120", 0, 0, 0},       // zero x
+      {"-5 120", 0, 0, 0},      // negative x
+      {"320", 0, 0, 0},         // one number
+      {"", 0, 0, 0},            // nothing
+      {"abc 12", 0, 0, 0},      // no digits give 0
+      {"12abc 7zz", 1, 12, 7},  // digits up to the first non-digit
+      {"\t5 6", 1, 5, 6},       // leading white space inside a token is skipped by the conversion
       {"99999999999 5", 1, 2147483647, 5},  // saturates instead of wrapping
   };
   for (const Case& c : cases) {

@@ -1,15 +1,14 @@
 // ImageHolder: owns the one image that a pipeline stage or the dialog keeps from one picture to the
-// next, and lets callers decide nothing about its memory. It converts to cv::Mat&, so a holder can be
-// handed to any OpenCV call in place of the image it owns.
+// next, and lets callers decide nothing about its memory. It converts to cv::Mat&, so a holder can
+// be handed to any OpenCV call in place of the image it owns.
 //
 // Conventions: depth is an OpenCV depth code (CV_8U, CV_32F), channels 1 or 3; pixel rows top to
 // bottom, origin at the top-left pixel. Operations return 1 for done and 0 for nothing done.
 #ifndef TRELLON_PIPELINE_IMAGE_HOLDER_H_
 #define TRELLON_PIPELINE_IMAGE_HOLDER_H_
 
-#include <string>
-
 #include <opencv2/core.hpp>
+#include <string>
 
 namespace trellon {
 
