@@ -43,6 +43,12 @@ std::string SizeText(const cv::Size& size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+bool StartsLikeJpeg(const cv::Mat& packet) {
+  const uchar* bytes = packet.ptr<uchar>();
+  return packet.isContinuous() && packet.total() * packet.elemSize() >= 3 && bytes[0] == 0xFF &&
+         bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
 }  // namespace
 
 bool IsMotionJpegFourcc(int fourcc) {
@@ -118,6 +124,9 @@ bool VideoFileSource::ReadPacketFrame(cv::Mat* frame) {
   cv::Mat packet;
   try {
     if (!capture_.grab() || !capture_.retrieve(packet) || packet.empty()) return Stop("");
+    // Only the JPEG reader may see a packet: the decoders are chosen by content, and some of the
+    // others end the whole program on damaged input.
+    if (!StartsLikeJpeg(packet)) return Stop(name + " does not decode as a JPEG picture");
     // EXIF orientation is a still photo's; a video frame is shown as stored.
     *frame = cv::imdecode(packet, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
   } catch (const cv::Exception&) {
