@@ -5,9 +5,11 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "cli/commands.h"
+#include "evaluation/heap_settings.h"
 #include "evaluation/output_folder.h"
 
 int main(int argc, char** argv) {
+  trellon::KeepPictureBuffersInTheHeap();
   // The output folder is decided once, against the directory the program was started in.
   trellon::OutputFolder();
   // The command names unreadable inputs itself; OpenCV's own warnings would only repeat it.
