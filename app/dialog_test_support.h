@@ -27,6 +27,7 @@
 
 #include "app/gui_inspection.h"
 #include "app/platform/user_dialogs.h"
+#include "app/platform/window_timers.h"
 #include "app/trellon_dlg.h"
 #include "evaluation/output_folder.h"
 
@@ -192,6 +193,19 @@ struct DialogRig {
       QTest::qWait(5);
     }
     return true;
+  }
+
+  // Both "ImageList.txt" tools and the collection run, each pointed at `folder`; false when the
+  // collection does not finish.
+  bool RunDatasetTools(const std::string& folder) {
+    for (auto tool :
+         {&CTrellonDlg::OnBnClickedImageListTxt, &CTrellonDlg::OnBnClickedImageListTxt2}) {
+      dialogs->folders.push_back(folder);
+      (dialog.get()->*tool)();
+    }
+    dialogs->folders.push_back(folder);
+    dialog->OnBnClickedDbCollection();
+    return WaitUntil([&] { return !dialog->timers().IsActive(kCollectionTimer); });
   }
 
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();

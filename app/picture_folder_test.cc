@@ -52,14 +52,7 @@ TEST(PictureFolderTest, RunsBatchVideoAndDatasetToolsWriteNothingBesideThePictur
   rig.dialogs->files.push_back(pictures / "clip.avi");
   rig.dialog->OnBnClickedAvi();
   ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kVideoTimer); }));
-  for (auto tool :
-       {&CTrellonDlg::OnBnClickedImageListTxt, &CTrellonDlg::OnBnClickedImageListTxt2}) {
-    rig.dialogs->folders.push_back(pictures.path().string());
-    (rig.dialog.get()->*tool)();
-  }
-  rig.dialogs->folders.push_back(pictures.path().string());
-  rig.dialog->OnBnClickedDbCollection();
-  ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kCollectionTimer); }));
+  ASSERT_TRUE(rig.RunDatasetTools(pictures.path().string()));
 
   EXPECT_EQ(Contents(pictures.path()), before);
   // What was written went to the output folder: the mark, a debug-only bitmap, the report, the

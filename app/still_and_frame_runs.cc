@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/trellon_dlg.h"
-#include "evaluation/frame_size.h"
+#include "evaluation/frame_run.h"
 #include "evaluation/ground_truth.h"
 #include "evaluation/picture_list.h"
 #include "evaluation/point_distance.h"
@@ -86,30 +86,13 @@ int CTrellonDlg::RunStillImage(int index) {
 }
 
 int CTrellonDlg::RunFrame(const cv::Mat* frame) {
-  if (frame == nullptr || frame->empty()) return 0;
-  // A frame too flat (no row left) or too narrow (thousands of rows) at a width of 640, or one
-  // that is not 8-bit gray or colour, is outside the system's range: the source ends as if it had
-  // delivered no frame, and nothing changes.
-  const int channels = frame->channels();
-  if (frame->depth() != CV_8U || (channels != 1 && channels != 3 && channels != 4)) return 0;
-  if (!IsWorkableFrameSize(frame->cols, frame->rows)) return 0;
+  if (frame == nullptr) return 0;
   const RunScope run(runDepth_);
-  if (channels == 3) {
-    m_pSourceImage->CopyFrom(frame);
-  } else {
-    // Some capture back-ends deliver gray or BGRA frames; the pipeline takes BGR.
-    cv::Mat colour;
-    cv::cvtColor(*frame, colour, channels == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
-    m_pSourceImage->CopyFrom(&colour);
-  }
-  const int w = m_pSourceImage->width();
-  const int h = m_pSourceImage->height();
-  FitPictureArea(w, h);
-
-  const int workHeight = FrameWorkingHeight(w, h);
-  m_pWorkImage->Create(kFrameWorkingWidth, workHeight, CV_8U, 3);
-  cv::resize(m_pSourceImage->image(), m_pWorkImage->image(),
-             cv::Size(kFrameWorkingWidth, workHeight), 0, 0, cv::INTER_LINEAR);
+  // A frame outside the system's range (empty, not 8-bit gray or colour, too flat or too narrow at
+  // a width of 640) ends the source as if it had delivered no frame, and nothing changes.
+  std::string refused;
+  if (!PrepareFrame(*frame, *m_pSourceImage, *m_pWorkImage, &refused)) return 0;
+  FitPictureArea(m_pSourceImage->width(), m_pSourceImage->height());
 
   const long t0 = ClockMilliseconds();
   m_pEstimator->Process(*m_pWorkImage);

@@ -95,14 +95,7 @@ TEST(UnwritableOutputTest, VideoLoopAndDatasetToolsGoOn) {
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI), "AVI");
   EXPECT_EQ(rig.dialog->m_pWorkImage->width(), 640) << "frames were processed";
 
-  for (auto tool :
-       {&CTrellonDlg::OnBnClickedImageListTxt, &CTrellonDlg::OnBnClickedImageListTxt2}) {
-    rig.dialogs->folders.push_back(pictures.path().string());
-    (rig.dialog.get()->*tool)();
-  }
-  rig.dialogs->folders.push_back(pictures.path().string());
-  rig.dialog->OnBnClickedDbCollection();
-  ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kCollectionTimer); }));
+  ASSERT_TRUE(rig.RunDatasetTools(pictures.path().string()));
   EXPECT_EQ(rig.dialog->m_vecDistance.size(), 2u) << "the collection ran both pictures";
   ExpectNothingWritten(pictures, 5);
 }

@@ -9,9 +9,9 @@
 #include "cli/console_inspection.h"
 #include "cli/csv.h"
 #include "cli/exit_codes.h"
-#include "cli/frame_run.h"
 #include "cli/picture_record.h"
 #include "cli/picture_run.h"
+#include "evaluation/frame_run.h"
 #include "evaluation/video_source.h"
 #include "pipeline/image_holder.h"
 

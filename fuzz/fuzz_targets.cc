@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/frame_run.h"
+#include "evaluation/frame_run.h"
 #include "evaluation/frame_size.h"
 #include "evaluation/ground_truth.h"
 #include "evaluation/video_source.h"
@@ -93,7 +93,7 @@ void FuzzVideo(const uint8_t* data, size_t size) {
     if (frame.cols > kMaxSide || frame.rows > kMaxSide) break;
     // The video command's frame run: refused frames end the video with a reason.
     std::string reason;
-    if (!cli::PrepareFrame(frame, sourceImage, workImage, &reason)) {
+    if (!PrepareFrame(frame, sourceImage, workImage, &reason)) {
       if (reason.empty()) std::abort();
       break;
     }

@@ -29,8 +29,10 @@ double signed_angle_diff(double a, double b) {
 
 double abs_angle_diff(double a, double b) { return fabs(signed_angle_diff(a, b)); }
 
-void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_size,
-                 double* reg_angle, image_char used, double prec) {
+namespace {
+// region_grow's argument checks, in their order; the direction-based loop makes the same.
+void check_region_grow_arguments(int x, int y, image_double angles, region_point* reg,
+                                 int* reg_size, double* reg_angle, image_char used) {
   if (angles != NULL && (x < 0 || y < 0 || x >= (int)angles->width || y >= (int)angles->height)) {
     fatal_error("region_grow: (x,y) out of the image.");
   }
@@ -39,6 +41,12 @@ void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_
   if (reg_size == NULL) fatal_error("region_grow: invalid pointer 'reg_size'.");
   if (reg_angle == NULL) fatal_error("region_grow: invalid pointer 'reg_angle'.");
   if (used == NULL || used->data == NULL) fatal_error("region_grow: invalid image 'used'.");
+}
+}  // namespace
+
+void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_size,
+                 double* reg_angle, image_char used, double prec) {
+  check_region_grow_arguments(x, y, angles, reg, reg_size, reg_angle, used);
 
   // Everything the loop reads lives in locals: stores into `used` (bytes) would otherwise make
   // the compiler reload the images' fields and the outputs after every taken pixel.
@@ -90,14 +98,7 @@ void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_
 void region_grow_by_directions(int x, int y, image_double angles, const level_direction* directions,
                                region_point* reg, int* reg_size, double* reg_angle, image_char used,
                                double prec) {
-  if (angles != NULL && (x < 0 || y < 0 || x >= (int)angles->width || y >= (int)angles->height)) {
-    fatal_error("region_grow: (x,y) out of the image.");
-  }
-  if (angles == NULL || angles->data == NULL) fatal_error("region_grow: invalid image 'angles'.");
-  if (reg == NULL) fatal_error("region_grow: invalid 'reg'.");
-  if (reg_size == NULL) fatal_error("region_grow: invalid pointer 'reg_size'.");
-  if (reg_angle == NULL) fatal_error("region_grow: invalid pointer 'reg_angle'.");
-  if (used == NULL || used->data == NULL) fatal_error("region_grow: invalid image 'used'.");
+  check_region_grow_arguments(x, y, angles, reg, reg_size, reg_angle, used);
   if (directions == NULL) fatal_error("region_grow_by_directions: invalid 'directions'.");
   // NaN fails the first comparison too.
   if (!(prec >= 0.0 && prec <= kDirectionTestLimit) || used->width != angles->width ||

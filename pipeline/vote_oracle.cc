@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pipeline/vote_stage.h"
+
 namespace trellon {
 
 namespace {
@@ -15,11 +17,7 @@ constexpr float kMinCandidateDensity = 2.0f;
 
 cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orientation,
                                    const cv::Mat& density) {
-  if (longLine.empty() || longLine.type() != CV_8UC1 || orientation.type() != CV_32FC1 ||
-      density.type() != CV_32FC1 || orientation.size() != longLine.size() ||
-      density.size() != longLine.size()) {
-    return cv::Mat();
-  }
+  if (!VoteInputsFit(longLine, orientation, density)) return cv::Mat();
   const int width = longLine.cols;
   const int height = longLine.rows;
   cv::Mat accumulator(height, width, CV_32F, cv::Scalar(0));

@@ -236,13 +236,15 @@ class RowScorer {
 
 }  // namespace
 
+bool VoteInputsFit(const cv::Mat& longLine, const cv::Mat& orientation, const cv::Mat& density) {
+  return !longLine.empty() && longLine.type() == CV_8UC1 && orientation.type() == CV_32FC1 &&
+         density.type() == CV_32FC1 && orientation.size() == longLine.size() &&
+         density.size() == longLine.size();
+}
+
 cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
                             const cv::Mat& density) {
-  if (longLine.empty() || longLine.type() != CV_8UC1 || orientation.type() != CV_32FC1 ||
-      density.type() != CV_32FC1 || orientation.size() != longLine.size() ||
-      density.size() != longLine.size()) {
-    return cv::Mat();
-  }
+  if (!VoteInputsFit(longLine, orientation, density)) return cv::Mat();
   const int width = longLine.cols;
   const int height = longLine.rows;
   cv::Mat accumulator(height, width, CV_32F, cv::Scalar(0));

@@ -40,6 +40,10 @@ class VoteStage {
 cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
                             const cv::Mat& density);
 
+// True when the vote's three maps are present and fit together: 8-bit `longLine`, 32-bit float
+// `orientation` and `density`, one size.
+bool VoteInputsFit(const cv::Mat& longLine, const cv::Mat& orientation, const cv::Mat& density);
+
 }  // namespace trellon
 
 #endif  // TRELLON_PIPELINE_VOTE_STAGE_H_

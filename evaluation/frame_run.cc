@@ -1,10 +1,10 @@
-#include "cli/frame_run.h"
+#include "evaluation/frame_run.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include "evaluation/frame_size.h"
 
-namespace trellon::cli {
+namespace trellon {
 
 namespace {
 std::string SizeText(const cv::Mat& frame) {
@@ -25,14 +25,13 @@ bool PrepareFrame(const cv::Mat& frame, ImageHolder& source, ImageHolder& work,
     return false;
   }
   const int workHeight = FrameWorkingHeight(frame.cols, frame.rows);
-  if (workHeight < 1) {
-    *reason = "a " + SizeText(frame) + " frame is too flat to resize to a width of 640";
-    return false;
-  }
-  if (workHeight > kMaxFrameWorkingHeight) {
-    *reason = "a " + SizeText(frame) + " frame is too narrow: at a width of 640 it would be " +
-              std::to_string(workHeight) + " pixels high, more than " +
-              std::to_string(kMaxFrameWorkingHeight);
+  if (!IsWorkableFrameSize(frame.cols, frame.rows)) {
+    *reason = workHeight < 1
+                  ? "a " + SizeText(frame) + " frame is too flat to resize to a width of 640"
+                  : "a " + SizeText(frame) +
+                        " frame is too narrow: at a width of 640 it would be " +
+                        std::to_string(workHeight) + " pixels high, more than " +
+                        std::to_string(kMaxFrameWorkingHeight);
     return false;
   }
   if (frame.channels() == 3) {
@@ -47,4 +46,4 @@ bool PrepareFrame(const cv::Mat& frame, ImageHolder& source, ImageHolder& work,
   return true;
 }
 
-}  // namespace trellon::cli
+}  // namespace trellon
