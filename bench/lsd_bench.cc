@@ -1,4 +1,4 @@
-// Speed of the line segment detector on the 640x480 synthetic pictures, with the program's
+// Speed of the line segment detector on the 640x480 rendered demo scenes, with the program's
 // parameters, on the smoothed gray picture the pipeline hands it. One benchmark per picture; the
 // "segments" counter is the number of segments found. Target: median at most 25 ms per picture.
 #include <benchmark/benchmark.h>
@@ -13,17 +13,14 @@
 #include "lsd/detector.h"
 #include "pipeline/inspection.h"
 #include "pipeline/preprocess_stage.h"
+#include "testing/test_scenes.h"
 
 namespace {
 
-// The detector input of every synthetic picture, in file name order.
+// The detector input of every demo scene, in file name order.
 std::vector<std::pair<std::string, cv::Mat>> LoadDetectorInputs() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(TRELLON_DATA_DIR) + "/synthetic")) {
-    if (entry.path().extension() == ".bmp") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files =
+      trellon::testing::ScenePictures(trellon::testing::kDemoScenes);
 
   std::vector<std::pair<std::string, cv::Mat>> inputs;
   trellon::Inspection no_output;

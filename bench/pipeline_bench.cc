@@ -1,4 +1,4 @@
-// Speed of the whole pipeline and of each stage on the 640x480 synthetic pictures, on one core
+// Speed of the whole pipeline and of each stage on the 640x480 rendered demo scenes, on one core
 // and without inspection output. Each iteration handles the next picture in turn and is timed on
 // its own; the "median_ms" counter is the median over those per-picture times.
 // Target: Process, median at most 30 ms per picture.
@@ -19,18 +19,13 @@
 #include "pipeline/preprocess_stage.h"
 #include "pipeline/vanishing_point_estimator.h"
 #include "pipeline/vote_stage.h"
+#include "testing/test_scenes.h"
 
 namespace trellon {
 namespace {
 
 std::vector<cv::Mat> LoadPictures() {
-  std::vector<std::filesystem::path> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(
-           std::filesystem::path(TRELLON_DATA_DIR) / "synthetic", error)) {
-    if (entry.path().extension() == ".bmp") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files = testing::ScenePictures(testing::kDemoScenes);
   std::vector<cv::Mat> pictures;
   for (const auto& file : files) {
     cv::Mat picture = cv::imread(file.string(), cv::IMREAD_COLOR);
@@ -65,7 +60,7 @@ StageInputs& Inputs() {
 void TimePerPicture(benchmark::State& state, const std::function<void(size_t)>& step) {
   const size_t count = Inputs().pictures.size();
   if (count == 0) {
-    state.SkipWithError("no 640x480 pictures under " TRELLON_DATA_DIR "/synthetic");
+    state.SkipWithError("no 640x480 pictures among the demo scenes");
     return;
   }
   std::vector<double> milliseconds;

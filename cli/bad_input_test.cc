@@ -34,20 +34,22 @@ namespace trellon::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kSyntheticDir;
+using testing::DemoScene;
+using testing::DemoSceneDir;
 using testing::ReadFile;
 using testing::RunInProcess;
 using testing::TempFolder;
 using testing::WriteFile;
 
-const std::string kWalk = kSyntheticDir + "/walk_0001.bmp";
+std::string WalkPath() { return DemoScene(1); }
 const std::string kUndecodable = "not a picture that can be decoded";
 
-cv::Mat Walk() { return cv::imread(kWalk, cv::IMREAD_COLOR); }
+cv::Mat Walk() { return cv::imread(WalkPath(), cv::IMREAD_COLOR); }
 
-cv::Mat WalkAt(int width, int height, int interpolation = cv::INTER_AREA) {
+cv::Mat WalkAt(int width, int height, int interpolation = cv::INTER_AREA, int scene = 1) {
   cv::Mat resized;
-  cv::resize(Walk(), resized, cv::Size(width, height), 0, 0, interpolation);
+  cv::resize(cv::imread(DemoScene(scene), cv::IMREAD_COLOR), resized, cv::Size(width, height), 0, 0,
+             interpolation);
   return resized;
 }
 
@@ -105,7 +107,7 @@ struct PictureCase {
 
 TEST(BadInputTest, EveryPictureIsEstimatedOrNamedAndTheBatchGoesOn) {
   const cv::Mat walk = Walk();
-  ASSERT_FALSE(walk.empty()) << kWalk;
+  ASSERT_FALSE(walk.empty()) << WalkPath();
   const std::string bmp = Encoded(walk);
   cv::Mat gray, grayAsColour, bgra;
   cv::cvtColor(walk, gray, cv::COLOR_BGR2GRAY);
@@ -240,7 +242,8 @@ TEST(BadInputTest, AnEightThousandPixelWidePictureRunsInBoundedMemory) {
   constexpr double kMaxBytesPerPixel = 48;
   TempFolder folder;
   const std::string picture = folder / "huge.bmp";
-  ASSERT_TRUE(cv::imwrite(picture, WalkAt(kWidth, kHeight, cv::INTER_LINEAR)));
+  // Scene 5 keeps edges strong enough for an estimate when blown up this far; most do not.
+  ASSERT_TRUE(cv::imwrite(picture, WalkAt(kWidth, kHeight, cv::INTER_LINEAR, 5)));
   const std::string outPath = folder / "out.csv";
 
   posix_spawn_file_actions_t actions;
@@ -371,7 +374,7 @@ TEST(BadInputTest, OnlyAValidFifthLineScoresAPicture) {
   };
   TempFolder pictures, output;
   for (const auto& c : kCases) {
-    fs::create_symlink(kWalk, pictures / (std::string(c.name) + ".bmp"));
+    fs::create_symlink(WalkPath(), pictures / (std::string(c.name) + ".bmp"));
     const std::string truth = pictures / (std::string(c.name) + ".txt");
     if (c.truthIsAFolder) {
       fs::create_directory(truth);
@@ -430,9 +433,9 @@ TEST(BadInputTest, PicturesThatVanishAfterListingAreNamedAndTheRestProcessed) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     TempFolder pictures;
-    testing::LinkSynthetic(pictures.path(), "walk_0001", "a");
-    testing::LinkSynthetic(pictures.path(), "walk_0002", "b");
-    testing::LinkSynthetic(pictures.path(), "walk_0003", "c");
+    testing::LinkDemoScene(pictures.path(), 1, "a");
+    testing::LinkDemoScene(pictures.path(), 2, "b");
+    testing::LinkDemoScene(pictures.path(), 3, "c");
     BatchSettings settings;
     settings.folder = pictures.path();
     settings.jobs = 1;
@@ -470,8 +473,8 @@ std::string WithoutMilliseconds(const std::string& line) {
 // with its cause, and the exit status is 4.
 TEST(BadInputTest, AnUnwritableOutputIsNamedOnceAndTheRunGoesOn) {
   TempFolder pictures, output, videoFolder;
-  testing::LinkSynthetic(pictures.path(), "walk_0001", "a");
-  testing::LinkSynthetic(pictures.path(), "walk_0002", "b", /*withGroundTruth=*/false);
+  testing::LinkDemoScene(pictures.path(), 1, "a");
+  testing::LinkDemoScene(pictures.path(), 2, "b", /*withGroundTruth=*/false);
   const std::string blocker = output / "plain-file";
   WriteFile(blocker, "");
   const std::string video = videoFolder / "walk.avi";

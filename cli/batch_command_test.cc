@@ -12,7 +12,8 @@
 namespace trellon::cli {
 namespace {
 
-using testing::kSyntheticDir;
+using testing::DemoScene;
+using testing::DemoSceneDir;
 using testing::Lines;
 using testing::ReadFile;
 using testing::RunInProcess;
@@ -43,9 +44,9 @@ std::string LastLine(const std::string& text) {
 
 TEST(BatchCommandTest, ScoresWhatItCanSkipsWhatItCannotReadAndKeepsListOrder) {
   TempFolder pictures, output;
-  testing::LinkSynthetic(pictures.path(), "walk_0002", "B");
-  testing::LinkSynthetic(pictures.path(), "walk_0001", "a");
-  testing::LinkSynthetic(pictures.path(), "walk_0003", "c", /*withGroundTruth=*/false);
+  testing::LinkDemoScene(pictures.path(), 2, "B");
+  testing::LinkDemoScene(pictures.path(), 1, "a");
+  testing::LinkDemoScene(pictures.path(), 3, "c", /*withGroundTruth=*/false);
   testing::WriteFile(pictures / "d.bmp", "not a bitmap");
   std::filesystem::create_directory(pictures / "e.bmp");  // a folder, not a picture
   testing::WriteFile(pictures / "notes.txt", "ignored");
@@ -88,7 +89,7 @@ TEST(BatchCommandTest, ScoresWhatItCanSkipsWhatItCannotReadAndKeepsListOrder) {
 
 TEST(BatchCommandTest, AFolderWithoutGroundTruthSaysSoAndWritesAnEmptyReport) {
   TempFolder pictures, output;
-  testing::LinkSynthetic(pictures.path(), "walk_0001", "only", /*withGroundTruth=*/false);
+  testing::LinkDemoScene(pictures.path(), 1, "only", /*withGroundTruth=*/false);
   const auto result = RunInProcess({"batch", "--output", output.path(), pictures.path()});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "No picture had a ground truth to score against.\n");
@@ -99,7 +100,7 @@ TEST(BatchCommandTest, ManyJobsGiveTheFilesAndOutputOfOneJob) {
   TempFolder one, many;
   auto run = [](const TempFolder& output, const std::string& jobs) {
     return RunInProcess({"batch", "--jobs", jobs, "--output", output.path(), "--csv",
-                         output / "run.csv", "--json", output / "run.json", kSyntheticDir});
+                         output / "run.csv", "--json", output / "run.json", DemoSceneDir()});
   };
   const auto a = run(one, "1");
   const auto b = run(many, "5");
@@ -118,7 +119,7 @@ TEST(BatchCommandTest, ManyJobsGiveTheFilesAndOutputOfOneJob) {
 TEST(BatchCommandTest, ShardsMergedByReportEqualOneUnshardedBatch) {
   TempFolder whole, shards, merged;
   const auto unsharded =
-      RunInProcess({"batch", "--jobs", "4", "--output", whole.path(), kSyntheticDir});
+      RunInProcess({"batch", "--jobs", "4", "--output", whole.path(), DemoSceneDir()});
   ASSERT_EQ(unsharded.status, 0) << unsharded.err;
 
   std::vector<std::string> csvs;
@@ -126,7 +127,7 @@ TEST(BatchCommandTest, ShardsMergedByReportEqualOneUnshardedBatch) {
   for (const char* shard : {"2/3", "0/3", "1/3"}) {
     const std::string csv = shards / (std::string("shard") + shard[0] + ".csv");
     const auto part = RunInProcess({"batch", "--jobs", "2", "--shard", shard, "--output",
-                                    shards / shard, "--csv", csv, kSyntheticDir});
+                                    shards / shard, "--csv", csv, DemoSceneDir()});
     ASSERT_EQ(part.status, 0) << part.err;
     records += Lines(ReadFile(csv)).size() - 1;
     csvs.push_back(csv);
@@ -149,8 +150,8 @@ TEST(BatchCommandTest, ShardsMergedByReportEqualOneUnshardedBatch) {
 
 TEST(BatchCommandTest, InspectWritesEachPicturesBitmapsIntoItsOwnFolder) {
   TempFolder pictures, output, inspect;
-  testing::LinkSynthetic(pictures.path(), "walk_0001", "a");
-  testing::LinkSynthetic(pictures.path(), "walk_0002", "b");
+  testing::LinkDemoScene(pictures.path(), 1, "a");
+  testing::LinkDemoScene(pictures.path(), 2, "b");
   const auto result = RunInProcess({"batch", "--jobs", "2", "--inspect", inspect.path(), "--output",
                                     output.path(), pictures.path()});
   ASSERT_EQ(result.status, 0) << result.err;

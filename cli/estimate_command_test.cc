@@ -9,14 +9,17 @@
 namespace trellon::cli {
 namespace {
 
-using testing::kSyntheticDir;
+using testing::DemoScene;
+using testing::DemoSceneDir;
 using testing::Lines;
 using testing::RunInProcess;
 using testing::TempFolder;
 
-const std::string kFirst = kSyntheticDir + "/walk_0001.bmp";
-const std::string kSecond = kSyntheticDir + "/walk_0002.bmp";
-const std::string kSmall = std::string(TRELLON_DATA_DIR) + "/road320/road_001.bmp";
+std::string First() { return DemoScene(1); }
+std::string Second() { return DemoScene(2); }
+std::string Small() {
+  return trellon::testing::ScenePicture(trellon::testing::kSmallScenes, 0).string();
+}
 
 // "x y" of the text line of `path`.
 std::string PointOf(const std::string& out, const std::string& path) {
@@ -30,43 +33,43 @@ std::string PointOf(const std::string& out, const std::string& path) {
 }
 
 TEST(EstimateCommandTest, PrintsTheSameEstimatesInEachFormat) {
-  const auto text = RunInProcess({"estimate", kFirst, kSecond});
+  const auto text = RunInProcess({"estimate", First(), Second()});
   ASSERT_EQ(text.status, 0) << text.err;
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_EQ(lines.size(), 2u) << text.out;
   const std::regex kTextLine(R"((-?\d+) (-?\d+) (\d+\.\d\d) (.+))");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(lines[1], match, kTextLine)) << lines[1];
-  EXPECT_EQ(match[4].str(), kSecond);
+  EXPECT_EQ(match[4].str(), Second());
 
-  const auto csv = RunInProcess({"estimate", "--csv", kFirst, kSecond});
+  const auto csv = RunInProcess({"estimate", "--csv", First(), Second()});
   ASSERT_EQ(csv.status, 0) << csv.err;
   std::vector<CsvRow> rows;
   std::string error;
   ASSERT_TRUE(ParseCsv(csv.out, &rows, &error)) << error;
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (CsvRow{"path", "x", "y", "ms", "score", "found"}));
-  EXPECT_EQ(rows[2][0], kSecond);
+  EXPECT_EQ(rows[2][0], Second());
   EXPECT_EQ(rows[2][1], match[1].str());
   EXPECT_EQ(rows[2][2], match[2].str());
   EXPECT_TRUE(rows[2][5] == "true" || rows[2][5] == "false") << rows[2][5];
   EXPECT_EQ(rows[2][5] == "true", std::stof(rows[2][4]) > 0) << "found means a positive score";
 
-  const auto json = RunInProcess({"estimate", "--json", kSecond});
+  const auto json = RunInProcess({"estimate", "--json", Second()});
   ASSERT_EQ(json.status, 0) << json.err;
   const std::regex kJson(
-      "\\[\n\\{\"path\":\"" + kSecond + "\",\"x\":" + match[1].str() + ",\"y\":" + match[2].str() +
+      "\\[\n\\{\"path\":\"" + Second() + "\",\"x\":" + match[1].str() + ",\"y\":" + match[2].str() +
       ",\"ms\":\\d+\\.\\d\\d,\"score\":[0-9.e+-]+,\"found\":(true|false)\\}\n\\]\n");
   EXPECT_TRUE(std::regex_match(json.out, kJson)) << json.out;
 }
 
 TEST(EstimateCommandTest, APicturesEstimateDoesNotDependOnThePicturesBeforeIt) {
-  const auto alone = RunInProcess({"estimate", kSecond});
-  const auto afterOthers = RunInProcess({"estimate", kSmall, kFirst, kSecond, kSmall});
+  const auto alone = RunInProcess({"estimate", Second()});
+  const auto afterOthers = RunInProcess({"estimate", Small(), First(), Second(), Small()});
   ASSERT_EQ(alone.status, 0) << alone.err;
   ASSERT_EQ(afterOthers.status, 0) << afterOthers.err;
-  EXPECT_FALSE(PointOf(alone.out, kSecond).empty()) << alone.out;
-  EXPECT_EQ(PointOf(afterOthers.out, kSecond), PointOf(alone.out, kSecond));
+  EXPECT_FALSE(PointOf(alone.out, Second()).empty()) << alone.out;
+  EXPECT_EQ(PointOf(afterOthers.out, Second()), PointOf(alone.out, Second()));
   // The 320x240 picture's estimate is the same after a 640x480 one.
   const std::vector<std::string> lines = Lines(afterOthers.out);
   ASSERT_EQ(lines.size(), 4u);
@@ -78,19 +81,19 @@ TEST(EstimateCommandTest, NamesUnreadablePicturesAndGoesOn) {
   TempFolder folder;
   testing::WriteFile(folder / "broken.bmp", "BM not really a bitmap");
   const auto result =
-      RunInProcess({"estimate", folder / "missing.bmp", folder / "broken.bmp", kFirst});
+      RunInProcess({"estimate", folder / "missing.bmp", folder / "broken.bmp", First()});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("cannot read picture " + (folder / "missing.bmp")), std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("cannot read picture " + (folder / "broken.bmp")), std::string::npos)
       << result.err;
   EXPECT_EQ(Lines(result.out).size(), 1u) << result.out;
-  EXPECT_FALSE(PointOf(result.out, kFirst).empty()) << result.out;
+  EXPECT_FALSE(PointOf(result.out, First()).empty()) << result.out;
 }
 
 TEST(EstimateCommandTest, InspectWritesTheBitmapsAndTheMarkedPicture) {
   TempFolder folder;
-  const auto result = RunInProcess({"estimate", "--inspect", folder.path(), kFirst});
+  const auto result = RunInProcess({"estimate", "--inspect", folder.path(), First()});
   ASSERT_EQ(result.status, 0) << result.err;
   for (const char* name : {"original.bmp", "VP mark.bmp"}) {
     EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;

@@ -12,7 +12,8 @@
 namespace trellon::cli {
 namespace {
 
-using testing::kSyntheticDir;
+using testing::DemoScene;
+using testing::DemoSceneDir;
 using testing::ReadFile;
 using testing::TempFolder;
 
@@ -46,15 +47,15 @@ class ExitCodesTest : public ::testing::Test {
     folder_ = new TempFolder;
     namespace fs = std::filesystem;
     for (const char* sub : {"good", "mixed", "out"}) fs::create_directory(*folder_ / sub);
-    testing::LinkSynthetic(*folder_ / "good", "walk_0001", "a");
-    testing::LinkSynthetic(*folder_ / "good", "walk_0002", "b");
-    testing::LinkSynthetic(*folder_ / "mixed", "walk_0001", "a");
+    testing::LinkDemoScene(*folder_ / "good", 1, "a");
+    testing::LinkDemoScene(*folder_ / "good", 2, "b");
+    testing::LinkDemoScene(*folder_ / "mixed", 1, "a");
     testing::WriteFile(*folder_ / "mixed/broken.bmp", "no bitmap");
     testing::WriteFile(*folder_ / "not-a-folder", "");
     testing::WriteFile(*folder_ / "bad.csv", "name,x\n\"open\n");
     cv::VideoWriter writer(*folder_ / "clip.avi", cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
                            cv::Size(640, 480));
-    const cv::Mat frame = cv::imread(kSyntheticDir + "/walk_0001.bmp");
+    const cv::Mat frame = cv::imread(DemoScene(1));
     for (int i = 0; i < 2; ++i) writer.write(frame);
   }
   static void TearDownTestSuite() {

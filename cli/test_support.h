@@ -13,10 +13,9 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "testing/test_scenes.h"
 
 namespace trellon::cli::testing {
-
-inline const std::string kSyntheticDir = std::string(TRELLON_DATA_DIR) + "/synthetic";
 
 class TempFolder {
  public:
@@ -74,14 +73,24 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The synthetic picture NAME.bmp (and its ground truth NAME.txt, when `withGroundTruth`) linked
-// into `folder` under the name `as`.
-inline void LinkSynthetic(const std::string& folder, const std::string& name, const std::string& as,
+// The folder of the rendered demo scenes, and its picture `number` (from 1, as in its name).
+inline std::string DemoSceneDir() {
+  return trellon::testing::SceneFolder(trellon::testing::kDemoScenes).string();
+}
+inline std::string DemoScene(int number) {
+  return trellon::testing::ScenePicture(trellon::testing::kDemoScenes, number - 1).string();
+}
+
+// Demo scene `number` (and its ground truth, when `withGroundTruth`) linked into `folder` under
+// the name `as`.
+inline void LinkDemoScene(const std::string& folder, int number, const std::string& as,
                           bool withGroundTruth = true) {
   namespace fs = std::filesystem;
-  fs::create_symlink(kSyntheticDir + "/" + name + ".bmp", fs::path(folder) / (as + ".bmp"));
+  const fs::path picture = DemoScene(number);
+  fs::create_symlink(picture, fs::path(folder) / (as + ".bmp"));
   if (withGroundTruth) {
-    fs::create_symlink(kSyntheticDir + "/" + name + ".txt", fs::path(folder) / (as + ".txt"));
+    fs::create_symlink(fs::path(picture).replace_extension(".txt"),
+                       fs::path(folder) / (as + ".txt"));
   }
 }
 

@@ -13,7 +13,8 @@
 namespace trellon::cli {
 namespace {
 
-using testing::kSyntheticDir;
+using testing::DemoScene;
+using testing::DemoSceneDir;
 using testing::RunInProcess;
 using testing::TempFolder;
 
@@ -26,7 +27,7 @@ class VideoCommandTest : public ::testing::Test {
     cv::VideoWriter writer(video_, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, kFrameSize);
     ASSERT_TRUE(writer.isOpened());
     for (int i = 0; i < kFrames; ++i) {
-      const std::string name = kSyntheticDir + "/walk_000" + std::to_string(1 + i % 3) + ".bmp";
+      const std::string name = DemoScene(1 + i % 3);
       cv::Mat frame;
       cv::resize(cv::imread(name), frame, kFrameSize);
       writer.write(frame);

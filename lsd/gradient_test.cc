@@ -154,9 +154,9 @@ TEST(LlAngle, OrdersByMagnitudeBinsAndKeepsColumnOrderInsideABin) {
   EXPECT_EQ(g.list, expected);
 }
 
-TEST(LlAngle, MatchesTheStraightforwardGradientOnRealPictures) {
-  std::vector<GrayPicture> pictures = SyntheticPictures(4);
-  ASSERT_FALSE(pictures.empty()) << "no pictures under " << TRELLON_DATA_DIR;
+TEST(LlAngle, MatchesTheStraightforwardGradientOnRenderedScenes) {
+  std::vector<GrayPicture> pictures = TestPictures(1);
+  ASSERT_FALSE(pictures.empty());
   for (GrayPicture& picture : pictures) {
     Gradient fast = RunLlAngle(picture.pixels.data(), picture.width, picture.height, kThreshold);
     Gradient reference =

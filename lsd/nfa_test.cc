@@ -184,10 +184,10 @@ double ReferenceRectNfa(rect r, image_double angles, double log_nt) {
 
 bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
 
-TEST(RectNfa, MatchesTheIteratorWalkOnRealPictures) {
+TEST(RectNfa, MatchesTheIteratorWalkOnRenderedScenes) {
   const double log_nt = 14.759945713556911;
-  std::vector<GrayPicture> pictures = SyntheticPictures(2);
-  ASSERT_FALSE(pictures.empty()) << "no pictures under " << TRELLON_DATA_DIR;
+  std::vector<GrayPicture> pictures = TestPictures(1);
+  ASSERT_FALSE(pictures.empty());
   for (GrayPicture& picture : pictures) {
     image_double image = new_image_double_ptr(picture.width, picture.height, picture.pixels.data());
     ordered_pixel* list_p;

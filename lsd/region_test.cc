@@ -137,9 +137,9 @@ struct Grower {
   }
 };
 
-TEST(RegionGrow, BothLoopsMatchTheStraightforwardLoopOnRealPictures) {
-  std::vector<GrayPicture> pictures = SyntheticPictures(2);
-  ASSERT_FALSE(pictures.empty()) << "no pictures under " << TRELLON_DATA_DIR;
+TEST(RegionGrow, BothLoopsMatchTheStraightforwardLoopOnRenderedScenes) {
+  std::vector<GrayPicture> pictures = TestPictures(1);
+  ASSERT_FALSE(pictures.empty());
   // The detector's tolerance, narrower and wider ones as regrowing uses, one below the direction
   // test's margin and one beyond its limit.
   const double tolerances[] = {kPrec, kPrec, 0.2, 0.05, 1.0, 1e-8, 2.0};

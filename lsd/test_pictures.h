@@ -1,6 +1,6 @@
-// Test helper: the shared synthetic pictures as gray images of doubles, read without any image
-// library (the detector's tests depend on nothing but the standard library). Reads uncompressed
-// 24-bit bitmaps only; gray = (B + G + R) / 3.
+// Test helper: the rendered test scenes as gray images of doubles, read without any image library
+// (the detector itself depends on nothing but the standard library). Reads uncompressed 24-bit
+// bitmaps only; gray = (B + G + R) / 3.
 #ifndef TRELLON_LSD_TEST_PICTURES_H_
 #define TRELLON_LSD_TEST_PICTURES_H_
 
@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_scenes.h"
+
 struct GrayPicture {
-  std::string name;
+  std::string set;   // the scene set it comes from
+  std::string name;  // "set/stem", for messages
   int width = 0;
   int height = 0;
   std::vector<double> pixels;  // row-major, top row first
@@ -51,22 +54,27 @@ inline GrayPicture ReadGrayBitmap(const std::filesystem::path& path) {
   return picture;
 }
 
-// The synthetic 640 x 480 pictures, in file name order; `limit` caps how many.
-inline std::vector<GrayPicture> SyntheticPictures(size_t limit) {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path folder = std::filesystem::path(TRELLON_DATA_DIR) / "synthetic";
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.path().extension() == ".bmp") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
+// The first `perSet` pictures of every rendered set, set after set: 320x240 to 1280x960, sharp
+// scenes with many segments and blurred ones with few or none.
+inline std::vector<GrayPicture> TestPictures(size_t perSet) {
   std::vector<GrayPicture> pictures;
-  for (const auto& file : files) {
-    if (pictures.size() == limit) break;
-    GrayPicture picture = ReadGrayBitmap(file);
-    if (!picture.pixels.empty()) pictures.push_back(std::move(picture));
+  for (const std::string& set : trellon::testing::SceneSetNames()) {
+    const std::vector<std::filesystem::path> files = trellon::testing::ScenePictures(set);
+    for (size_t i = 0; i < files.size() && i < perSet; ++i) {
+      GrayPicture picture = ReadGrayBitmap(files[i]);
+      if (picture.pixels.empty()) continue;
+      picture.set = set;
+      picture.name = set + "/" + picture.name;
+      pictures.push_back(std::move(picture));
+    }
   }
   return pictures;
+}
+
+// Whether the picture comes from a set of sharp scenes, which always hold many segments.
+inline bool IsSharpScene(const GrayPicture& picture) {
+  return picture.set != trellon::testing::kFewSegmentScenes &&
+         picture.set != trellon::testing::kNoCandidateScenes;
 }
 
 #endif  // TRELLON_LSD_TEST_PICTURES_H_

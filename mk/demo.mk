@@ -1,26 +1,23 @@
 # `make demo` and `make run`, included from the Makefile (uses its BUILD, JOBS and `build`).
 #
-# demo: builds, renders 24 synthetic 640x480 scenes once into $(BUILD)/demo-scenes, runs the batch
-#       on them into $(BUILD)/demo-output and says where the report, the CSV and the curve are.
+# demo: builds, renders the 24 synthetic 640x480 demo scenes once into $(BUILD)/test-scenes/demo
+#       (the same set the tests and benchmarks read), runs the batch on them into
+#       $(BUILD)/demo-output and says where the report, the CSV and the curve are.
 # run:  starts the desktop program in the same scene folder.
 
 DEMO_BUILD := $(abspath $(BUILD))
-DEMO_SCENES := $(DEMO_BUILD)/demo-scenes
+DEMO_SCENES := $(DEMO_BUILD)/test-scenes/demo
 DEMO_OUTPUT := $(DEMO_BUILD)/demo-output
 DEMO_COUNT := 24
-DEMO_SEED := 1
 
 .PHONY: demo run demo-scenes
 
-# Rendered into a scratch folder and renamed into place, so an interrupted run never leaves a half
-# set behind that later runs would take for complete.
+# render_test_scenes renders a set into a scratch folder and renames it into place, so an
+# interrupted run never leaves a half set behind that later runs would take for complete.
 demo-scenes: build
 	@if [ ! -d "$(DEMO_SCENES)" ]; then \
-	  rm -rf "$(DEMO_SCENES).partial" && \
-	  "$(DEMO_BUILD)/tools/trellon-scenes" --count $(DEMO_COUNT) --width 640 --height 480 \
-	    --seed $(DEMO_SEED) --prefix scene "$(DEMO_SCENES).partial" >/dev/null && \
-	  mv "$(DEMO_SCENES).partial" "$(DEMO_SCENES)" && \
-	  echo "Rendered $(DEMO_COUNT) scenes into $(DEMO_SCENES)"; \
+	  "$(DEMO_BUILD)/testing/render_test_scenes" demo >/dev/null && \
+	  echo "Rendered $(DEMO_COUNT) scenes into $(BUILD)/test-scenes/demo"; \
 	fi
 
 demo: demo-scenes
@@ -30,9 +27,9 @@ demo: demo-scenes
 	  if [ $$status -ne 0 ]; then cat "$(DEMO_BUILD)/demo-batch.log"; exit $$status; fi; \
 	  echo ""; \
 	  echo "Mean distance to the ground truth: $$mean pixels ($(DEMO_COUNT) scenes)"; \
-	  echo "  report: $(DEMO_OUTPUT)/VP_Distance.txt"; \
-	  echo "  CSV:    $(DEMO_OUTPUT)/demo.csv"; \
-	  echo "  curve:  $(DEMO_OUTPUT)/VP_Accuracy.png"
+	  echo "  report: $(BUILD)/demo-output/VP_Distance.txt"; \
+	  echo "  CSV:    $(BUILD)/demo-output/demo.csv"; \
+	  echo "  curve:  $(BUILD)/demo-output/VP_Accuracy.png"
 
 # The dialog's inspection bitmaps go beside the batch output, not among the pictures.
 run: demo-scenes

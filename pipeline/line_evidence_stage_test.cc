@@ -10,6 +10,7 @@
 
 #include "pipeline/debug_switch.h"
 #include "pipeline/preprocess_stage.h"
+#include "testing/test_scenes.h"
 
 namespace trellon {
 namespace {
@@ -35,8 +36,8 @@ class RecordingInspection : public FolderInspection {
   std::set<std::string> windows;
 };
 
-cv::Mat ReadPicture(const std::string& name) {
-  return cv::imread(std::string(TRELLON_DATA_DIR) + "/" + name, cv::IMREAD_COLOR);
+cv::Mat FirstDemoScene() {
+  return cv::imread(testing::ScenePicture(testing::kDemoScenes, 0).string(), cv::IMREAD_COLOR);
 }
 
 class LineEvidenceStageTest : public ::testing::Test {
@@ -83,7 +84,7 @@ TEST_F(LineEvidenceStageTest, ThresholdsFollowTheMeanAndAUniformPictureHasNoEvid
 }
 
 TEST_F(LineEvidenceStageTest, DebugSwitchGatesWindowsAndTheEdgeBitmaps) {
-  const cv::Mat picture = ReadPicture("synthetic/walk_0001.bmp");
+  const cv::Mat picture = FirstDemoScene();
   ASSERT_FALSE(picture.empty());
   preprocess.Run(picture);
 
@@ -111,7 +112,7 @@ TEST_F(LineEvidenceStageTest, DebugSwitchGatesWindowsAndTheEdgeBitmaps) {
 
 TEST_F(LineEvidenceStageTest, EvidenceOfARealPictureNarrowsStepByStep) {
   g_bDebug = 0;
-  const cv::Mat picture = ReadPicture("synthetic/walk_0001.bmp");
+  const cv::Mat picture = FirstDemoScene();
   ASSERT_FALSE(picture.empty());
   preprocess.Run(picture);
   ASSERT_EQ(stage.Run(preprocess), 1);

@@ -15,6 +15,7 @@
 #include "pipeline/debug_switch.h"
 #include "pipeline/line_evidence_stage.h"
 #include "pipeline/preprocess_stage.h"
+#include "testing/test_scenes.h"
 
 namespace trellon {
 namespace {
@@ -274,13 +275,15 @@ TEST_F(ExtendLinesTest, MissingOrColourInputChangesNothing) {
 }
 
 // The component fill against the library's flood fill with the same flags, seed by seed, on the
-// consistent edge maps of real pictures.
+// consistent edge maps of rendered scenes of three sizes.
 TEST(FillEdgeComponentTest, MatchesTheLibraryFloodFillOnThePictures) {
   g_bDebug = 0;
   Inspection none;
-  for (const char* name : {"synthetic/walk_0001.bmp", "synthetic/walk_0010.bmp",
-                           "road320/road_001.bmp", "road320/road_050.bmp"}) {
-    const std::string path = std::string(TRELLON_DATA_DIR) + "/" + name;
+  for (const std::filesystem::path& scene : {testing::ScenePicture(testing::kDemoScenes, 0),
+                                             testing::ScenePicture(testing::kDemoScenes, 9),
+                                             testing::ScenePicture(testing::kSmallScenes, 0),
+                                             testing::ScenePicture(testing::kLargeScenes, 0)}) {
+    const std::string path = scene.string();
     const cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
     ASSERT_FALSE(picture.empty()) << path;
     PreprocessStage preprocess(none);

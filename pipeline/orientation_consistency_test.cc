@@ -13,6 +13,7 @@
 #include "pipeline/debug_switch.h"
 #include "pipeline/edge_orientation.h"
 #include "pipeline/preprocess_stage.h"
+#include "testing/test_scenes.h"
 
 namespace trellon {
 namespace {
@@ -206,19 +207,15 @@ TEST(ConsistencyFilterFrameTest, MismatchedImagesAreLeftAlone) {
   EXPECT_EQ(cv::countNonZero(filtered), 30 * 40);
 }
 
-// The fast form against the straightforward one on the edge maps of the real pictures.
+// The fast form against the straightforward one on the edge maps of rendered scenes: three sizes,
+// sharp and blurred.
 TEST(ConsistencyFilterPicturesTest, FastFormIsIdenticalOnThePictures) {
   g_bDebug = 0;
   Inspection none;
   int pictures = 0;
-  for (const char* folder : {"synthetic", "road320"}) {
-    const std::filesystem::path dir = std::filesystem::path(TRELLON_DATA_DIR) / folder;
-    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      if (entry.path().extension() == ".bmp") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
+  for (const char* set : {testing::kDemoScenes, testing::kSmallScenes, testing::kLargeScenes,
+                          testing::kFewSegmentScenes}) {
+    const std::vector<std::filesystem::path> files = testing::ScenePictures(set);
     // Every third picture keeps the run short; the direct form is slow.
     for (size_t n = 0; n < files.size(); n += 3) {
       const cv::Mat picture = cv::imread(files[n].string(), cv::IMREAD_COLOR);
@@ -239,7 +236,7 @@ TEST(ConsistencyFilterPicturesTest, FastFormIsIdenticalOnThePictures) {
       ++pictures;
     }
   }
-  EXPECT_GT(pictures, 40);
+  EXPECT_GT(pictures, 25);
 }
 
 }  // namespace

@@ -6,13 +6,15 @@
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 
+#include "testing/test_scenes.h"
+
 namespace trellon {
 namespace {
 
 const VanishingPoint kDefault{320, 120};
 
-cv::Mat Picture(const std::string& name) {
-  const std::string path = std::string(TRELLON_DATA_DIR) + "/" + name;
+cv::Mat Picture(const std::string& set, size_t index) {
+  const std::string path = testing::ScenePicture(set, index).string();
   cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
   EXPECT_FALSE(picture.empty()) << "cannot read " << path;
   return picture;
@@ -35,7 +37,7 @@ TEST(VanishingPointEstimatorTest, APictureItCannotUseLeavesThePoint) {
     EXPECT_EQ(estimator.Process(picture), 1);
     EXPECT_EQ(estimator.vanishingPoint, kDefault) << "before any step";
   }
-  estimator.Process(Picture("synthetic/walk_0001.bmp"));
+  estimator.Process(Picture(testing::kDemoScenes, 0));
   const VanishingPoint estimate = estimator.vanishingPoint;
   for (const cv::Mat& picture : unusable) {
     EXPECT_EQ(estimator.Process(picture), 1);
@@ -45,7 +47,7 @@ TEST(VanishingPointEstimatorTest, APictureItCannotUseLeavesThePoint) {
 
 TEST(VanishingPointEstimatorTest, TakesTheVotedPointAndKeepsItThroughAReset) {
   VanishingPointEstimator estimator;
-  estimator.Process(Picture("synthetic/walk_0001.bmp"));
+  estimator.Process(Picture(testing::kDemoScenes, 0));
   EXPECT_EQ(estimator.vanishingPoint, estimator.voteStage->votedPoint);
   EXPECT_NE(estimator.vanishingPoint, kDefault);
   const VanishingPoint estimate = estimator.vanishingPoint;
@@ -60,8 +62,8 @@ TEST(VanishingPointEstimatorTest, AFeaturelessPictureGivesTheFirstPixel) {
 }
 
 TEST(VanishingPointEstimatorTest, AnEstimateDoesNotDependOnThePicturesBefore) {
-  const cv::Mat a = Picture("synthetic/walk_0002.bmp");
-  const cv::Mat b = Picture("road320/road_001.bmp");
+  const cv::Mat a = Picture(testing::kDemoScenes, 1);
+  const cv::Mat b = Picture(testing::kSmallScenes, 0);
   VanishingPointEstimator fresh;
   fresh.Process(a);
   const VanishingPoint aAlone = fresh.vanishingPoint;
@@ -82,9 +84,9 @@ TEST(VanishingPointEstimatorTest, AnEstimateDoesNotDependOnThePicturesBefore) {
 
 TEST(VanishingPointEstimatorTest, StageImagesFollowThePictureSize) {
   VanishingPointEstimator estimator;
-  estimator.Process(Picture("synthetic/walk_0003.bmp"));
+  estimator.Process(Picture(testing::kDemoScenes, 2));
   ASSERT_EQ(estimator.lineEvidenceStage->densityImage.width(), 640);
-  estimator.Process(Picture("road320/road_002.bmp"));
+  estimator.Process(Picture(testing::kSmallScenes, 1));
   const cv::Size small(320, 240);
   EXPECT_EQ(estimator.preprocessStage->smoothedImage.image().size(), small);
   EXPECT_EQ(estimator.lineEvidenceStage->longLineImage.image().size(), small);

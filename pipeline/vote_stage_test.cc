@@ -18,6 +18,8 @@
 #include "pipeline/line_evidence_stage.h"
 #include "pipeline/preprocess_stage.h"
 #include "pipeline/vote_oracle.h"
+#include "testing/real_pictures.h"
+#include "testing/test_scenes.h"
 
 namespace trellon {
 namespace {
@@ -214,46 +216,51 @@ TEST(VoteScoresTest, FastScoringEqualsPlainAtTheEdgeOfTheFiveDegrees) {
   }
 }
 
-std::vector<std::string> Pictures(const std::string& folder) {
-  std::vector<std::string> paths;
-  const std::filesystem::path dir = std::filesystem::path(TRELLON_DATA_DIR) / folder;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".bmp") paths.push_back(entry.path().string());
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-TEST(VoteScoresTest, FastScoringEqualsPlainOnThePictures) {
+// The fast scoring against the plain one, and the vote's point and score against the plain
+// scores smoothed and searched directly, picture by picture; returns how many were compared.
+int ExpectFastScoringEqualsPlain(const std::vector<std::filesystem::path>& pictures) {
   Inspection none;
   PreprocessStage preprocess(none);
   LineEvidenceStage evidence(none);
   VoteStage vote(none);
   int compared = 0;
-  for (const char* folder : {"synthetic", "road320"}) {
-    for (const std::string& path : Pictures(folder)) {
-      ASSERT_EQ(preprocess.Run(cv::imread(path, cv::IMREAD_COLOR)), 1) << path;
-      ASSERT_EQ(evidence.Run(preprocess), 1) << path;
-      const cv::Mat plain = ScoreVoteCandidatesPlainly(
-          evidence.longLineImage, evidence.orientationImage, evidence.densityImage);
-      const cv::Mat fast = ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage,
-                                               evidence.densityImage);
-      ASSERT_EQ(fast.size(), plain.size()) << path;
-      EXPECT_EQ(cv::countNonZero(fast != plain), 0) << path;
+  for (const std::filesystem::path& picture : pictures) {
+    const std::string path = picture.string();
+    EXPECT_EQ(preprocess.Run(cv::imread(path, cv::IMREAD_COLOR)), 1) << path;
+    EXPECT_EQ(evidence.Run(preprocess), 1) << path;
+    const cv::Mat plain = ScoreVoteCandidatesPlainly(
+        evidence.longLineImage, evidence.orientationImage, evidence.densityImage);
+    const cv::Mat fast = ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage,
+                                             evidence.densityImage);
+    EXPECT_EQ(fast.size(), plain.size()) << path;
+    if (fast.size() != plain.size()) continue;
+    EXPECT_EQ(cv::countNonZero(fast != plain), 0) << path;
 
-      cv::Mat smoothed;
-      cv::GaussianBlur(plain, smoothed, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
-      double best;
-      cv::Point at;
-      cv::minMaxLoc(smoothed, nullptr, &best, nullptr, &at);
-      vote.Vote(evidence);
-      EXPECT_EQ(vote.votedPoint, (VanishingPoint{at.x, at.y})) << path;
-      EXPECT_EQ(vote.votedScore, static_cast<float>(best)) << path;
-      ++compared;
-    }
+    cv::Mat smoothed;
+    cv::GaussianBlur(plain, smoothed, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
+    double best;
+    cv::Point at;
+    cv::minMaxLoc(smoothed, nullptr, &best, nullptr, &at);
+    vote.Vote(evidence);
+    EXPECT_EQ(vote.votedPoint, (VanishingPoint{at.x, at.y})) << path;
+    EXPECT_EQ(vote.votedScore, static_cast<float>(best)) << path;
+    ++compared;
   }
-  EXPECT_GE(compared, 100) << "pictures missing under " << TRELLON_DATA_DIR;
+  return compared;
+}
+
+TEST(VoteScoresTest, FastScoringEqualsPlainOnRenderedScenes) {
+  int compared = 0;
+  for (const std::string& set : testing::SceneSetNames()) {
+    compared += ExpectFastScoringEqualsPlain(testing::ScenePictures(set));
+  }
+  EXPECT_GE(compared, 80);
+}
+
+TEST(VoteScoresTest, FastScoringEqualsPlainOnRealPictures) {
+  const auto folder = testing::RealPictureFolder();
+  if (!folder) GTEST_SKIP() << testing::kRealPicturesNotRun;
+  EXPECT_GT(ExpectFastScoringEqualsPlain(testing::RealPictures(*folder)), 0);
 }
 
 // Inspection that records what the vote hands it.

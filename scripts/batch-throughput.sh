@@ -4,17 +4,20 @@
 # (all cores >= 0.7 x cores x the one-job rate). Two figures per run: the batch's own (listing to
 # the last file written, as trellon-cli reports it) and the process's (including its start).
 #   scripts/batch-throughput.sh [BUILD] [RUNS] [SCENES]
-# SCENES (default 24) other than 24 renders a separate, larger set into BUILD/throughput-scenes-N.
+# SCENES (default 24, the demo scenes) other than 24 renders a separate set into
+# BUILD/throughput-scenes-N.
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
 runs="${2:-3}"
 count="${3:-24}"
 cli="$build/cli/trellon-cli"
 cores="$(nproc)"
-scenes="$build/demo-scenes"
+scenes="$build/test-scenes/demo"
 [ "$count" = 24 ] || scenes="$build/throughput-scenes-$count"
 
-if [ ! -d "$scenes" ]; then
+if [ "$count" = 24 ]; then
+  "$build/testing/render_test_scenes" demo >/dev/null
+elif [ ! -d "$scenes" ]; then
   "$build/tools/trellon-scenes" --count "$count" --width 640 --height 480 --seed 1 --prefix scene \
     "$scenes.partial" >/dev/null
   mv "$scenes.partial" "$scenes"

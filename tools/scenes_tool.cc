@@ -1,5 +1,6 @@
 #include "tools/scenes_tool.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +19,15 @@ namespace {
 constexpr int kMaxCount = 100000;
 constexpr int kMinSide = 32;
 constexpr int kMaxSide = 8192;
+constexpr double kMaxBlurSigma = 64.0;
 
 const char kUsage[] =
-    "usage: trellon-scenes [--count N] [--width W] [--height H] [--seed S] [--prefix NAME] OUTDIR\n"
+    "usage: trellon-scenes [--count N] [--width W] [--height H] [--seed S] [--prefix NAME]\n"
+    "                      [--blur SIGMA] OUTDIR\n"
     "Renders N synthetic walkway scenes (default 24, 640x480, seed 1, prefix \"scene\") into\n"
     "OUTDIR as NAME_001.bmp ... with NAME_001.txt beside each; the fifth line of the text file\n"
     "holds the vanishing point \"x y\". The same seed always gives the same pictures.\n"
+    "--blur SIGMA blurs every scene by SIGMA pixels (0 to 64) instead of its own small blur.\n"
     "Exit status: 0 done, 1 bad arguments, 2 OUTDIR cannot be created or written.\n";
 
 bool ParseInteger(const std::string& text, long long low, long long high, long long* value) {
@@ -36,6 +40,16 @@ bool ParseInteger(const std::string& text, long long low, long long high, long l
     return false;
   }
   *value = (long long)parsed;
+  return true;
+}
+
+bool ParseSigma(const std::string& text, double* sigma) {
+  if (text.empty() || !(std::isdigit((unsigned char)text[0]) || text[0] == '.')) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double parsed = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !(parsed >= 0.0 && parsed <= kMaxBlurSigma)) return false;
+  *sigma = parsed;
   return true;
 }
 
@@ -88,6 +102,13 @@ std::optional<ScenesOptions> ParseScenesArguments(const std::vector<std::string>
               "--seed wants a whole number from 0 to 18446744073709551615, not \"" + value + "\"";
           return std::nullopt;
         }
+      } else if (argument == "--blur") {
+        double sigma = 0.0;
+        if (!ParseSigma(value, &sigma)) {
+          *error = "--blur wants a number of pixels from 0 to 64, not \"" + value + "\"";
+          return std::nullopt;
+        }
+        options.blur_sigma = sigma;
       } else if (argument == "--prefix") {
         if (value.empty() || value.find('/') != std::string::npos) {
           *error = "--prefix wants a file name without '/', not \"" + value + "\"";
@@ -141,7 +162,8 @@ int RunScenesTool(const std::vector<std::string>& arguments, std::ostream& out, 
   }
   for (int i = 0; i < options->count; ++i) {
     const std::string name = SceneName(options->prefix, i + 1, options->count);
-    const SceneLayout layout = RandomSceneLayout(options->seed, i, options->width, options->height);
+    SceneLayout layout = RandomSceneLayout(options->seed, i, options->width, options->height);
+    if (options->blur_sigma) layout.blur_sigma = *options->blur_sigma;
     const std::string failure = WriteScene(options->folder, name, RenderScene(layout),
                                            layout.Describe(name), layout.VanishingPoint());
     if (!failure.empty()) {

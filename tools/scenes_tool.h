@@ -15,6 +15,9 @@ struct ScenesOptions {
   int height = 480;
   uint64_t seed = 1;
   std::string prefix = "scene";
+  // Replaces every scene's drawn blur (Gaussian sigma, pixels) when set: heavy blur leaves few
+  // edges, for pictures with few or no line segments. The geometry stays that of the seed.
+  std::optional<double> blur_sigma;
   std::string folder;
   bool help = false;
 };

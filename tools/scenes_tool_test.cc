@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <sstream>
 
 #include "tools/scene_layout.h"
@@ -109,6 +110,22 @@ TEST(ScenesToolTest, SeedFixesEveryByteAndPicturesDoNotDependOnTheCount) {
             ReadFile(folder.path() / "a" / "scene_002.bmp"));
 }
 
+TEST(ScenesToolTest, BlurSoftensThePictureAndKeepsItsVanishingPoint) {
+  TemporaryFolder folder;
+  const fs::path sharp = folder.path() / "sharp", soft = folder.path() / "soft";
+  ASSERT_EQ(RunTool({"--count", "1", sharp.string()}).status, kScenesOk);
+  ASSERT_EQ(RunTool({"--count", "1", "--blur", "6", soft.string()}).status, kScenesOk);
+  EXPECT_EQ(ReadLines(sharp / "scene_001.txt").at(4), ReadLines(soft / "scene_001.txt").at(4));
+  // Blur shows as weaker edges; the sensor noise, added after the blur, is smoothed away first.
+  const auto roughness = [](const fs::path& path) {
+    cv::Mat gray = cv::imread(path.string(), cv::IMREAD_GRAYSCALE), dx;
+    cv::GaussianBlur(gray, gray, cv::Size(0, 0), 2.0);
+    cv::Sobel(gray, dx, CV_32F, 1, 0);
+    return cv::norm(dx, cv::NORM_L1);
+  };
+  EXPECT_LT(roughness(soft / "scene_001.bmp"), 0.5 * roughness(sharp / "scene_001.bmp"));
+}
+
 TEST(ScenesToolTest, BadArgumentsPrintTheUsageAndExitWithOne) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -121,6 +138,9 @@ TEST(ScenesToolTest, BadArgumentsPrintTheUsageAndExitWithOne) {
       {"--seed", "99999999999999999999999", "out"},
       {"--prefix", "a/b", "out"},
       {"--prefix", "", "out"},
+      {"--blur", "-1", "out"},
+      {"--blur", "65", "out"},
+      {"--blur", "nan", "out"},
       {"--colour", "red", "out"},
       {"out", "--count"},
       {"one", "two"},
