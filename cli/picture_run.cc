@@ -44,9 +44,10 @@ bool RunPicture(PictureRunner& runner, const std::string& path, PictureEstimate*
   estimate->ms = TimedProcess(runner.estimator, runner.workImage);
   estimate->width = runner.workImage.width();
   estimate->height = runner.workImage.height();
-  estimate->point = runner.estimator.vanishingPoint;
-  estimate->score = runner.estimator.voteStage->votedScore;
-  estimate->found = estimate->score > 0;
+  const EstimateResult& result = runner.estimator.result();
+  estimate->point = result.point;
+  estimate->score = result.score;
+  estimate->found = result.found;
 
   if (runner.inspection != nullptr && runner.inspection->Enabled()) {
     cv::circle(runner.workImage.image(), cv::Point(estimate->point.x, estimate->point.y),

@@ -1,5 +1,7 @@
 #include "pipeline/vanishing_point_estimator.h"
 
+#include <chrono>
+
 namespace trellon {
 
 VanishingPointEstimator::VanishingPointEstimator(Inspection* inspection)
@@ -16,12 +18,36 @@ VanishingPointEstimator::~VanishingPointEstimator() {
   voteStage.reset();
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
 int VanishingPointEstimator::Process(const cv::Mat& image) {
+  result_ = EstimateResult{};
+  const Clock::time_point start = Clock::now();
   // Without a picture the later stages would run on the previous picture's images (or on none at
   // all before the first one): keep the estimate instead.
-  if (preprocessStage->Run(image) == 0) return 1;
+  if (preprocessStage->Run(image) == 0) {
+    result_.point = vanishingPoint;
+    return 1;
+  }
+  const Clock::time_point preprocessed = Clock::now();
   lineEvidenceStage->Run(*preprocessStage);
+  const Clock::time_point evidenced = Clock::now();
   if (voteStage->Vote(*lineEvidenceStage) != 0) vanishingPoint = voteStage->votedPoint;
+  const Clock::time_point voted = Clock::now();
+
+  result_.point = vanishingPoint;
+  result_.score = voteStage->votedScore;
+  result_.found = voteStage->votedScore > 0;
+  result_.ms = {Milliseconds(start, preprocessed), Milliseconds(preprocessed, evidenced),
+                Milliseconds(evidenced, voted)};
   return 1;
 }
 

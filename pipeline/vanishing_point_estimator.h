@@ -1,5 +1,6 @@
 // VanishingPointEstimator: the one entry point of the estimation pipeline. Hand it one colour
-// picture at a time with Process, then read vanishingPoint, in that picture's pixel coordinates.
+// picture at a time with Process, then read result() (or vanishingPoint), in that picture's pixel
+// coordinates: x from the left, y from the top, both in whole pixels.
 //
 // The estimator owns its three stages, which keep their images from one picture to the next and
 // re-create them only when the picture format changes. It is not thread-safe: use one estimator
@@ -19,6 +20,23 @@
 
 namespace trellon {
 
+// Milliseconds each stage of one Process call took (steady clock).
+struct StageTimings {
+  double preprocess = 0;
+  double lineEvidence = 0;
+  double vote = 0;
+};
+
+// What one Process call found.
+struct EstimateResult {
+  // vanishingPoint after the call. Without a candidate the vote's point is (0, 0); tell "no
+  // estimate" from a point in the corner by `found`, never by the point.
+  VanishingPoint point{320, 120};
+  float score = 0;     // the vote's largest smoothed score; 0 when no candidate scored
+  bool found = false;  // whether a candidate scored, so that `point` is this picture's estimate
+  StageTimings ms;
+};
+
 class VanishingPointEstimator {
  public:
   // `inspection` receives the stages' inspection output; it is not owned and must outlive the
@@ -29,8 +47,12 @@ class VanishingPointEstimator {
   VanishingPointEstimator& operator=(const VanishingPointEstimator&) = delete;
 
   // `image`: 3-channel 8-bit BGR, at least 1x1, only read. Always returns 1. A missing or empty
-  // image leaves vanishingPoint unchanged and runs no stage on stale images.
+  // image leaves vanishingPoint unchanged and runs no stage on stale images; its result is then
+  // "not found".
   int Process(const cv::Mat& image);
+
+  // The result of the latest Process call ("not found" at the default point before the first).
+  const EstimateResult& result() const { return result_; }
 
   // The current estimate: (320, 120) until the first vote, then the vote stage's point.
   VanishingPoint vanishingPoint{320, 120};
@@ -42,6 +64,7 @@ class VanishingPointEstimator {
  private:
   Inspection none_;
   Inspection& inspection_;
+  EstimateResult result_;
 };
 
 }  // namespace trellon

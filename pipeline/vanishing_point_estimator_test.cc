@@ -55,6 +55,30 @@ TEST(VanishingPointEstimatorTest, TakesTheVotedPointAndKeepsItThroughAReset) {
   EXPECT_EQ(estimator.vanishingPoint, estimate);
 }
 
+// The result says whether the point is this picture's estimate: a scene gives its voted point and
+// score; a featureless picture and a picture the estimator cannot use give "not found".
+TEST(VanishingPointEstimatorTest, TheResultTellsAnEstimateFromNone) {
+  VanishingPointEstimator estimator;
+  EXPECT_FALSE(estimator.result().found);
+  estimator.Process(Picture(testing::kDemoScenes, 0));
+  EstimateResult result = estimator.result();
+  EXPECT_TRUE(result.found);
+  EXPECT_EQ(result.point, estimator.voteStage->votedPoint);
+  EXPECT_EQ(result.score, estimator.voteStage->votedScore);
+  EXPECT_GT(result.score, 0.0f);
+  EXPECT_GE(result.ms.preprocess + result.ms.lineEvidence + result.ms.vote, 0.0);
+
+  estimator.Process(cv::Mat(240, 320, CV_8UC3, cv::Scalar(90, 120, 150)));
+  result = estimator.result();
+  EXPECT_FALSE(result.found);
+  EXPECT_EQ(result.score, 0.0f);
+  EXPECT_EQ(result.point, (VanishingPoint{0, 0}));
+
+  estimator.Process(cv::Mat());
+  EXPECT_FALSE(estimator.result().found);
+  EXPECT_EQ(estimator.result().point, estimator.vanishingPoint);
+}
+
 TEST(VanishingPointEstimatorTest, AFeaturelessPictureGivesTheFirstPixel) {
   VanishingPointEstimator estimator;
   estimator.Process(cv::Mat(240, 320, CV_8UC3, cv::Scalar(90, 120, 150)));
