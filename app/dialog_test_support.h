@@ -29,7 +29,7 @@
 #include "app/platform/user_dialogs.h"
 #include "app/platform/window_timers.h"
 #include "app/trellon_dlg.h"
-#include "evaluation/output_folder.h"
+#include "io/output_folder.h"
 
 namespace trellon::testing {
 

@@ -1,7 +1,7 @@
 // trellon: the desktop program. One dialog over the vanishing-point estimator.
 #include "app/trellon_app.h"
-#include "evaluation/heap_settings.h"
-#include "evaluation/output_folder.h"
+#include "io/heap_settings.h"
+#include "io/output_folder.h"
 
 int main(int argc, char** argv) {
   trellon::KeepPictureBuffersInTheHeap();

@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/trellon_dlg.h"
-#include "evaluation/frame_run.h"
+#include "io/frame_run.h"
 #include "evaluation/ground_truth.h"
 #include "evaluation/picture_list.h"
 #include "evaluation/point_distance.h"
@@ -91,7 +91,7 @@ int CTrellonDlg::RunFrame(const cv::Mat* frame) {
   // A frame outside the system's range (empty, not 8-bit gray or colour, too flat or too narrow at
   // a width of 640) ends the source as if it had delivered no frame, and nothing changes.
   std::string refused;
-  if (!PrepareFrame(*frame, *m_pSourceImage, *m_pWorkImage, &refused)) return 0;
+  if (!PrepareFrame(*frame, &m_pSourceImage->image(), &m_pWorkImage->image(), &refused)) return 0;
   FitPictureArea(m_pSourceImage->width(), m_pSourceImage->height());
 
   const long t0 = ClockMilliseconds();

@@ -15,7 +15,7 @@
 #include "app/platform/system_menu.h"
 #include "app/platform/user_dialogs.h"
 #include "app/platform/window_timers.h"
-#include "evaluation/output_folder.h"
+#include "io/output_folder.h"
 #include "pipeline/debug_switch.h"
 #include "res/strings.h"
 #include "ui_trellon_dlg.h"

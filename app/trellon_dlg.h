@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/platform/drawing_context.h"
-#include "evaluation/video_source.h"
+#include "io/video_source.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point_estimator.h"

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "evaluation/accuracy_curve.h"
-#include "evaluation/atomic_file.h"
+#include "io/atomic_file.h"
 #include "evaluation/distance_report.h"
-#include "evaluation/output_folder.h"
+#include "io/output_folder.h"
 
 namespace trellon::cli {
 

@@ -11,8 +11,8 @@
 #include "cli/exit_codes.h"
 #include "cli/picture_record.h"
 #include "cli/picture_run.h"
-#include "evaluation/frame_run.h"
-#include "evaluation/video_source.h"
+#include "io/frame_run.h"
+#include "io/video_source.h"
 #include "pipeline/image_holder.h"
 
 namespace trellon::cli {
@@ -72,7 +72,7 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   cv::Mat frame;
   while (video.Read(&frame)) {
     std::string reason;
-    if (!PrepareFrame(frame, sourceImage, workImage, &reason)) {
+    if (!PrepareFrame(frame, &sourceImage.image(), &workImage.image(), &reason)) {
       console.Error("trellon-cli video: " + reason);
       break;
     }

@@ -5,7 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "evaluation/atomic_file.h"
+#include "io/atomic_file.h"
 #include "evaluation/distance_report.h"
 
 namespace trellon {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "evaluation/atomic_file.h"
+#include "io/atomic_file.h"
 
 namespace trellon {
 

@@ -1,4 +1,4 @@
-#include "pipeline/picture_decoding.h"
+#include "io/picture_decoding.h"
 
 #include <cstring>
 #include <filesystem>

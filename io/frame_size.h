@@ -1,8 +1,8 @@
 // The frame run's working size, shared by the dialog and the command line: every video or camera
 // frame is resized to a width of 640 pixels, its height scaled as the frame run computes it in
 // single precision.
-#ifndef TRELLON_EVALUATION_FRAME_SIZE_H_
-#define TRELLON_EVALUATION_FRAME_SIZE_H_
+#ifndef TRELLON_IO_FRAME_SIZE_H_
+#define TRELLON_IO_FRAME_SIZE_H_
 
 namespace trellon {
 
@@ -23,4 +23,4 @@ bool IsWorkableFrameSize(int width, int height);
 
 }  // namespace trellon
 
-#endif  // TRELLON_EVALUATION_FRAME_SIZE_H_
+#endif  // TRELLON_IO_FRAME_SIZE_H_

@@ -1,4 +1,4 @@
-#include "evaluation/video_source.h"
+#include "io/video_source.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,8 +3,8 @@
 // call: TRELLON_OUTPUT_DIR when set and not empty, else "trellon-output" under the directory the
 // program was started in. Call OutputFolder() at start, before anything changes the working
 // directory.
-#ifndef TRELLON_EVALUATION_OUTPUT_FOLDER_H_
-#define TRELLON_EVALUATION_OUTPUT_FOLDER_H_
+#ifndef TRELLON_IO_OUTPUT_FOLDER_H_
+#define TRELLON_IO_OUTPUT_FOLDER_H_
 
 #include <string>
 
@@ -19,4 +19,4 @@ std::string OutputPath(const std::string& name);
 
 }  // namespace trellon
 
-#endif  // TRELLON_EVALUATION_OUTPUT_FOLDER_H_
+#endif  // TRELLON_IO_OUTPUT_FOLDER_H_

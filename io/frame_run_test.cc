@@ -1,11 +1,11 @@
-#include "evaluation/frame_run.h"
+#include "io/frame_run.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
 #include <string>
 
-#include "evaluation/frame_size.h"
+#include "io/frame_size.h"
 
 namespace trellon {
 namespace {
@@ -32,16 +32,16 @@ TEST(PrepareFrameTest, ResizesEveryUsableFrameAndRefusesTheRest) {
                  std::to_string(c.type));
     cv::Mat frame(c.height, c.width, c.type);
     cv::randu(frame, 0, 255);
-    ImageHolder source, work;
+    cv::Mat source, work;
     std::string reason;
-    const bool ok = PrepareFrame(frame, source, work, &reason);
+    const bool ok = PrepareFrame(frame, &source, &work, &reason);
     if (c.workingHeight == 0) {
       EXPECT_FALSE(ok);
       EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
       EXPECT_NE(reason.find(std::to_string(c.width) + "x" + std::to_string(c.height)),
                 std::string::npos)
           << reason;
-      EXPECT_FALSE(work.HasImage()) << "nothing to estimate";
+      EXPECT_TRUE(work.empty()) << "nothing to estimate";
       continue;
     }
     ASSERT_TRUE(ok) << reason;
@@ -50,9 +50,9 @@ TEST(PrepareFrameTest, ResizesEveryUsableFrameAndRefusesTheRest) {
     if (frame.channels() == 1) cv::cvtColor(frame, colour, cv::COLOR_GRAY2BGR);
     if (frame.channels() == 4) cv::cvtColor(frame, colour, cv::COLOR_BGRA2BGR);
     cv::resize(colour, expected, cv::Size(640, c.workingHeight), 0, 0, cv::INTER_LINEAR);
-    ASSERT_EQ(work.image().type(), CV_8UC3);
-    ASSERT_EQ(work.image().size(), expected.size());
-    EXPECT_EQ(cv::norm(work.image(), expected, cv::NORM_INF), 0);
+    ASSERT_EQ(work.type(), CV_8UC3);
+    ASSERT_EQ(work.size(), expected.size());
+    EXPECT_EQ(cv::norm(work, expected, cv::NORM_INF), 0);
   }
 }
 

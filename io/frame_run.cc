@@ -1,8 +1,8 @@
-#include "evaluation/frame_run.h"
+#include "io/frame_run.h"
 
 #include <opencv2/imgproc.hpp>
 
-#include "evaluation/frame_size.h"
+#include "io/frame_size.h"
 
 namespace trellon {
 
@@ -12,8 +12,7 @@ std::string SizeText(const cv::Mat& frame) {
 }
 }  // namespace
 
-bool PrepareFrame(const cv::Mat& frame, ImageHolder& source, ImageHolder& work,
-                  std::string* reason) {
+bool PrepareFrame(const cv::Mat& frame, cv::Mat* source, cv::Mat* work, std::string* reason) {
   if (frame.empty()) {
     *reason = "an empty frame cannot be estimated";
     return false;
@@ -35,14 +34,18 @@ bool PrepareFrame(const cv::Mat& frame, ImageHolder& source, ImageHolder& work,
     return false;
   }
   if (frame.channels() == 3) {
-    source.CopyFrom(&frame);
+    *source = frame.clone();
   } else {
     cv::Mat colour;
     cv::cvtColor(frame, colour, frame.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
-    source.CopyFrom(&colour);
+    *source = colour;
   }
-  work.Create(kFrameWorkingWidth, workHeight, CV_8U, 3);
-  cv::resize(source.image(), work.image(), work.image().size(), 0, 0, cv::INTER_LINEAR);
+  // A fresh image rather than create() on the old one, so that nobody else holding the old buffer
+  // sees it change format under them.
+  if (work->cols != kFrameWorkingWidth || work->rows != workHeight || work->type() != CV_8UC3) {
+    *work = cv::Mat(workHeight, kFrameWorkingWidth, CV_8UC3);
+  }
+  cv::resize(*source, *work, work->size(), 0, 0, cv::INTER_LINEAR);
   return true;
 }
 

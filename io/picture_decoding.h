@@ -1,8 +1,8 @@
 // Decoding of picture files and bytes with OpenCV's decoders, refusing the formats whose decoder
 // can end the process on a malformed file. A picture is chosen by its content, not its name (a PNG
 // named .bmp still loads), so every file of a listed folder reaches these decoders.
-#ifndef TRELLON_PIPELINE_PICTURE_DECODING_H_
-#define TRELLON_PIPELINE_PICTURE_DECODING_H_
+#ifndef TRELLON_IO_PICTURE_DECODING_H_
+#define TRELLON_IO_PICTURE_DECODING_H_
 
 #include <cstdint>
 #include <opencv2/core.hpp>
@@ -23,4 +23,4 @@ cv::Mat DecodePictureBytes(const std::vector<uint8_t>& bytes, int flags);
 
 }  // namespace trellon
 
-#endif  // TRELLON_PIPELINE_PICTURE_DECODING_H_
+#endif  // TRELLON_IO_PICTURE_DECODING_H_

@@ -1,4 +1,4 @@
-#include "evaluation/output_folder.h"
+#include "io/output_folder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -8,8 +8,8 @@
 // reader. A packet that does not decode, or decodes at a size other than the declared one, ends
 // the video there, as a truncated file would; the frames before it are kept. Streams of other
 // codecs are decoded by the capture as before.
-#ifndef TRELLON_EVALUATION_VIDEO_SOURCE_H_
-#define TRELLON_EVALUATION_VIDEO_SOURCE_H_
+#ifndef TRELLON_IO_VIDEO_SOURCE_H_
+#define TRELLON_IO_VIDEO_SOURCE_H_
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
@@ -69,4 +69,4 @@ class VideoFileSource {
 
 }  // namespace trellon
 
-#endif  // TRELLON_EVALUATION_VIDEO_SOURCE_H_
+#endif  // TRELLON_IO_VIDEO_SOURCE_H_

@@ -1,7 +1,7 @@
 // Files that matter (reports, lists) are written to a temporary file in the same folder and renamed
 // into place: a crash or a full disk never leaves a half-written file over a good one.
-#ifndef TRELLON_EVALUATION_ATOMIC_FILE_H_
-#define TRELLON_EVALUATION_ATOMIC_FILE_H_
+#ifndef TRELLON_IO_ATOMIC_FILE_H_
+#define TRELLON_IO_ATOMIC_FILE_H_
 
 #include <string>
 
@@ -13,4 +13,4 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents);
 
 }  // namespace trellon
 
-#endif  // TRELLON_EVALUATION_ATOMIC_FILE_H_
+#endif  // TRELLON_IO_ATOMIC_FILE_H_

@@ -1,4 +1,4 @@
-#include "evaluation/frame_size.h"
+#include "io/frame_size.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "evaluation/heap_settings.h"
+#include "io/heap_settings.h"
 
 #include <malloc.h>
 

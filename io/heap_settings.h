@@ -1,7 +1,7 @@
 // Process-wide settings of the C library's allocator for work on pictures. Called once at program
 // start, before any thread is made.
-#ifndef TRELLON_EVALUATION_HEAP_SETTINGS_H_
-#define TRELLON_EVALUATION_HEAP_SETTINGS_H_
+#ifndef TRELLON_IO_HEAP_SETTINGS_H_
+#define TRELLON_IO_HEAP_SETTINGS_H_
 
 namespace trellon {
 
@@ -15,4 +15,4 @@ void KeepPictureBuffersInTheHeap();
 
 }  // namespace trellon
 
-#endif  // TRELLON_EVALUATION_HEAP_SETTINGS_H_
+#endif  // TRELLON_IO_HEAP_SETTINGS_H_

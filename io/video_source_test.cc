@@ -1,7 +1,7 @@
 // Video files through VideoFileSource: healthy Motion-JPEG and WMV files play to their end,
 // Motion-JPEG packets that do not decode or decode at another size end the video there, and the
 // kept fuzz reproducers (damaged Motion-JPEG that crashed OpenCV's FFmpeg capture) end quietly.
-#include "evaluation/video_source.h"
+#include "io/video_source.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
