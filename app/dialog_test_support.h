@@ -26,9 +26,11 @@
 #include <vector>
 
 #include "app/gui_inspection.h"
+#include "testing/temp_folder.h"
 #include "app/platform/user_dialogs.h"
 #include "app/platform/window_timers.h"
 #include "app/trellon_dlg.h"
+#include "testing/temp_folder.h"
 #include "io/output_folder.h"
 
 namespace trellon::testing {
@@ -65,28 +67,6 @@ class QtEnvironment : public ::testing::Environment {
 // gtest owns registered environments.
 inline ::testing::Environment* const kQtEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// A temporary folder, removed with everything in it when the object goes.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "trellon-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::current_path(fs::temp_directory_path(), ignored);  // never stand in a removed folder
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 // A small picture with a few lines on it, so every stage has something to work on.
 inline cv::Mat MakeScene(int width, int height, int seed = 0) {

@@ -7,7 +7,8 @@
 #include "cli/csv.h"
 #include "cli/exit_codes.h"
 #include "cli/picture_record.h"
-#include "cli/picture_run.h"
+#include "evaluation/still_run.h"
+#include "io/picture_decoding.h"
 
 namespace trellon::cli {
 
@@ -17,11 +18,12 @@ namespace {
 
 enum class Format { kText, kCsv, kJson };
 
-std::string FormatEstimate(Format format, const std::string& path, const PictureEstimate& e,
+std::string FormatEstimate(Format format, const std::string& path, const StillRunResult& run,
                            bool first) {
+  const EstimateResult& e = run.estimate;
   const std::string x = std::to_string(e.point.x);
   const std::string y = std::to_string(e.point.y);
-  const std::string ms = FormatMilliseconds(e.ms);
+  const std::string ms = FormatMilliseconds(run.Milliseconds());
   const char* found = e.found ? "true" : "false";
   switch (format) {
     case Format::kText:
@@ -64,7 +66,7 @@ int RunEstimateCommand(const std::vector<std::string>& args, Console& console) {
   } else {
     inspection = std::make_unique<Inspection>();
   }
-  PictureRunner runner(inspection.get());
+  StillRunner runner(inspection.get());
 
   std::ostream& out = console.out();
   if (format == Format::kCsv) out << CsvRecord({"path", "x", "y", "ms", "score", "found"});
@@ -72,8 +74,8 @@ int RunEstimateCommand(const std::vector<std::string>& args, Console& console) {
   int status = kExitOk;
   bool first = true;
   for (const std::string& path : parsed.positional) {
-    PictureEstimate estimate;
-    if (!RunPicture(runner, path, &estimate)) {
+    StillRunResult estimate;
+    if (!runner.Run(path, &estimate)) {
       console.Error("trellon-cli estimate: cannot read picture " + path + ": " +
                     UnreadablePictureReason(path));
       status = kExitUsage;

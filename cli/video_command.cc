@@ -10,7 +10,8 @@
 #include "cli/csv.h"
 #include "cli/exit_codes.h"
 #include "cli/picture_record.h"
-#include "cli/picture_run.h"
+#include "evaluation/estimate_marks.h"
+#include "evaluation/still_run.h"
 #include "io/frame_run.h"
 #include "io/video_source.h"
 #include "pipeline/image_holder.h"
@@ -21,9 +22,6 @@ const char kVideoUsage[] = "trellon-cli video [--out FILE.avi] [--inspect DIR] F
 
 namespace {
 
-constexpr int kMarkRadius = 4;
-constexpr int kMarkThickness = 3;
-const cv::Scalar kMarkColour(255, 255, 255);
 constexpr double kFallbackFps = 30.0;
 
 }  // namespace
@@ -76,16 +74,15 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
       console.Error("trellon-cli video: " + reason);
       break;
     }
-    const double ms = TimedProcess(estimator, workImage);
-    const VanishingPoint point = estimator.vanishingPoint;
+    const double ms = TimedProcess(&estimator, workImage);
+    const VanishingPoint point = estimator.result().point;
     console.out() << CsvRecord({std::to_string(processed), std::to_string(point.x),
                                 std::to_string(point.y), FormatMilliseconds(ms)})
                   << std::flush;
     ++processed;
 
     if (!parsed.Has("--out") || outFailed) continue;
-    cv::circle(workImage.image(), cv::Point(point.x, point.y), kMarkRadius, kMarkColour,
-               kMarkThickness, cv::LINE_8, 0);
+    DrawFrameMark(&workImage.image(), point);
     if (!writer.isOpened()) {
       // FFmpeg writes Motion-JPEG AVI; asking every backend in turn would have the GStreamer and
       // image-sequence backends complain about any path that cannot be written.

@@ -5,8 +5,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "io/atomic_file.h"
 #include "evaluation/distance_report.h"
+#include "io/atomic_file.h"
 
 namespace trellon {
 

@@ -1,4 +1,5 @@
 #include "evaluation/ground_truth.h"
+#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,18 +15,12 @@ namespace fs = std::filesystem;
 
 class GroundTruthFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("trellon_gt_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Picture(const std::string& name, const std::string& truth) {
     std::ofstream(dir_ / (fs::path(name).stem().string() + ".txt"), std::ios::binary) << truth;
     return (dir_ / name).string();
   }
-  fs::path dir_;
+  testing::TempFolder folder_;
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST(GroundTruthPathTest, ReplacesEveryLowerCaseBmp) {

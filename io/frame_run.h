@@ -7,7 +7,6 @@
 #include <opencv2/core.hpp>
 #include <string>
 
-
 namespace trellon {
 
 // Accepts 8-bit frames of 1, 3 or 4 channels. Returns false, with *reason a sentence naming the

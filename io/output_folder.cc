@@ -11,8 +11,8 @@ const std::string& OutputFolder() {
     namespace fs = std::filesystem;
     const char* setting = std::getenv("TRELLON_OUTPUT_DIR");
     std::error_code error;
-    fs::path path = (setting != nullptr && *setting != '\0') ? fs::path(setting)
-                                                              : fs::path("trellon-output");
+    fs::path path =
+        (setting != nullptr && *setting != '\0') ? fs::path(setting) : fs::path("trellon-output");
     fs::path absolute = fs::absolute(path, error);
     return (error ? path : absolute).lexically_normal().string();
   }();

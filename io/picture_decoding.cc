@@ -1,5 +1,6 @@
 #include "io/picture_decoding.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,21 @@ cv::Mat DecodePictureBytes(const std::vector<uint8_t>& bytes, int flags) {
   } catch (const cv::Exception&) {
     return cv::Mat();
   }
+}
+
+std::string UnreadablePictureReason(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return "no such file";
+  if (fs::is_directory(status)) return "a folder, not a picture";
+  // Checked before opening it below, which would block on a pipe.
+  if (!fs::is_regular_file(status)) return "not a regular file (a pipe or a device)";
+  if (!std::ifstream(path, std::ios::binary)) {
+    return std::string("cannot be opened (") + std::strerror(errno) + ")";
+  }
+  if (fs::file_size(path, error) == 0) return "an empty file";
+  return "not a picture that can be decoded (cut off, damaged, or another kind of file)";
 }
 
 }  // namespace trellon

@@ -21,6 +21,10 @@ bool LooksLikeDicom(const uint8_t* data, size_t size);
 cv::Mat DecodePictureFile(const std::string& path, int flags);
 cv::Mat DecodePictureBytes(const std::vector<uint8_t>& bytes, int flags);
 
+// Why DecodePictureFile could not read `path`, for the message that names it: "no such file",
+// "a folder", a pipe or device, "an empty file", or that its contents do not decode as a picture.
+std::string UnreadablePictureReason(const std::string& path);
+
 }  // namespace trellon
 
 #endif  // TRELLON_IO_PICTURE_DECODING_H_

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "pipeline/image_holder.h"
+#include "testing/temp_folder.h"
 
 namespace trellon {
 namespace {
 
 std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("trellon_decoding_" + std::to_string(::getpid()) + "_" + name))
-      .string();
+  static const testing::TempFolder folder;
+  return folder / name;
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -2,6 +2,7 @@
 // Motion-JPEG packets that do not decode or decode at another size end the video there, and the
 // kept fuzz reproducers (damaged Motion-JPEG that crashed OpenCV's FFmpeg capture) end quietly.
 #include "io/video_source.h"
+#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -53,12 +54,6 @@ std::vector<cv::Mat> ReadAll(VideoFileSource& source) {
 
 class VideoFileSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "trellon-video-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
 
   // False when this OpenCV cannot write the code.
   bool WriteVideo(const fs::path& path, const char* fourcc) {
@@ -74,7 +69,8 @@ class VideoFileSourceTest : public ::testing::Test {
     return true;
   }
 
-  fs::path folder_;
+  testing::TempFolder temp_;
+  const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(VideoFileSourceTest, MotionJpegPlaysEveryFrameThroughTheJpegReader) {
