@@ -99,14 +99,15 @@ cv::Mat DrawAccuracyCurve(const std::vector<float>& distances) {
   return image;
 }
 
-bool WriteAccuracyCurve(const std::string& path, const std::vector<float>& distances) {
+bool WriteAccuracyCurve(const std::string& path, const std::vector<float>& distances,
+                        std::error_code* error) {
   std::vector<unsigned char> png;
   try {
     if (!cv::imencode(".png", DrawAccuracyCurve(distances), png)) return false;
   } catch (const cv::Exception&) {
     return false;
   }
-  return WriteFileAtomically(path, std::string(png.begin(), png.end()));
+  return WriteFileAtomically(path, std::string(png.begin(), png.end()), error);
 }
 
 }  // namespace trellon

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace trellon {
@@ -26,7 +27,8 @@ cv::Mat DrawAccuracyCurve(const std::vector<float>& distances);
 
 // Draws the curve and writes it as PNG through a temporary file renamed into place. Returns false
 // when the file could not be written.
-bool WriteAccuracyCurve(const std::string& path, const std::vector<float>& distances);
+bool WriteAccuracyCurve(const std::string& path, const std::vector<float>& distances,
+                        std::error_code* error = nullptr);
 
 }  // namespace trellon
 

@@ -1,5 +1,4 @@
 #include "evaluation/accuracy_curve.h"
-#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
+
+#include "testing/temp_folder.h"
 
 namespace trellon {
 namespace {

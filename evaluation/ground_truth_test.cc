@@ -1,5 +1,4 @@
 #include "evaluation/ground_truth.h"
-#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "testing/temp_folder.h"
 
 namespace trellon {
 namespace {

@@ -1,11 +1,12 @@
 #include "evaluation/picture_list.h"
-#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "testing/temp_folder.h"
 
 namespace trellon {
 namespace {

@@ -4,12 +4,14 @@
 #define TRELLON_IO_ATOMIC_FILE_H_
 
 #include <string>
+#include <system_error>
 
 namespace trellon {
 
-// Returns false, leaving any existing file as it was, when the contents could not be written; errno
-// then holds the cause.
-bool WriteFileAtomically(const std::string& path, const std::string& contents);
+// Returns false, leaving any existing file as it was, when the contents could not be written; the
+// cause then goes into *error when it is given.
+bool WriteFileAtomically(const std::string& path, const std::string& contents,
+                         std::error_code* error = nullptr);
 
 }  // namespace trellon
 
