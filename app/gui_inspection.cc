@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <opencv2/highgui.hpp>
 
-#include "app/platform/console.h"
+#include "app/platform/console_window.h"
 
 namespace trellon {
 

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QMessageBox>
 
-#include "app/platform/console.h"
+#include "app/platform/console_window.h"
 #include "res/strings.h"
 
 namespace trellon {

@@ -25,6 +25,9 @@ namespace trellon {
 namespace {
 
 constexpr char kControlIdProperty[] = "controlId";
+// The folder the list shows at start: the original author's experiment folder, kept so the
+// program behaves as it always has; where it does not exist (on every machine but that one) the
+// list shows the working directory the program was started in.
 constexpr char kStartFolder[] = "D:/Research/보도검출/논문쓰자/Experiment/time";
 constexpr int kAboutCommand = 0x0010;
 // The window's edges sit this far beyond the controls they follow, in pixels.

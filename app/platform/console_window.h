@@ -1,8 +1,8 @@
-// The console: the process's standard output stands in for the console window beside the dialog.
+// The console window: the process's standard output stands in for the console window beside the dialog.
 // Opening and closing it always succeed; a write is flushed at once so it shows while the dialog
 // runs.
-#ifndef TRELLON_APP_PLATFORM_CONSOLE_H_
-#define TRELLON_APP_PLATFORM_CONSOLE_H_
+#ifndef TRELLON_APP_PLATFORM_CONSOLE_WINDOW_H_
+#define TRELLON_APP_PLATFORM_CONSOLE_WINDOW_H_
 
 #include <cstdio>
 #include <string>
@@ -19,4 +19,4 @@ inline void ConsoleWrite(const std::string& text) {
 
 }  // namespace trellon
 
-#endif  // TRELLON_APP_PLATFORM_CONSOLE_H_
+#endif  // TRELLON_APP_PLATFORM_CONSOLE_WINDOW_H_
