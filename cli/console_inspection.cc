@@ -23,7 +23,8 @@ void ConsoleFolderInspection::Print(const std::string& text) {
 }
 
 void PerPictureInspection::SetPicture(const std::string& name) {
-  current_ = std::make_unique<FolderInspection>((std::filesystem::path(folder_) / name).string());
+  current_ = std::make_unique<FolderInspection>((std::filesystem::path(folder_) / name).string(),
+                                                &writer_);
 }
 
 void PerPictureInspection::Save(const std::string& name, const cv::Mat& image) {

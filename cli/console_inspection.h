@@ -27,6 +27,7 @@ class ConsoleFolderInspection : public FolderInspection {
 
 // For a batch with several workers: each picture's bitmaps go into a sub-folder of DIR named after
 // the picture ("DIR/walk_0001.bmp/phase.bmp"), so workers never overwrite each other's bitmaps.
+// The pictures' bitmaps share one writer thread; destruction writes what is still waiting.
 class PerPictureInspection : public Inspection {
  public:
   PerPictureInspection(std::string folder, Console& console)
@@ -36,10 +37,12 @@ class PerPictureInspection : public Inspection {
   bool Enabled() const override { return true; }
   void Save(const std::string& name, const cv::Mat& image) override;
   void Print(const std::string& text) override;
+  void Flush() override { writer_.Flush(); }
 
  private:
   std::string folder_;
   Console& console_;
+  BitmapWriter writer_;  // before current_, which writes through it
   std::unique_ptr<FolderInspection> current_;
 };
 

@@ -34,6 +34,7 @@ TEST(StillRunTest, EstimatesMarksSavesAndScoresAPicture) {
 
   cv::Mat marked = colour.clone();
   DrawEstimateMark(&marked, result.estimate.point);
+  inspection.Flush();
   const cv::Mat saved = cv::imread(folder / kMarkBitmapName, cv::IMREAD_COLOR);
   ASSERT_FALSE(saved.empty());
   EXPECT_EQ(cv::norm(saved, marked, cv::NORM_INF), 0);

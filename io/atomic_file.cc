@@ -19,10 +19,8 @@ bool Fail(std::error_code* error) {
   return false;
 }
 
-}  // namespace
-
-bool WriteFileAtomically(const std::string& path, const std::string& contents,
-                         std::error_code* error) {
+bool WriteThroughTemporary(const std::string& path, const std::string& contents, bool synced,
+                           std::error_code* error) {
   std::vector<char> temp(path.begin(), path.end());
   const std::string suffix = ".tmp-XXXXXX";
   temp.insert(temp.end(), suffix.begin(), suffix.end());
@@ -38,7 +36,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents,
       done += static_cast<size_t>(n);
     }
   }
-  ok = ok && fsync(fd) == 0;
+  if (synced) ok = ok && fsync(fd) == 0;
   // mkstemp makes the file private; a report is an ordinary file.
   ok = ok && fchmod(fd, 0644) == 0;
   ok = close(fd) == 0 && ok;
@@ -47,6 +45,18 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents,
   Fail(error);
   std::remove(temp.data());
   return false;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::string& contents,
+                         std::error_code* error) {
+  return WriteThroughTemporary(path, contents, true, error);
+}
+
+bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
+                           std::error_code* error) {
+  return WriteThroughTemporary(path, contents, false, error);
 }
 
 }  // namespace trellon

@@ -13,6 +13,12 @@ namespace trellon {
 bool WriteFileAtomically(const std::string& path, const std::string& contents,
                          std::error_code* error = nullptr);
 
+// The same without waiting for the disk (no fsync): a kill of the program still leaves the old
+// file or the new one, whole, but a power cut may not. For files that are cheap to make again, such
+// as the inspection bitmaps, written many times a second.
+bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
+                           std::error_code* error = nullptr);
+
 }  // namespace trellon
 
 #endif  // TRELLON_IO_ATOMIC_FILE_H_

@@ -22,8 +22,12 @@ class TempFolderInspection : public FolderInspection {
                              .string()) {
     std::filesystem::remove_all(folder());
   }
-  ~TempFolderInspection() override { std::filesystem::remove_all(folder()); }
-  cv::Mat Read(const std::string& name) const {
+  ~TempFolderInspection() override {
+    Flush();  // nothing written after the folder is gone
+    std::filesystem::remove_all(folder());
+  }
+  cv::Mat Read(const std::string& name) {
+    Flush();
     return cv::imread((std::filesystem::path(folder()) / name).string(), cv::IMREAD_GRAYSCALE);
   }
 };

@@ -1,21 +1,25 @@
 #include "pipeline/inspection.h"
 
 #include <filesystem>
-#include <system_error>
-
-#include <opencv2/imgcodecs.hpp>
+#include <utility>
 
 namespace trellon {
 
+FolderInspection::FolderInspection(std::string folder)
+    : folder_(std::move(folder)),
+      ownWriter_(std::make_unique<BitmapWriter>()),
+      writer_(ownWriter_.get()) {}
+
+FolderInspection::FolderInspection(std::string folder, BitmapWriter* writer)
+    : folder_(std::move(folder)), writer_(writer) {}
+
+// The own writer, if any, writes what is waiting as it goes.
+FolderInspection::~FolderInspection() = default;
+
 void FolderInspection::Save(const std::string& name, const cv::Mat& image) {
-  if (image.empty()) return;
-  std::error_code ignored;
-  std::filesystem::create_directories(folder_, ignored);
-  try {
-    cv::imwrite((std::filesystem::path(folder_) / name).string(), image);
-  } catch (const cv::Exception&) {
-    // Inspection bitmaps are best effort: a folder that cannot be written must not stop a run.
-  }
+  writer_->Write((std::filesystem::path(folder_) / name).string(), image);
 }
+
+void FolderInspection::Flush() { writer_->Flush(); }
 
 }  // namespace trellon

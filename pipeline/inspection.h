@@ -7,9 +7,11 @@
 #ifndef TRELLON_PIPELINE_INSPECTION_H_
 #define TRELLON_PIPELINE_INSPECTION_H_
 
+#include <memory>
+#include <opencv2/core.hpp>
 #include <string>
 
-#include <opencv2/core.hpp>
+#include "io/bitmap_writer.h"
 
 namespace trellon {
 
@@ -26,19 +28,32 @@ class Inspection {
   virtual void WaitEvents(int /*milliseconds*/) {}
   // A line for the console ("Num Line Seg: 12 \n").
   virtual void Print(const std::string& /*text*/) {}
+  // Returns once every bitmap saved so far is in its file: bitmaps may be written in the
+  // background, so whatever reads them calls this first.
+  virtual void Flush() {}
 };
 
-// Writes every bitmap into one folder, created when the first bitmap is written. Shows nothing and
-// never waits.
+// Writes every bitmap into one folder, created when the first bitmap is written, through a
+// background BitmapWriter: Save copies the image and returns; a bitmap of the same name saved again
+// before the first was written replaces it. Destruction writes what is still waiting. Shows nothing
+// and never waits for the windows.
 class FolderInspection : public Inspection {
  public:
-  explicit FolderInspection(std::string folder) : folder_(std::move(folder)) {}
+  // Writes through its own writer.
+  explicit FolderInspection(std::string folder);
+  // Writes through `writer`, which is not owned and must outlive this inspection (several folders
+  // may share one writer thread).
+  FolderInspection(std::string folder, BitmapWriter* writer);
+  ~FolderInspection() override;
   bool Enabled() const override { return true; }
   void Save(const std::string& name, const cv::Mat& image) override;
+  void Flush() override;
   const std::string& folder() const { return folder_; }
 
  private:
   std::string folder_;
+  std::unique_ptr<BitmapWriter> ownWriter_;
+  BitmapWriter* writer_;
 };
 
 }  // namespace trellon

@@ -25,12 +25,17 @@ class RecordingInspection : public FolderInspection {
                              .string()) {
     std::filesystem::remove_all(folder());
   }
-  ~RecordingInspection() override { std::filesystem::remove_all(folder()); }
+  ~RecordingInspection() override {
+    Flush();  // nothing written after the folder is gone
+    std::filesystem::remove_all(folder());
+  }
   void Show(const std::string& window, const cv::Mat&) override { windows.insert(window); }
-  cv::Mat Read(const std::string& name) const {
+  cv::Mat Read(const std::string& name) {
+    Flush();
     return cv::imread((std::filesystem::path(folder()) / name).string(), cv::IMREAD_GRAYSCALE);
   }
-  bool Has(const std::string& name) const {
+  bool Has(const std::string& name) {
+    Flush();
     return std::filesystem::exists(std::filesystem::path(folder()) / name);
   }
   std::set<std::string> windows;

@@ -32,12 +32,17 @@ class RecordingInspection : public FolderInspection {
                              .string()) {
     std::filesystem::remove_all(folder());
   }
-  ~RecordingInspection() override { std::filesystem::remove_all(folder()); }
+  ~RecordingInspection() override {
+    Flush();  // nothing written after the folder is gone
+    std::filesystem::remove_all(folder());
+  }
   void Print(const std::string& text) override { printed.push_back(text); }
-  cv::Mat Read(const std::string& name) const {
+  cv::Mat Read(const std::string& name) {
+    Flush();
     return cv::imread((std::filesystem::path(folder()) / name).string(), cv::IMREAD_GRAYSCALE);
   }
-  bool Has(const std::string& name) const {
+  bool Has(const std::string& name) {
+    Flush();
     return std::filesystem::exists(std::filesystem::path(folder()) / name);
   }
   std::vector<std::string> printed;

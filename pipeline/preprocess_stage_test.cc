@@ -20,7 +20,10 @@ class TempFolderInspection : public FolderInspection {
                              .string()) {
     std::filesystem::remove_all(folder());
   }
-  ~TempFolderInspection() override { std::filesystem::remove_all(folder()); }
+  ~TempFolderInspection() override {
+    Flush();  // nothing written after the folder is gone
+    std::filesystem::remove_all(folder());
+  }
   std::string Path(const std::string& name) const {
     return (std::filesystem::path(folder()) / name).string();
   }
@@ -84,6 +87,7 @@ TEST(PreprocessStageTest, ReusesBuffersForOneSizeAndSavesTheOriginal) {
   EXPECT_EQ(stage.equalizedImage.image().data, buffers[2]);
   EXPECT_EQ(stage.smoothedImage.image().data, buffers[3]);
   EXPECT_EQ(cv::norm(stage.colorImage.image(), second, cv::NORM_INF), 0);
+  inspection.Flush();
   const cv::Mat saved = cv::imread(inspection.Path("original.bmp"), cv::IMREAD_COLOR);
   ASSERT_FALSE(saved.empty());
   EXPECT_EQ(cv::norm(saved, second, cv::NORM_INF), 0);

@@ -57,6 +57,7 @@ TEST(SegmentExtraction, PictureWithoutSegmentsLeavesEverythingBlank) {
   const cv::Mat before = colour.clone();
 
   EXPECT_EQ(DetectAndDrawSegments(gray, colour, inspection), 1);
+  inspection.Flush();
   EXPECT_TRUE(SameImage(colour, before));
   EXPECT_TRUE(SameImage(folder.Read("LSD.bmp", cv::IMREAD_UNCHANGED), before));
   for (const char* name : {"LSD black.bmp", "Filtered LSD black.bmp"}) {
@@ -88,6 +89,7 @@ TEST(SegmentExtraction, InspectionMapsShowTheSegmentsInBlack) {
   cv::rectangle(gray, cv::Rect(40, 30, 80, 60), cv::Scalar(220), cv::FILLED);
   cv::Mat colour(gray.size(), CV_8UC3, cv::Scalar(0, 0, 0));
   DetectAndDrawSegments(gray, colour, inspection);
+  inspection.Flush();
   EXPECT_TRUE(SameImage(folder.Read("LSD.bmp", cv::IMREAD_UNCHANGED), colour));
   for (const char* name : {"LSD black.bmp", "Filtered LSD black.bmp"}) {
     cv::Mat map = folder.Read(name, cv::IMREAD_UNCHANGED);

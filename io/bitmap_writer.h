@@ -1,0 +1,58 @@
+// BitmapWriter: writes inspection bitmaps on a thread of its own, so a run waits neither for the
+// encoding nor for the disk. Only the latest bitmap of a path is worth writing: a newer one for a
+// path that is still waiting replaces it in the queue. Each file is encoded, written to a temporary
+// file in the same folder and renamed into place, so a reader (or a kill in the middle) finds the
+// previous complete bitmap or the new one, never half of one; replacing by rename also spares the
+// wait that truncating an existing file costs on a disk with discard. There is no fsync: the files
+// are for looking at, and the rename keeps them whole across a crash of the program.
+//
+// The format follows the path's extension (".bmp"), exactly as cv::imwrite would pick it. Failures
+// are ignored, as inspection output is best effort: a folder that cannot be written must not stop
+// a run. Folders are created when needed.
+#ifndef TRELLON_IO_BITMAP_WRITER_H_
+#define TRELLON_IO_BITMAP_WRITER_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <opencv2/core.hpp>
+#include <string>
+#include <thread>
+
+namespace trellon {
+
+class BitmapWriter {
+ public:
+  // At most this many bitmaps wait at once; Write waits for room beyond that, so a producer faster
+  // than the disk is held back rather than filling memory with copies.
+  static constexpr size_t kMaxWaiting = 32;
+
+  BitmapWriter() = default;
+  // Writes everything still waiting, then ends the thread.
+  ~BitmapWriter();
+  BitmapWriter(const BitmapWriter&) = delete;
+  BitmapWriter& operator=(const BitmapWriter&) = delete;
+
+  // Queues a copy of `image` for `path`; an empty image is ignored. The thread starts on the first
+  // call.
+  void Write(const std::string& path, const cv::Mat& image);
+  // Returns once every bitmap queued before the call is on disk (or has failed).
+  void Flush();
+
+ private:
+  void WriteWaitingBitmaps();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> order_;           // paths in the order they were first queued
+  std::map<std::string, cv::Mat> waiting_;  // the latest image of each queued path
+  bool writing_ = false;                    // a bitmap has been taken and is being written
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace trellon
+
+#endif  // TRELLON_IO_BITMAP_WRITER_H_

@@ -1,0 +1,123 @@
+#include "io/bitmap_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+#include <vector>
+
+#include "testing/temp_folder.h"
+
+namespace trellon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+cv::Mat Noise(int width, int height, int type, int seed) {
+  cv::Mat image(height, width, type);
+  cv::theRNG().state = seed;
+  cv::randu(image, 0, 256);
+  return image;
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.push_back(fs::relative(entry.path(), folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The files are byte for byte what cv::imwrite makes of the same images (gray, colour, a view into
+// a larger image, odd widths that need row padding), in folders the writer makes itself.
+TEST(BitmapWriterTest, WritesWhatImwriteWritesIntoFoldersItMakes) {
+  TempFolder folder;
+  const cv::Mat wide = Noise(64, 48, CV_8UC3, 7);
+  const std::vector<cv::Mat> images = {Noise(64, 48, CV_8UC1, 1), Noise(63, 47, CV_8UC3, 2),
+                                       Noise(1, 1, CV_8UC1, 3), wide(cv::Rect(5, 3, 21, 17))};
+  BitmapWriter writer;
+  for (size_t i = 0; i < images.size(); ++i) {
+    writer.Write(folder / ("made/" + std::to_string(i) + ".bmp"), images[i]);
+  }
+  writer.Flush();
+  for (size_t i = 0; i < images.size(); ++i) {
+    const std::string reference = folder / ("reference-" + std::to_string(i) + ".bmp");
+    ASSERT_TRUE(cv::imwrite(reference, images[i]));
+    EXPECT_EQ(Bytes(folder / ("made/" + std::to_string(i) + ".bmp")), Bytes(reference)) << i;
+  }
+}
+
+// Many versions of the same names in a row, from one buffer the caller reuses: after Flush each
+// file is the last version, whole, and no temporary file is left beside it.
+TEST(BitmapWriterTest, TheLatestVersionOfEachNameWins) {
+  TempFolder folder;
+  BitmapWriter writer;
+  cv::Mat buffer(240, 320, CV_8UC3);
+  for (int version = 0; version < 50; ++version) {
+    for (int name = 0; name < 2; ++name) {
+      Noise(320, 240, CV_8UC3, 100 * name + version).copyTo(buffer);
+      writer.Write(folder / ("n" + std::to_string(name) + ".bmp"), buffer);
+    }
+  }
+  buffer.setTo(cv::Scalar::all(0));  // the writer keeps copies of its own
+  writer.Flush();
+  for (int name = 0; name < 2; ++name) {
+    const cv::Mat read =
+        cv::imread(folder / ("n" + std::to_string(name) + ".bmp"), cv::IMREAD_COLOR);
+    ASSERT_FALSE(read.empty()) << name;
+    EXPECT_EQ(cv::norm(read, Noise(320, 240, CV_8UC3, 100 * name + 49), cv::NORM_INF), 0) << name;
+  }
+  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"n0.bmp", "n1.bmp"}));
+}
+
+// More distinct names than may wait at once: Write holds the producer back instead of failing or
+// blocking for good, and destruction writes everything still waiting.
+TEST(BitmapWriterTest, DestructionWritesEverythingStillWaiting) {
+  TempFolder folder;
+  const int count = static_cast<int>(BitmapWriter::kMaxWaiting) * 3;
+  {
+    BitmapWriter writer;
+    for (int i = 0; i < count; ++i) {
+      writer.Write(folder / (std::to_string(i) + ".bmp"), Noise(40, 30, CV_8UC1, i));
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    const cv::Mat read = cv::imread(folder / (std::to_string(i) + ".bmp"), cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(read.empty()) << i;
+    EXPECT_EQ(cv::norm(read, Noise(40, 30, CV_8UC1, i), cv::NORM_INF), 0) << i;
+  }
+}
+
+// Best effort: a folder under a file, a name without an encoder and an empty image are passed
+// over quietly, and the writer still writes what it can afterwards.
+TEST(BitmapWriterTest, WhatCannotBeWrittenIsPassedOver) {
+  TempFolder folder;
+  std::ofstream(folder / "file") << "x";
+  BitmapWriter writer;
+  writer.Write(folder / "file/under.bmp", Noise(8, 8, CV_8UC1, 1));
+  writer.Write(folder / "no-encoder.unknown", Noise(8, 8, CV_8UC1, 1));
+  writer.Write(folder / "empty.bmp", cv::Mat());
+  writer.Write(folder / "fine.bmp", Noise(8, 8, CV_8UC1, 1));
+  writer.Flush();
+  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"file", "fine.bmp"}));
+}
+
+// A writer that never wrote starts no thread and has nothing to flush.
+TEST(BitmapWriterTest, FlushWithoutWritesReturns) {
+  BitmapWriter writer;
+  writer.Flush();
+}
+
+}  // namespace
+}  // namespace trellon
