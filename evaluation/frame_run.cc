@@ -35,11 +35,11 @@ bool PrepareFrame(const cv::Mat& frame, ImageHolder& source, ImageHolder& work,
     return false;
   }
   if (frame.channels() == 3) {
-    source.CopyFrom(&frame);
+    source.CopyFrom(frame);
   } else {
     cv::Mat colour;
     cv::cvtColor(frame, colour, frame.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
-    source.CopyFrom(&colour);
+    source.CopyFrom(colour);
   }
   work.Create(kFrameWorkingWidth, workHeight, CV_8U, 3);
   cv::resize(source.image(), work.image(), work.image().size(), 0, 0, cv::INTER_LINEAR);
