@@ -59,7 +59,7 @@ TEST(ComputeOrientationTest, StepEdgesGiveTheDirectionAlongTheEdge) {
   Inspection none;
   for (const Case& c : cases) {
     cv::Mat orientation;
-    EXPECT_EQ(ComputeOrientation(c.picture, &orientation, none), 1);
+    EXPECT_EQ(ComputeOrientation(c.picture, &orientation, &none), 1);
     ASSERT_EQ(orientation.type(), CV_32FC1);
     ASSERT_EQ(orientation.size(), c.picture.size());
     EXPECT_NEAR(orientation.at<float>(c.probe), c.orientation, kEpsilon) << c.what;
@@ -71,7 +71,7 @@ TEST(ComputeOrientationTest, OutermostRowsAndColumnsHoldZero) {
   const cv::Mat picture = Picture([](int x, int y) { return x + 2 * y < 25; });
   cv::Mat orientation(20, 20, CV_32FC1, cv::Scalar(77));
   Inspection none;
-  ComputeOrientation(picture, &orientation, none);
+  ComputeOrientation(picture, &orientation, &none);
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(orientation.at<float>(0, i), 0.0f) << i;
     EXPECT_EQ(orientation.at<float>(19, i), 0.0f) << i;
@@ -92,7 +92,7 @@ TEST(ComputeOrientationTest, PicturesTwoPixelsWideOrHighHaveNoInnerPixel) {
     cv::Mat picture(size, CV_8UC1);
     cv::randu(picture, 0, 255);
     cv::Mat orientation;
-    ComputeOrientation(picture, &orientation, none);
+    ComputeOrientation(picture, &orientation, &none);
     ASSERT_EQ(orientation.size(), size);
     EXPECT_EQ(cv::countNonZero(orientation), 0) << size;
   }
@@ -101,19 +101,19 @@ TEST(ComputeOrientationTest, PicturesTwoPixelsWideOrHighHaveNoInnerPixel) {
 TEST(ComputeOrientationTest, PhaseBitmapShowsDegreesOverThreeSixty) {
   TempFolderInspection inspection;
   cv::Mat orientation;
-  ComputeOrientation(Picture([](int, int y) { return y < 10; }), &orientation, inspection);
+  ComputeOrientation(Picture([](int, int y) { return y < 10; }), &orientation, &inspection);
   const cv::Mat phase = inspection.Read("phase.bmp");
   ASSERT_FALSE(phase.empty());
   EXPECT_EQ(phase.at<uchar>(10, 10), 128) << "180 degrees";
   EXPECT_EQ(phase.at<uchar>(0, 0), 0) << "border, 0 degrees";
 
-  ComputeOrientation(Picture([](int x, int) { return x >= 10; }), &orientation, inspection);
+  ComputeOrientation(Picture([](int x, int) { return x >= 10; }), &orientation, &inspection);
   EXPECT_EQ(inspection.Read("phase.bmp").at<uchar>(10, 10), 64) << "90 degrees: 63.75";
 }
 
 TEST(ComputeOrientationTest, NoOutputComputesAndWritesNothing) {
   TempFolderInspection inspection;
-  EXPECT_EQ(ComputeOrientation(Picture([](int x, int) { return x > 3; }), nullptr, inspection), 1);
+  EXPECT_EQ(ComputeOrientation(Picture([](int x, int) { return x > 3; }), nullptr, &inspection), 1);
   EXPECT_FALSE(std::filesystem::exists(inspection.folder()));
 }
 

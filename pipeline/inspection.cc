@@ -7,6 +7,11 @@
 
 namespace trellon {
 
+Inspection& NoInspection() {
+  static Inspection none;
+  return none;
+}
+
 void FolderInspection::Save(const std::string& name, const cv::Mat& image) {
   if (image.empty()) return;
   std::error_code ignored;

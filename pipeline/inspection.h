@@ -13,6 +13,11 @@
 
 namespace trellon {
 
+// How long a stage lets its windows redraw after showing or saving its images, in milliseconds:
+// the line-evidence stage and the vote wait this long, the segment extraction twice as long.
+inline constexpr int kStageWindowWaitMs = 5;
+inline constexpr int kSegmentWindowWaitMs = 10;
+
 class Inspection {
  public:
   virtual ~Inspection() = default;
@@ -27,6 +32,10 @@ class Inspection {
   // A line for the console ("Num Line Seg: 12 \n").
   virtual void Print(const std::string& /*text*/) {}
 };
+
+// The inspection that writes and shows nothing, shared by every stage handed none; it keeps no
+// state, so threads may share it.
+Inspection& NoInspection();
 
 // Writes every bitmap into one folder, created when the first bitmap is written. Shows nothing and
 // never waits.

@@ -52,8 +52,8 @@ class LineEvidenceStageTest : public ::testing::Test {
   }
 
   RecordingInspection inspection;
-  PreprocessStage preprocess{inspection};
-  LineEvidenceStage stage{inspection};
+  PreprocessStage preprocess{&inspection};
+  LineEvidenceStage stage{&inspection};
 };
 
 TEST_F(LineEvidenceStageTest, WithoutASmoothedPictureNothingHappens) {

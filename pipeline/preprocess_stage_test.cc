@@ -28,7 +28,7 @@ class TempFolderInspection : public FolderInspection {
 
 TEST(PreprocessStageTest, EmptyPictureChangesNothingAndWritesNothing) {
   TempFolderInspection inspection;
-  PreprocessStage stage(inspection);
+  PreprocessStage stage(&inspection);
   EXPECT_EQ(stage.Run(cv::Mat()), 0);
   EXPECT_EQ(stage.Run(cv::Mat(0, 5, CV_8UC3)), 0);
   EXPECT_FALSE(stage.smoothedImage.HasImage());
@@ -37,7 +37,7 @@ TEST(PreprocessStageTest, EmptyPictureChangesNothingAndWritesNothing) {
 
 TEST(PreprocessStageTest, OnePixelAndUniformPicturesStayUniform) {
   TempFolderInspection inspection;
-  PreprocessStage stage(inspection);
+  PreprocessStage stage(&inspection);
   ASSERT_EQ(stage.Run(cv::Mat(1, 1, CV_8UC3, cv::Scalar(10, 20, 30))), 1);
   EXPECT_EQ(stage.smoothedImage.width(), 1);
 
@@ -55,7 +55,7 @@ TEST(PreprocessStageTest, SmoothingReplicatesTheBorder) {
   // A bright left column: next to it a replicated border and OpenCV 4's default reflect-101
   // border give different sums.
   TempFolderInspection inspection;
-  PreprocessStage stage(inspection);
+  PreprocessStage stage(&inspection);
   cv::Mat picture(10, 10, CV_8UC3, cv::Scalar::all(0));
   picture.col(0).setTo(cv::Scalar::all(255));
   ASSERT_EQ(stage.Run(picture), 1);
@@ -71,7 +71,7 @@ TEST(PreprocessStageTest, SmoothingReplicatesTheBorder) {
 
 TEST(PreprocessStageTest, ReusesBuffersForOneSizeAndSavesTheOriginal) {
   TempFolderInspection inspection;
-  PreprocessStage stage(inspection);
+  PreprocessStage stage(&inspection);
   cv::Mat first(6, 8, CV_8UC3);
   cv::randu(first, 0, 255);
   stage.Run(first);

@@ -62,8 +62,6 @@ class VanishingPointEstimator {
   std::unique_ptr<VoteStage> voteStage;
 
  private:
-  Inspection none_;
-  Inspection& inspection_;
   EstimateResult result_;
 };
 
