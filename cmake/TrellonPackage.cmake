@@ -16,10 +16,11 @@ set(CPACK_PACKAGE_NAME trellon)
 set(CPACK_PACKAGE_VENDOR "Trellon")
 set(CPACK_PACKAGE_CONTACT "Trellon developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Vanishing point of a sidewalk seen by a forward camera")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- A research tool: the desktop program trellon browses a folder of pictures, plays a video or a
- camera and marks the estimate; trellon-cli estimates pictures, runs labelled batches and videos
- without a screen; trellon-scenes renders synthetic walkway scenes with exact vanishing points.")
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A research tool: the desktop program trellon browses a folder of pictures, plays a video or\n"
+    "a camera and marks the estimate; trellon-cli estimates pictures, runs labelled batches and\n"
+    "videos without a screen; trellon-scenes renders synthetic walkway scenes with exact\n"
+    "vanishing points.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
