@@ -195,6 +195,7 @@ struct DialogRig {
 
 inline std::vector<std::string> ListEntries(const CTrellonDlg& dialog) {
   std::vector<std::string> entries;
+  entries.reserve(dialog.m_listImage->count());
   for (int i = 0; i < dialog.m_listImage->count(); ++i) {
     entries.push_back(dialog.m_listImage->item(i)->text().toStdString());
   }

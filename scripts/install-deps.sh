@@ -9,9 +9,11 @@ packages=(
   qtbase5-dev qtbase5-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  clang-tidy  # make lint
   xvfb xauth xdotool
   fonts-noto-cjk
   bc  # scripts/batch-throughput.sh
+  desktop-file-utils  # scripts/check-package.sh
 )
 
 missing=()
