@@ -141,7 +141,7 @@ TEST(CommandLineTest, EachCommandsHelpHasALineOnEveryOption) {
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_EQ(help.err, "") << command;
     EXPECT_EQ(help.out.rfind("usage: trellon-cli " + command + " ", 0), 0u) << help.out;
-    std::vector<std::string> helpLines = Lines(help.out);
+    const std::vector<std::string> helpLines = Lines(help.out);
     for (const std::string& option : options) {
       // "  --jobs N          estimate on N workers ...": the option, its value and a description.
       bool described = false;
