@@ -22,7 +22,7 @@ void SavePhaseBitmap(const cv::Mat& orientation, Inspection* inspection) {
   cv::Mat scaled = orientation.clone();
   scaled *= kPhaseDisplayScale;
   cv::Mat gray;
-  scaled.convertTo(gray, CV_8U, 255.0);  // rounds to nearest and saturates, as the old conversion
+  scaled.convertTo(gray, CV_8U, 255.0);  // rounds to nearest and saturates, as OpenCV 2.4 did
   inspection->Save("phase.bmp", gray);
 }
 
@@ -41,7 +41,7 @@ int ComputeOrientation(const cv::Mat& input, cv::Mat* output, Inspection* inspec
   cv::Mat horizontal, vertical;
   const cv::Mat k1(3, 3, CV_32F, const_cast<float*>(kHorizontalChange));
   const cv::Mat k2(3, 3, CV_32F, const_cast<float*>(kVerticalChange));
-  // The old 3x3 filter replicated the border; OpenCV 4 defaults to reflect-101, so say so.
+  // OpenCV 2.4's 3x3 filter replicated the border; OpenCV 4 defaults to reflect-101, so say so.
   cv::filter2D(intensity, horizontal, CV_32F, k1, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
   cv::filter2D(intensity, vertical, CV_32F, k2, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
 

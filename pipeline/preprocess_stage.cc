@@ -31,7 +31,7 @@ int PreprocessStage::Run(const cv::Mat& picture) {
   picture.copyTo(colorImage.image());
   cv::cvtColor(picture, grayImage.image(), cv::COLOR_BGR2GRAY);
   cv::equalizeHist(grayImage.image(), equalizedImage.image());
-  // The old smoothing replicated border pixels; OpenCV 4 defaults to reflect-101, so say so.
+  // OpenCV 2.4's smoothing replicated border pixels; OpenCV 4 defaults to reflect-101, so say so.
   cv::GaussianBlur(equalizedImage.image(), smoothedImage.image(),
                    cv::Size(kSmoothingSize, kSmoothingSize), 0, 0, cv::BORDER_REPLICATE);
   return 1;

@@ -306,7 +306,7 @@ int VoteStage::Vote(const LineEvidenceStage& evidence) {
   votedScore = 0;
   if (accumulator.empty()) return 1;
 
-  // The old 3x3 Gaussian replicated the border pixels; OpenCV 4 defaults to reflect-101.
+  // OpenCV 2.4's 3x3 Gaussian replicated the border pixels; OpenCV 4 defaults to reflect-101.
   cv::GaussianBlur(accumulator, accumulator, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
 
   // The first largest value in row-major order.
