@@ -26,12 +26,11 @@
 #include <vector>
 
 #include "app/gui_inspection.h"
-#include "testing/temp_folder.h"
 #include "app/platform/user_dialogs.h"
 #include "app/platform/window_timers.h"
 #include "app/trellon_dlg.h"
-#include "testing/temp_folder.h"
 #include "io/output_folder.h"
+#include "testing/temp_folder.h"
 
 namespace trellon::testing {
 

@@ -18,7 +18,8 @@ PreprocessStage::~PreprocessStage() {
 
 int PreprocessStage::Run(const cv::Mat& picture) {
   // Every caller hands over 8-bit BGR; anything else is refused rather than misread.
-  if (picture.empty() || picture.cols < 1 || picture.rows < 1 || picture.type() != CV_8UC3) return 0;
+  if (picture.empty() || picture.cols < 1 || picture.rows < 1 || picture.type() != CV_8UC3)
+    return 0;
   inspection_->Save("original.bmp", picture);
 
   const int w = picture.cols;
