@@ -26,12 +26,11 @@
 #include <vector>
 
 #include "app/gui_inspection.h"
-#include "testing/temp_folder.h"
 #include "app/platform/user_dialogs.h"
 #include "app/platform/window_timers.h"
 #include "app/trellon_dlg.h"
-#include "testing/temp_folder.h"
 #include "io/output_folder.h"
+#include "testing/temp_folder.h"
 
 namespace trellon::testing {
 
@@ -195,6 +194,7 @@ struct DialogRig {
 
 inline std::vector<std::string> ListEntries(const CTrellonDlg& dialog) {
   std::vector<std::string> entries;
+  entries.reserve(dialog.m_listImage->count());
   for (int i = 0; i < dialog.m_listImage->count(); ++i) {
     entries.push_back(dialog.m_listImage->item(i)->text().toStdString());
   }

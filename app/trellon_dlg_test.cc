@@ -112,7 +112,7 @@ TEST(MainDialogTest, EnterAndEscapeEndTheDialog) {
   }
 }
 
-QImage Filled(const QSize& size, QColor colour) {
+QImage Filled(const QSize& size, const QColor& colour) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(colour);
   return image;

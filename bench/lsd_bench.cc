@@ -24,7 +24,7 @@ std::vector<std::pair<std::string, cv::Mat>> LoadDetectorInputs() {
 
   std::vector<std::pair<std::string, cv::Mat>> inputs;
   trellon::Inspection no_output;
-  trellon::PreprocessStage preprocess(no_output);
+  trellon::PreprocessStage preprocess(&no_output);
   for (const auto& file : files) {
     cv::Mat picture = cv::imread(file.string(), cv::IMREAD_COLOR);
     if (preprocess.Run(picture) != 1) continue;

@@ -36,16 +36,15 @@ std::vector<cv::Mat> LoadPictures() {
 
 // Each stage's input for every picture, made once by the stages before it.
 struct StageInputs {
-  Inspection none;
   std::vector<cv::Mat> pictures = LoadPictures();
   std::vector<std::unique_ptr<PreprocessStage>> preprocessed;
   std::vector<std::unique_ptr<LineEvidenceStage>> evidence;
 
   StageInputs() {
     for (const cv::Mat& picture : pictures) {
-      preprocessed.push_back(std::make_unique<PreprocessStage>(none));
+      preprocessed.push_back(std::make_unique<PreprocessStage>());
       preprocessed.back()->Run(picture);
-      evidence.push_back(std::make_unique<LineEvidenceStage>(none));
+      evidence.push_back(std::make_unique<LineEvidenceStage>());
       evidence.back()->Run(*preprocessed.back());
     }
   }
@@ -84,20 +83,17 @@ void BM_Process(benchmark::State& state) {
 }
 
 void BM_PreprocessStageRun(benchmark::State& state) {
-  Inspection none;
-  PreprocessStage stage(none);
+  PreprocessStage stage;
   TimePerPicture(state, [&](size_t i) { stage.Run(Inputs().pictures[i]); });
 }
 
 void BM_LineEvidenceStageRun(benchmark::State& state) {
-  Inspection none;
-  LineEvidenceStage stage(none);
+  LineEvidenceStage stage;
   TimePerPicture(state, [&](size_t i) { stage.Run(*Inputs().preprocessed[i]); });
 }
 
 void BM_VoteStageVote(benchmark::State& state) {
-  Inspection none;
-  VoteStage stage(none);
+  VoteStage stage;
   TimePerPicture(state, [&](size_t i) { stage.Vote(*Inputs().evidence[i]); });
 }
 

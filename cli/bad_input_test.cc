@@ -28,8 +28,6 @@
 #include "evaluation/ground_truth.h"
 #include "evaluation/picture_list.h"
 
-extern char** environ;
-
 namespace trellon::cli {
 namespace {
 
@@ -252,6 +250,7 @@ TEST(BadInputTest, AnEightThousandPixelWidePictureRunsInBoundedMemory) {
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> args = {TRELLON_CLI_PATH, "estimate", "--csv", picture};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid = 0;

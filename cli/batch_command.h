@@ -11,15 +11,23 @@
 #define TRELLON_CLI_BATCH_COMMAND_H_
 
 #include <string>
-#include <vector>
 
-#include "cli/console.h"
+#include "cli/command.h"
+#include "cli/shard.h"
 
 namespace trellon::cli {
 
-int RunBatchCommand(const std::vector<std::string>& args, Console& console);
+class BatchCommand : public Command {
+ public:
+  explicit BatchCommand(CLI::App* program);
+  int Run(Console& console) override;
 
-extern const char kBatchUsage[];
+ private:
+  // Checks the values CLI11 took as text; empty when all are fine.
+  std::string ValueProblem(int* jobs, Shard* shard) const;
+
+  std::string output_, csv_, json_, plot_, jobs_, shard_, inspect_;
+};
 
 }  // namespace trellon::cli
 

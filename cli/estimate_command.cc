@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "cli/arguments.h"
 #include "cli/console_inspection.h"
 #include "cli/csv.h"
 #include "cli/exit_codes.h"
@@ -11,8 +10,6 @@
 #include "io/picture_decoding.h"
 
 namespace trellon::cli {
-
-const char kEstimateUsage[] = "trellon-cli estimate [--csv | --json] [--inspect DIR] IMAGE...";
 
 namespace {
 
@@ -40,29 +37,37 @@ std::string FormatEstimate(Format format, const std::string& path, const StillRu
 
 }  // namespace
 
-int RunEstimateCommand(const std::vector<std::string>& args, Console& console) {
-  Arguments parsed;
-  std::string error;
-  if (!ParseArguments(args, {"--inspect"}, {"--csv", "--json"}, &parsed, &error) ||
-      parsed.positional.empty() || (parsed.Has("--csv") && parsed.Has("--json"))) {
-    if (error.empty()) {
-      error =
-          parsed.positional.empty() ? "no picture given" : "--csv and --json exclude each other";
-    }
-    console.Error("trellon-cli estimate: " + error);
-    console.Error(std::string("usage: ") + kEstimateUsage);
-    return kExitUsage;
-  }
-  const Format format = parsed.Has("--csv")    ? Format::kCsv
-                        : parsed.Has("--json") ? Format::kJson
-                                               : Format::kText;
+EstimateCommand::EstimateCommand(CLI::App* program)
+    : Command(program, "estimate", {"[--csv | --json] [--inspect DIR] IMAGE..."},
+              "Estimates the vanishing point of pictures.\n"
+              "Runs each picture through one estimator, one after another, and prints one result\n"
+              "per picture in argument order, by default an \"x y ms path\" line. A picture that\n"
+              "cannot be read is named on standard error and left out; the others are still\n"
+              "estimated and the exit status is 1.",
+              "IMAGE", "the pictures (decoded by their contents, whatever their names)") {
+  csv_ = AddFlag("--csv", "print CSV: the header path,x,y,ms,score,found, one record a picture");
+  json_ = AddFlag("--json", "print a JSON array of {path, x, y, ms, score, found} objects");
+  inspect_ = AddValueOption("--inspect", "DIR",
+                            "write every inspection bitmap into DIR, each picture's replacing\n"
+                            "the one before, and the pipeline's console line to standard error",
+                            &inspectFolder_);
+}
 
-  const bool inspecting = parsed.Has("--inspect");
+int EstimateCommand::Run(Console& console) {
+  if (arguments().empty()) return UsageError("no picture given", console);
+  if (csv_->count() > 0 && json_->count() > 0) {
+    return UsageError("--csv and --json exclude each other", console);
+  }
+  const Format format = csv_->count() > 0    ? Format::kCsv
+                        : json_->count() > 0 ? Format::kJson
+                                             : Format::kText;
+
+  const bool inspecting = inspect_->count() > 0;
   SetDebugSwitchForInspection(inspecting);
   std::unique_ptr<Inspection> inspection;
   if (inspecting) {
-    PrepareInspectionFolder("estimate", parsed.Value("--inspect"), console);
-    inspection = std::make_unique<ConsoleFolderInspection>(parsed.Value("--inspect"), console);
+    PrepareInspectionFolder("estimate", inspectFolder_, console);
+    inspection = std::make_unique<ConsoleFolderInspection>(inspectFolder_, console);
   } else {
     inspection = std::make_unique<Inspection>();
   }
@@ -73,7 +78,7 @@ int RunEstimateCommand(const std::vector<std::string>& args, Console& console) {
   if (format == Format::kJson) out << "[";
   int status = kExitOk;
   bool first = true;
-  for (const std::string& path : parsed.positional) {
+  for (const std::string& path : arguments()) {
     StillRunResult estimate;
     if (!runner.Run(path, &estimate)) {
       console.Error("trellon-cli estimate: cannot read picture " + path + ": " +

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <map>
 
-#include "cli/arguments.h"
 #include "cli/csv.h"
+#include "cli/whole_number.h"
 #include "evaluation/point_distance.h"
 
 namespace trellon::cli {

@@ -5,7 +5,6 @@
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
 
-#include "cli/arguments.h"
 #include "cli/console_inspection.h"
 #include "cli/csv.h"
 #include "cli/exit_codes.h"
@@ -18,26 +17,34 @@
 
 namespace trellon::cli {
 
-const char kVideoUsage[] = "trellon-cli video [--out FILE.avi] [--inspect DIR] FILE";
-
 namespace {
 
 constexpr double kFallbackFps = 30.0;
 
 }  // namespace
 
-int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
-  Arguments parsed;
-  std::string error;
-  if (!ParseArguments(args, {"--out", "--inspect"}, {}, &parsed, &error) ||
-      parsed.positional.size() != 1 || (parsed.Has("--out") && parsed.Value("--out").empty())) {
-    if (error.empty())
-      error = parsed.positional.size() == 1 ? "--out needs a file" : "give one video file";
-    console.Error("trellon-cli video: " + error);
-    console.Error(std::string("usage: ") + kVideoUsage);
-    return kExitUsage;
-  }
-  const std::string path = parsed.positional[0];
+VideoCommand::VideoCommand(CLI::App* program)
+    : Command(program, "video", {"[--out FILE.avi] [--inspect DIR] FILE"},
+              "Estimates every frame of a video file.\n"
+              "Resizes every frame of a video file to a width of 640, estimates it and prints\n"
+              "CSV frame,x,y,ms (frames counted from 0, the point in the resized frame).\n"
+              "Exit status: 0 at least one frame processed, 1 usage, 2 the file cannot be\n"
+              "opened or holds no readable frame, 4 the --out file cannot be written.",
+              "FILE", "the video file") {
+  out_ = AddValueOption("--out", "FILE.avi",
+                        "write the resized frames, the estimate marked by a white circle,\n"
+                        "into FILE.avi (Motion-JPEG)",
+                        &outFile_);
+  inspect_ = AddValueOption("--inspect", "DIR",
+                            "write every inspection bitmap of each frame into DIR, and the\n"
+                            "pipeline's console line to standard error",
+                            &inspectFolder_);
+}
+
+int VideoCommand::Run(Console& console) {
+  if (arguments().size() != 1) return UsageError("give one video file", console);
+  if (out_->count() > 0 && outFile_.empty()) return UsageError("--out needs a file", console);
+  const std::string path = arguments()[0];
   VideoFileSource video;
   if (!video.Open(path)) {
     const std::string why = video.StopReason().empty() ? "" : ": " + video.StopReason();
@@ -47,12 +54,12 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   const double announcedFrames = video.AnnouncedFrames();
   const double sourceFps = video.Fps();
 
-  const bool inspecting = parsed.Has("--inspect");
+  const bool inspecting = inspect_->count() > 0;
   SetDebugSwitchForInspection(inspecting);
   std::unique_ptr<Inspection> inspection;
   if (inspecting) {
-    PrepareInspectionFolder("video", parsed.Value("--inspect"), console);
-    inspection = std::make_unique<ConsoleFolderInspection>(parsed.Value("--inspect"), console);
+    PrepareInspectionFolder("video", inspectFolder_, console);
+    inspection = std::make_unique<ConsoleFolderInspection>(inspectFolder_, console);
   } else {
     inspection = std::make_unique<Inspection>();
   }
@@ -81,7 +88,7 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
                   << std::flush;
     ++processed;
 
-    if (!parsed.Has("--out") || outFailed) continue;
+    if (out_->count() == 0 || outFailed) continue;
     DrawFrameMark(&workImage.image(), point);
     if (!writer.isOpened()) {
       // FFmpeg writes Motion-JPEG AVI; asking every backend in turn would have the GStreamer and
@@ -91,14 +98,13 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
       const double fps = sourceFps > 0 ? sourceFps : kFallbackFps;
       bool opened = false;
       try {
-        opened =
-            writer.open(parsed.Value("--out"), backend, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                        fps, workImage.image().size());
+        opened = writer.open(outFile_, backend, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
+                             workImage.image().size());
       } catch (const cv::Exception&) {
         opened = false;
       }
       if (!opened) {
-        console.Error("trellon-cli video: cannot write the video file " + parsed.Value("--out") +
+        console.Error("trellon-cli video: cannot write the video file " + outFile_ +
                       "; the frames are still estimated");
         outFailed = true;
         continue;

@@ -93,8 +93,8 @@ TEST_F(GroundTruthFileTest, MissingShortFolderOrPipeFilesScoreNothing) {
   EXPECT_EQ(ReadGroundTruth((dir_ / "folder.bmp").string(), &x, &y), 0);
   ASSERT_EQ(mkfifo((dir_ / "pipe.txt").c_str(), 0644), 0);  // no writer: an open would wait
   EXPECT_EQ(ReadGroundTruth((dir_ / "pipe.bmp").string(), &x, &y), 0);
-  EXPECT_EQ(ReadGroundTruth(Picture("bin.bmp", std::string("\0\xff\n\x01\n\n\n\0\0", 10)), &x, &y),
-            0);
+  EXPECT_EQ(
+      ReadGroundTruth(Picture("bin.bmp", std::string("\0\xff\n\x01\n\n\n\0\0\0", 10)), &x, &y), 0);
   EXPECT_EQ(x, -1);
   EXPECT_EQ(y, -1);
 }

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/ground_truth.h"
 #include "io/frame_run.h"
 #include "io/frame_size.h"
-#include "evaluation/ground_truth.h"
+#include "io/picture_decoding.h"
 #include "io/video_source.h"
 #include "pipeline/debug_switch.h"
 #include "pipeline/image_holder.h"
-#include "io/picture_decoding.h"
 #include "pipeline/vanishing_point_estimator.h"
 
 namespace trellon {

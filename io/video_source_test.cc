@@ -2,7 +2,6 @@
 // Motion-JPEG packets that do not decode or decode at another size end the video there, and the
 // kept fuzz reproducers (damaged Motion-JPEG that crashed OpenCV's FFmpeg capture) end quietly.
 #include "io/video_source.h"
-#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +13,8 @@
 #include <opencv2/videoio.hpp>
 #include <string>
 #include <vector>
+
+#include "testing/temp_folder.h"
 
 namespace trellon {
 namespace {
@@ -54,7 +55,6 @@ std::vector<cv::Mat> ReadAll(VideoFileSource& source) {
 
 class VideoFileSourceTest : public ::testing::Test {
  protected:
-
   // False when this OpenCV cannot write the code.
   bool WriteVideo(const fs::path& path, const char* fourcc) {
     cv::VideoWriter writer;

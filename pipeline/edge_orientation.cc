@@ -3,11 +3,12 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "pipeline/angles.h"
+
 namespace trellon {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // 1/255 as the single-precision value the intensity scaling uses, widened.
 constexpr double kIntensityScale = static_cast<double>(1.0f / 255.0f);
 // Inspection display: degrees to gray, 180 degrees shows as mid-grey.
@@ -17,18 +18,19 @@ constexpr double kPhaseDisplayScale = 0.002777777777777778;
 const float kHorizontalChange[9] = {1, 0, -1, 2, 0, -2, 1, 0, -1};
 const float kVerticalChange[9] = {1, 2, 1, 0, 0, 0, -1, -2, -1};
 
-void SavePhaseBitmap(const cv::Mat& orientation, Inspection& inspection) {
+void SavePhaseBitmap(const cv::Mat& orientation, Inspection* inspection) {
   cv::Mat scaled = orientation.clone();
   scaled *= kPhaseDisplayScale;
   cv::Mat gray;
-  scaled.convertTo(gray, CV_8U, 255.0);  // rounds to nearest and saturates, as the old conversion
-  inspection.Save("phase.bmp", gray);
+  scaled.convertTo(gray, CV_8U, 255.0);  // rounds to nearest and saturates, as OpenCV 2.4 did
+  inspection->Save("phase.bmp", gray);
 }
 
 }  // namespace
 
-int ComputeOrientation(const cv::Mat& input, cv::Mat* output, Inspection& inspection) {
+int ComputeOrientation(const cv::Mat& input, cv::Mat* output, Inspection* inspection) {
   if (output == nullptr) return 1;
+  if (inspection == nullptr) inspection = &NoInspection();
   const int width = input.cols;
   const int height = input.rows;
   output->create(height, width, CV_32FC1);
@@ -39,7 +41,7 @@ int ComputeOrientation(const cv::Mat& input, cv::Mat* output, Inspection& inspec
   cv::Mat horizontal, vertical;
   const cv::Mat k1(3, 3, CV_32F, const_cast<float*>(kHorizontalChange));
   const cv::Mat k2(3, 3, CV_32F, const_cast<float*>(kVerticalChange));
-  // The old 3x3 filter replicated the border; OpenCV 4 defaults to reflect-101, so say so.
+  // OpenCV 2.4's 3x3 filter replicated the border; OpenCV 4 defaults to reflect-101, so say so.
   cv::filter2D(intensity, horizontal, CV_32F, k1, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
   cv::filter2D(intensity, vertical, CV_32F, k2, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
 
@@ -61,7 +63,7 @@ int ComputeOrientation(const cv::Mat& input, cv::Mat* output, Inspection& inspec
     }
   }
 
-  if (inspection.Enabled()) SavePhaseBitmap(*output, inspection);
+  if (inspection->Enabled()) SavePhaseBitmap(*output, inspection);
   return 1;
 }
 

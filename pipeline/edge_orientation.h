@@ -14,9 +14,9 @@
 namespace trellon {
 
 // `input`: 8-bit 1-channel. `output`: made 32-bit float 1-channel of the input's size (kept when it
-// already is). Saves "phase.bmp" (orientation / 360 as gray) when the inspection is enabled.
-// A null output does nothing. Always returns 1.
-int ComputeOrientation(const cv::Mat& input, cv::Mat* output, Inspection& inspection);
+// already is). Saves "phase.bmp" (orientation / 360 as gray) into `inspection` when it is enabled
+// (null: no inspection). A null output does nothing. Always returns 1.
+int ComputeOrientation(const cv::Mat& input, cv::Mat* output, Inspection* inspection);
 
 }  // namespace trellon
 

@@ -7,30 +7,15 @@
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 
+#include "testing/temp_folder_inspection.h"
+
 namespace trellon {
 namespace {
 
 constexpr float kEpsilon = 1e-4f;
 
 // A folder of its own for each test's bitmaps, removed afterwards.
-class TempFolderInspection : public FolderInspection {
- public:
-  TempFolderInspection()
-      : FolderInspection((std::filesystem::temp_directory_path() /
-                          ("trellon_orientation_" + std::to_string(::getpid()) + "_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                             .string()) {
-    std::filesystem::remove_all(folder());
-  }
-  ~TempFolderInspection() override {
-    Flush();  // nothing written after the folder is gone
-    std::filesystem::remove_all(folder());
-  }
-  cv::Mat Read(const std::string& name) {
-    Flush();
-    return cv::imread((std::filesystem::path(folder()) / name).string(), cv::IMREAD_GRAYSCALE);
-  }
-};
+using testing::TempFolderInspection;
 
 // A 20 x 20 picture: 50 where `bright` is false, 200 where it is true.
 template <typename Bright>
@@ -63,7 +48,7 @@ TEST(ComputeOrientationTest, StepEdgesGiveTheDirectionAlongTheEdge) {
   Inspection none;
   for (const Case& c : cases) {
     cv::Mat orientation;
-    EXPECT_EQ(ComputeOrientation(c.picture, &orientation, none), 1);
+    EXPECT_EQ(ComputeOrientation(c.picture, &orientation, &none), 1);
     ASSERT_EQ(orientation.type(), CV_32FC1);
     ASSERT_EQ(orientation.size(), c.picture.size());
     EXPECT_NEAR(orientation.at<float>(c.probe), c.orientation, kEpsilon) << c.what;
@@ -75,7 +60,7 @@ TEST(ComputeOrientationTest, OutermostRowsAndColumnsHoldZero) {
   const cv::Mat picture = Picture([](int x, int y) { return x + 2 * y < 25; });
   cv::Mat orientation(20, 20, CV_32FC1, cv::Scalar(77));
   Inspection none;
-  ComputeOrientation(picture, &orientation, none);
+  ComputeOrientation(picture, &orientation, &none);
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(orientation.at<float>(0, i), 0.0f) << i;
     EXPECT_EQ(orientation.at<float>(19, i), 0.0f) << i;
@@ -96,7 +81,7 @@ TEST(ComputeOrientationTest, PicturesTwoPixelsWideOrHighHaveNoInnerPixel) {
     cv::Mat picture(size, CV_8UC1);
     cv::randu(picture, 0, 255);
     cv::Mat orientation;
-    ComputeOrientation(picture, &orientation, none);
+    ComputeOrientation(picture, &orientation, &none);
     ASSERT_EQ(orientation.size(), size);
     EXPECT_EQ(cv::countNonZero(orientation), 0) << size;
   }
@@ -105,20 +90,20 @@ TEST(ComputeOrientationTest, PicturesTwoPixelsWideOrHighHaveNoInnerPixel) {
 TEST(ComputeOrientationTest, PhaseBitmapShowsDegreesOverThreeSixty) {
   TempFolderInspection inspection;
   cv::Mat orientation;
-  ComputeOrientation(Picture([](int, int y) { return y < 10; }), &orientation, inspection);
+  ComputeOrientation(Picture([](int, int y) { return y < 10; }), &orientation, &inspection);
   const cv::Mat phase = inspection.Read("phase.bmp");
   ASSERT_FALSE(phase.empty());
   EXPECT_EQ(phase.at<uchar>(10, 10), 128) << "180 degrees";
   EXPECT_EQ(phase.at<uchar>(0, 0), 0) << "border, 0 degrees";
 
-  ComputeOrientation(Picture([](int x, int) { return x >= 10; }), &orientation, inspection);
+  ComputeOrientation(Picture([](int x, int) { return x >= 10; }), &orientation, &inspection);
   EXPECT_EQ(inspection.Read("phase.bmp").at<uchar>(10, 10), 64) << "90 degrees: 63.75";
 }
 
 TEST(ComputeOrientationTest, NoOutputComputesAndWritesNothing) {
   TempFolderInspection inspection;
-  EXPECT_EQ(ComputeOrientation(Picture([](int x, int) { return x > 3; }), nullptr, inspection), 1);
-  EXPECT_FALSE(std::filesystem::exists(inspection.folder()));
+  EXPECT_EQ(ComputeOrientation(Picture([](int x, int) { return x > 3; }), nullptr, &inspection), 1);
+  EXPECT_TRUE(inspection.WroteNothing());
 }
 
 }  // namespace

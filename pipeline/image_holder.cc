@@ -17,16 +17,16 @@ int ImageHolder::Create(int width, int height, int depth, int channels) {
   return 1;
 }
 
-int ImageHolder::CreateLike(const cv::Mat* source) {
-  if (source == nullptr || source->empty()) return 0;
-  const cv::Mat keep = *source;  // the source may be this holder's own image
+int ImageHolder::CreateLike(const cv::Mat& source) {
+  if (source.empty()) return 0;
+  const cv::Mat keep = source;  // the source may be this holder's own image
   image_ = cv::Mat(keep.rows, keep.cols, keep.type());
   return 1;
 }
 
-int ImageHolder::CopyFrom(const cv::Mat* source) {
-  if (source == nullptr || source->empty()) return 0;
-  image_ = source->clone();
+int ImageHolder::CopyFrom(const cv::Mat& source) {
+  if (source.empty()) return 0;
+  image_ = source.clone();
   return 1;
 }
 

@@ -21,10 +21,10 @@ class ImageHolder {
   // Keeps the owned image (pixels untouched) when width, height, depth and channels all match;
   // otherwise releases it and creates one of the requested format, content undefined.
   int Create(int width, int height, int depth, int channels);
-  // Absent (null or empty) source: 0, holder unchanged. Otherwise a fresh image in its format.
-  int CreateLike(const cv::Mat* source);
+  // Absent (empty) source: 0, holder unchanged. Otherwise a fresh image in its format.
+  int CreateLike(const cv::Mat& source);
   // Absent source: 0, holder unchanged. Otherwise always a fresh image holding a copy of it.
-  int CopyFrom(const cv::Mat* source);
+  int CopyFrom(const cv::Mat& source);
   // Empty path: 0, holder unchanged. Otherwise the previous image is released first and the file is
   // read as 3-channel 8-bit colour; an unreadable file, or anything but a regular file (a folder,
   // a pipe), leaves the holder empty and returns 0.

@@ -44,9 +44,8 @@ TEST(ImageHolderTest, AbsentSourcesLeaveTheHolderAsItWas) {
   holder.Create(4, 3, CV_8U, 1);
   holder.image().setTo(5);
   const cv::Mat empty;
-  EXPECT_EQ(holder.CopyFrom(nullptr), 0);
-  EXPECT_EQ(holder.CopyFrom(&empty), 0);
-  EXPECT_EQ(holder.CreateLike(nullptr), 0);
+  EXPECT_EQ(holder.CopyFrom(empty), 0);
+  EXPECT_EQ(holder.CreateLike(empty), 0);
   EXPECT_EQ(holder.Load(""), 0);
   ASSERT_TRUE(holder.HasImage());
   EXPECT_EQ(holder.image().at<uchar>(2, 3), 5);
@@ -57,11 +56,11 @@ TEST(ImageHolderTest, CopyFromAlwaysGivesAFreshCopy) {
   ImageHolder holder;
   holder.Create(4, 3, CV_8U, 3);
   const uchar* old = holder.image().data;
-  ASSERT_EQ(holder.CopyFrom(&source), 1);
+  ASSERT_EQ(holder.CopyFrom(source), 1);
   EXPECT_NE(holder.image().data, source.data);
   EXPECT_NE(holder.image().data, old);
   EXPECT_EQ(cv::norm(holder.image(), source, cv::NORM_INF), 0);
-  ASSERT_EQ(holder.CreateLike(&source), 1);
+  ASSERT_EQ(holder.CreateLike(source), 1);
   EXPECT_EQ(holder.image().type(), CV_8UC3);
   EXPECT_EQ(holder.width(), 4);
 }

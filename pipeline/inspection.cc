@@ -5,6 +5,11 @@
 
 namespace trellon {
 
+Inspection& NoInspection() {
+  static Inspection none;
+  return none;
+}
+
 FolderInspection::FolderInspection(std::string folder)
     : folder_(std::move(folder)),
       ownWriter_(std::make_unique<BitmapWriter>()),

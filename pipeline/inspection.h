@@ -15,6 +15,11 @@
 
 namespace trellon {
 
+// How long a stage lets its windows redraw after showing or saving its images, in milliseconds:
+// the line-evidence stage and the vote wait this long, the segment extraction twice as long.
+inline constexpr int kStageWindowWaitMs = 5;
+inline constexpr int kSegmentWindowWaitMs = 10;
+
 class Inspection {
  public:
   virtual ~Inspection() = default;
@@ -32,6 +37,10 @@ class Inspection {
   // background, so whatever reads them calls this first.
   virtual void Flush() {}
 };
+
+// The inspection that writes and shows nothing, shared by every stage handed none; it keeps no
+// state, so threads may share it.
+Inspection& NoInspection();
 
 // Writes every bitmap into one folder, created when the first bitmap is written, through a
 // background BitmapWriter: Save copies the image and returns; a bitmap of the same name saved again

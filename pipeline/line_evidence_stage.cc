@@ -28,9 +28,7 @@ constexpr double kHoughMaxGap = 5.0;      // pixels
 constexpr float kConsistencyWidth = 4.0f;
 constexpr float kConsistencyLength = 10.0f;
 
-constexpr int kWindowWaitMs = 5;
-
-void SaveHoughBitmap(const cv::Mat& edges, Inspection& inspection) {
+void SaveHoughBitmap(const cv::Mat& edges, Inspection* inspection) {
   std::vector<cv::Vec4i> segments;
   cv::HoughLinesP(edges, segments, kHoughDistanceStep, kHoughAngleStep, kHoughVotes,
                   kHoughMinLength, kHoughMaxGap);
@@ -40,24 +38,24 @@ void SaveHoughBitmap(const cv::Mat& edges, Inspection& inspection) {
   }
   cv::Mat inverse;
   cv::bitwise_not(drawing, inverse);
-  inspection.Save("Hough.bmp", inverse);
+  inspection->Save("Hough.bmp", inverse);
 }
 
-void ShowEdgeMaps(const cv::Mat& edges, const cv::Mat& consistent, Inspection& inspection) {
+void ShowEdgeMaps(const cv::Mat& edges, const cv::Mat& consistent, Inspection* inspection) {
   cv::Mat inverse;
   cv::bitwise_not(edges, inverse);
-  inspection.Show("canny", inverse);
-  inspection.Save("canny.bmp", inverse);
-  inspection.Show("OCPF", consistent);
+  inspection->Show("canny", inverse);
+  inspection->Save("canny.bmp", inverse);
+  inspection->Show("OCPF", consistent);
   cv::bitwise_not(consistent, inverse);
-  inspection.Save("ori filter.bmp", inverse);
+  inspection->Save("ori filter.bmp", inverse);
 }
 
 }  // namespace
 
 LineEvidenceStage::~LineEvidenceStage() = default;
 
-int LineEvidenceStage::Run(PreprocessStage& preprocess) {
+int LineEvidenceStage::Run(const PreprocessStage& preprocess) {
   if (!preprocess.smoothedImage.HasImage()) return 0;
   const cv::Mat& smoothed = preprocess.smoothedImage;
   const int w = smoothed.cols;
@@ -70,26 +68,32 @@ int LineEvidenceStage::Run(PreprocessStage& preprocess) {
 
   // The segments reach nothing but the segment bitmaps and the colour copy drawn for them, which no
   // later step reads: without inspection output the detector would only cost time.
-  if (inspection_.Enabled()) DetectAndDrawSegments(smoothed, preprocess.colorImage, inspection_);
+  if (inspection_->Enabled()) {
+    const cv::Mat& colour = preprocess.colorImage;
+    segmentImage.Create(colour.cols, colour.rows, colour.depth(), colour.channels());
+    colour.copyTo(segmentImage.image());
+    DetectAndDrawSegments(smoothed, &segmentImage.image(), inspection_);
+  }
 
   cannyHighThreshold = cv::mean(smoothed)[0] * kHighThresholdPerMean;
   cannyLowThreshold = cannyHighThreshold * kLowThresholdPerHigh;
-  // The old Canny took (low, high) and the L1 gradient; OpenCV 4 needs L2gradient = false stated.
+  // OpenCV 2.4's Canny took (low, high) and the L1 gradient; OpenCV 4 needs L2gradient = false.
   cv::Canny(smoothed, edgeImage.image(), cannyLowThreshold, cannyHighThreshold, kSobelAperture,
             false);
 
-  if (inspection_.Enabled()) SaveHoughBitmap(edgeImage, inspection_);
-  inspection_.WaitEvents(kWindowWaitMs);
+  if (inspection_->Enabled()) SaveHoughBitmap(edgeImage, inspection_);
+  inspection_->WaitEvents(kStageWindowWaitMs);
 
   ComputeOrientation(smoothed, &orientationImage.image(), inspection_);
   edgeImage.image().copyTo(consistentEdgeImage.image());
-  FilterByOrientationConsistency(orientationImage, edgeImage, consistentEdgeImage,
+  FilterByOrientationConsistency(orientationImage, edgeImage, &consistentEdgeImage.image(),
                                  kConsistencyWidth, kConsistencyLength);
-  ExtendLines(*this, consistentEdgeImage, longLineImage);
+  ExtendLines(consistentEdgeImage, inspection_, &longLineImage.image(), &densityImage.image(),
+              &componentPoints, &lines);
 
   if (g_bDebug != 0) {
-    if (inspection_.Enabled()) ShowEdgeMaps(edgeImage, consistentEdgeImage, inspection_);
-    inspection_.WaitEvents(kWindowWaitMs);
+    if (inspection_->Enabled()) ShowEdgeMaps(edgeImage, consistentEdgeImage, inspection_);
+    inspection_->WaitEvents(kStageWindowWaitMs);
   }
   return 1;
 }

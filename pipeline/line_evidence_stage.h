@@ -5,9 +5,8 @@
 #ifndef TRELLON_PIPELINE_LINE_EVIDENCE_STAGE_H_
 #define TRELLON_PIPELINE_LINE_EVIDENCE_STAGE_H_
 
-#include <vector>
-
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"
@@ -18,14 +17,15 @@ namespace trellon {
 
 class LineEvidenceStage {
  public:
-  explicit LineEvidenceStage(Inspection& inspection) : inspection_(inspection) {}
+  // `inspection` receives the stage's windows, bitmaps and console line; not owned, it must
+  // outlive the stage. Null: none.
+  explicit LineEvidenceStage(Inspection* inspection = nullptr)
+      : inspection_(inspection != nullptr ? inspection : &NoInspection()) {}
   ~LineEvidenceStage();
 
-  // Reads the stage's smoothedImage and draws segments onto its colorImage. Returns 0 and changes
-  // nothing when the smoothed image does not exist yet; otherwise 1.
-  int Run(PreprocessStage& preprocess);
-
-  Inspection& inspection() { return inspection_; }
+  // Reads the preprocessing stage's smoothedImage, and its colorImage for the segment bitmaps.
+  // Returns 0 and changes nothing when the smoothed image does not exist yet; otherwise 1.
+  int Run(const PreprocessStage& preprocess);
 
   double cannyHighThreshold = 0;
   double cannyLowThreshold = 0;
@@ -36,9 +36,12 @@ class LineEvidenceStage {
   ImageHolder densityImage;         // 32-bit float: extended lines through each pixel
   std::vector<cv::Mat> componentPoints;  // N x 2 CV_32F (x + 1, y + 1) per long component
   std::vector<LineRecord> lines;
+  // colorImage with the long segments drawn by orientation class, for "LSD.bmp"; made only while
+  // the inspection is enabled.
+  ImageHolder segmentImage;
 
  private:
-  Inspection& inspection_;
+  Inspection* inspection_;
 };
 
 }  // namespace trellon

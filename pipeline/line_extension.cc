@@ -6,14 +6,13 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "pipeline/angles.h"
 #include "pipeline/debug_switch.h"
-#include "pipeline/line_evidence_stage.h"
 
 namespace trellon {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // A component of more than this many pixels is long enough to become a line.
 constexpr int kMaxShortComponentArea = 15;
 // Lines between these directions (degrees, both exclusive) are near-vertical and dropped.
@@ -35,11 +34,11 @@ bool PixelIndex(double quotient, int limit, int* index) {
 // Mask positions of the component inside its box (mask columns box.x .. box.x + box.width and
 // rows box.y .. box.y + box.height, both ends included), rows from the top and each row from the
 // left, cleared from the mask as they are collected.
-cv::Mat CollectPoints(cv::Mat& mask, const cv::Rect& box, int area) {
+cv::Mat CollectPoints(const cv::Rect& box, int area, cv::Mat* mask) {
   cv::Mat points(area, 2, CV_32FC1);
   int filled = 0;
   for (int my = box.y; my <= box.y + box.height && filled < area; ++my) {
-    uchar* row = mask.ptr<uchar>(my);
+    uchar* row = mask->ptr<uchar>(my);
     for (int mx = box.x; mx <= box.x + box.width && filled < area; ++mx) {
       if (row[mx] != kComponentMark) continue;
       points.at<float>(filled, 0) = static_cast<float>(mx);
@@ -54,9 +53,9 @@ cv::Mat CollectPoints(cv::Mat& mask, const cv::Rect& box, int area) {
 // Removes a short component from the segment copy (where it lies at the image positions of its
 // mask marks) and clears its marks. The segment copy holds the same component as the scan copy did,
 // so this equals a second fill of the segment copy.
-void DropShortComponent(cv::Mat& mask, const cv::Rect& box, cv::Mat* segments) {
+void DropShortComponent(const cv::Rect& box, cv::Mat* mask, cv::Mat* segments) {
   for (int my = box.y + 1; my <= box.y + box.height; ++my) {
-    uchar* row = mask.ptr<uchar>(my);
+    uchar* row = mask->ptr<uchar>(my);
     for (int mx = box.x + 1; mx <= box.x + box.width; ++mx) {
       if (row[mx] != kComponentMark) continue;
       row[mx] = 0;
@@ -65,39 +64,39 @@ void DropShortComponent(cv::Mat& mask, const cv::Rect& box, cv::Mat* segments) {
   }
 }
 
-void ShowDensity(const cv::Mat& density, const cv::Mat& mask, Inspection& inspection) {
+void ShowDensity(const cv::Mat& density, const cv::Mat& mask, Inspection* inspection) {
   double largest = 0;
   cv::minMaxLoc(density, nullptr, &largest);
   // A map without lines has no largest value to divide by: it shows all black.
   cv::Mat normalised = cv::Mat::zeros(density.size(), CV_32FC1);
   if (largest > 0) density.convertTo(normalised, CV_32F, 1.0 / largest);
-  inspection.Show("Bottom-up extened lines", normalised);
+  inspection->Show("Bottom-up extened lines", normalised);
   cv::Mat gray;
   normalised.convertTo(gray, CV_8U, 255.0);  // rounds to nearest and saturates
   cv::Mat inverse;
   cv::bitwise_not(gray, inverse);
-  inspection.Save("Line Dense Inverse.bmp", inverse);
-  inspection.Show("Long length OCPF", mask);
+  inspection->Save("Line Dense Inverse.bmp", inverse);
+  inspection->Show("Long length OCPF", mask);
 }
 
 }  // namespace
 
-int FillEdgeComponent(cv::Mat& scan, cv::Mat& mask, cv::Point seed, cv::Rect* box,
+int FillEdgeComponent(cv::Mat* scan, cv::Mat* mask, cv::Point seed, cv::Rect* box,
                       std::vector<cv::Point>* stack) {
   constexpr int kRange = 2;  // the fill takes values within 2 of the seed's value
-  const int width = scan.cols;
-  const int height = scan.rows;
-  if (mask.ptr<uchar>(seed.y + 1)[seed.x + 1] != 0) return 0;
-  const int seedValue = scan.ptr<uchar>(seed.y)[seed.x];
+  const int width = scan->cols;
+  const int height = scan->rows;
+  if (mask->ptr<uchar>(seed.y + 1)[seed.x + 1] != 0) return 0;
+  const int seedValue = scan->ptr<uchar>(seed.y)[seed.x];
   auto joins = [&](int x, int y) {
     if (x < 0 || x >= width || y < 0 || y >= height) return false;
-    if (mask.ptr<uchar>(y + 1)[x + 1] != 0) return false;
-    const int v = scan.ptr<uchar>(y)[x];
+    if (mask->ptr<uchar>(y + 1)[x + 1] != 0) return false;
+    const int v = scan->ptr<uchar>(y)[x];
     return v >= seedValue - kRange && v <= seedValue + kRange;
   };
   auto take = [&](int x, int y) {
-    mask.ptr<uchar>(y + 1)[x + 1] = 255;
-    scan.ptr<uchar>(y)[x] = 0;
+    mask->ptr<uchar>(y + 1)[x + 1] = 255;
+    scan->ptr<uchar>(y)[x] = 0;
     stack->emplace_back(x, y);
   };
 
@@ -149,10 +148,10 @@ int MakeLineRecord(LineRecord* record, int bottomRow, float x0, float y0, float 
 
 // The row pass puts at most one pixel on each row, so remembering that pixel's column per row
 // tells the column pass which pixels this line has already counted, without a picture-sized mark.
-int AddLineToDensity(cv::Mat& image, const LineRecord& record, int bottomRow) {
+int AddLineToDensity(cv::Mat* image, const LineRecord& record, int bottomRow) {
   if (record.valid == 0) return 0;
-  const int width = image.cols;
-  const int height = image.rows;
+  const int width = image->cols;
+  const int height = image->rows;
   const int rows = std::max(0, std::min(bottomRow, height));
   const double a = record.a;
   const double b = record.b;
@@ -162,50 +161,51 @@ int AddLineToDensity(cv::Mat& image, const LineRecord& record, int bottomRow) {
   for (int y = 0; y < rows; ++y) {
     int x = 0;
     if (!PixelIndex((c - b * y) / a, width, &x)) continue;
-    image.at<float>(y, x) += 1.0f;
+    image->at<float>(y, x) += 1.0f;
     markedColumn[y] = x;
   }
   for (int x = 0; x < width; ++x) {
     int y = 0;
     if (!PixelIndex((c - a * x) / b, height, &y) || y > bottomRow) continue;
     if (y < rows && markedColumn[y] == x) continue;
-    image.at<float>(y, x) += 1.0f;
+    image->at<float>(y, x) += 1.0f;
   }
   return 1;
 }
 
-void ExtendLines(LineEvidenceStage& stage, const cv::Mat& consistentEdgeImage,
-                 cv::Mat& longLineImage) {
+void ExtendLines(const cv::Mat& consistentEdgeImage, Inspection* inspection, cv::Mat* longLineImage,
+                 cv::Mat* densityImage, std::vector<cv::Mat>* componentPoints,
+                 std::vector<LineRecord>* lines) {
   if (consistentEdgeImage.empty() || consistentEdgeImage.type() != CV_8UC1) return;
-  Inspection& inspection = stage.inspection();
-  const bool debugView = g_bDebug != 0 && inspection.Enabled();
+  if (inspection == nullptr) inspection = &NoInspection();
+  const bool debugView = g_bDebug != 0 && inspection->Enabled();
   const int width = consistentEdgeImage.cols;
   const int height = consistentEdgeImage.rows;
 
-  cv::Mat& density = stage.densityImage.image();
+  cv::Mat& density = *densityImage;
   density.create(height, width, CV_32FC1);
   density.setTo(0);
-  longLineImage.create(height, width, CV_8UC1);
-  longLineImage.setTo(0);
+  longLineImage->create(height, width, CV_8UC1);
+  longLineImage->setTo(0);
   cv::Mat scan = consistentEdgeImage.clone();
   // The segment copy only feeds "line seg.bmp".
   cv::Mat segments;
-  if (inspection.Enabled()) segments = consistentEdgeImage.clone();
+  if (inspection->Enabled()) segments = consistentEdgeImage.clone();
   cv::Mat mask = cv::Mat::zeros(height + 2, width + 2, CV_8UC1);
   // The library's fill leaves 1 on the mask's border; "Long length OCPF" shows the same mask.
   cv::rectangle(mask, cv::Rect(0, 0, width + 2, height + 2), cv::Scalar(1));
   std::vector<cv::Point> stack;
-  stage.componentPoints.clear();
+  componentPoints->clear();
 
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       if (scan.ptr<uchar>(y)[x] <= 128) continue;
       cv::Rect box;
-      const int area = FillEdgeComponent(scan, mask, cv::Point(x, y), &box, &stack);
+      const int area = FillEdgeComponent(&scan, &mask, cv::Point(x, y), &box, &stack);
       if (area > kMaxShortComponentArea) {
-        stage.componentPoints.push_back(CollectPoints(mask, box, area));
+        componentPoints->push_back(CollectPoints(box, area, &mask));
       } else {
-        DropShortComponent(mask, box, segments.empty() ? nullptr : &segments);
+        DropShortComponent(box, &mask, segments.empty() ? nullptr : &segments);
       }
     }
   }
@@ -213,12 +213,12 @@ void ExtendLines(LineEvidenceStage& stage, const cv::Mat& consistentEdgeImage,
   if (g_bDebug != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "Num Line Seg: %d \n",
-                  static_cast<int>(stage.componentPoints.size()));
-    inspection.Print(text);
+                  static_cast<int>(componentPoints->size()));
+    inspection->Print(text);
   }
 
-  stage.lines.clear();
-  for (cv::Mat& points : stage.componentPoints) {
+  lines->clear();
+  for (cv::Mat& points : *componentPoints) {
     const int last = points.rows - 1;
     const float x0 = points.at<float>(0, 0), y0 = points.at<float>(0, 1);
     const float x1 = points.at<float>(last, 0), y1 = points.at<float>(last, 1);
@@ -229,24 +229,24 @@ void ExtendLines(LineEvidenceStage& stage, const cv::Mat& consistentEdgeImage,
       points.release();
       continue;
     }
-    stage.lines.push_back(record);
-    AddLineToDensity(density, stage.lines.back(), bottomRow);
+    lines->push_back(record);
+    AddLineToDensity(&density, lines->back(), bottomRow);
     for (int r = 0; r < points.rows; ++r) {
       const int px = static_cast<int>(points.at<float>(r, 0));
       const int py = static_cast<int>(points.at<float>(r, 1));
       if (debugView) mask.at<uchar>(py, px) = 255;
       // A component on the picture's last row or column has positions past the picture: such
       // pixels cannot be shown.
-      if (px < width && py < height) longLineImage.at<uchar>(py, px) = 255;
+      if (px < width && py < height) longLineImage->at<uchar>(py, px) = 255;
     }
     points.release();
   }
 
   if (debugView) ShowDensity(density, mask, inspection);
-  if (inspection.Enabled()) {
+  if (inspection->Enabled()) {
     cv::Mat inverted;
     cv::bitwise_not(segments, inverted);
-    inspection.Save("line seg.bmp", inverted);
+    inspection->Save("line seg.bmp", inverted);
   }
 }
 

@@ -9,9 +9,9 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-namespace trellon {
+#include "pipeline/inspection.h"
 
-class LineEvidenceStage;
+namespace trellon {
 
 struct LineRecord {
   int32_t valid = 0;
@@ -31,7 +31,7 @@ int MakeLineRecord(LineRecord* record, int bottomRow, float x0, float y0, float 
 
 // Adds 1 to every pixel of the record's line from row 0 down to bottomRow. `image`: 32-bit float,
 // 1 channel. Returns 0 and changes nothing for an invalid record.
-int AddLineToDensity(cv::Mat& image, const LineRecord& record, int bottomRow);
+int AddLineToDensity(cv::Mat* image, const LineRecord& record, int bottomRow);
 
 // Takes the 8-connected component at `seed` out of `scan` (8-bit, 1 channel): the pixels within 2
 // of the seed's value are set to 0 and marked 255 in `mask` ((W + 2) x (H + 2), 8-bit) at
@@ -39,13 +39,19 @@ int AddLineToDensity(cv::Mat& image, const LineRecord& record, int bottomRow);
 // the bounding box in image coordinates. The same as cv::floodFill with (255 << 8) | 8 |
 // FLOODFILL_FIXED_RANGE and differences 2, but without that call's full pass over the mask, and
 // leaving the mask's border as it is. `stack` is working memory kept between calls.
-int FillEdgeComponent(cv::Mat& scan, cv::Mat& mask, cv::Point seed, cv::Rect* box,
+int FillEdgeComponent(cv::Mat* scan, cv::Mat* mask, cv::Point seed, cv::Rect* box,
                       std::vector<cv::Point>* stack);
 
-// Fills the stage's longLineImage, densityImage, componentPoints and lines from
-// `consistentEdgeImage` (8-bit, 1 channel, read only).
-void ExtendLines(LineEvidenceStage& stage, const cv::Mat& consistentEdgeImage,
-                 cv::Mat& longLineImage);
+// From `consistentEdgeImage` (8-bit, 1 channel) makes `longLineImage` (8-bit, 255 on the pixels of
+// the kept long components at their mask positions) and `densityImage` (32-bit float, kept lines
+// through each pixel), both of its size and reusing their buffers when they already fit; refills
+// `componentPoints` (N x 2 CV_32F mask positions per long component, released once handled) and
+// `lines` (the records of the kept components, in the order they were found). Prints the
+// component count and shows its maps when the debug switch is on, and saves "line seg.bmp",
+// through `inspection` (null: none). A missing or multi-channel input changes nothing.
+void ExtendLines(const cv::Mat& consistentEdgeImage, Inspection* inspection, cv::Mat* longLineImage,
+                 cv::Mat* densityImage, std::vector<cv::Mat>* componentPoints,
+                 std::vector<LineRecord>* lines);
 
 }  // namespace trellon
 

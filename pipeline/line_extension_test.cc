@@ -15,6 +15,7 @@
 #include "pipeline/debug_switch.h"
 #include "pipeline/line_evidence_stage.h"
 #include "pipeline/preprocess_stage.h"
+#include "testing/temp_folder_inspection.h"
 #include "testing/test_scenes.h"
 
 namespace trellon {
@@ -23,28 +24,9 @@ namespace {
 constexpr float kEpsilon = 1e-4f;
 
 // Writes bitmaps into a fresh temporary folder and keeps the console lines.
-class RecordingInspection : public FolderInspection {
+class RecordingInspection : public testing::TempFolderInspection {
  public:
-  RecordingInspection()
-      : FolderInspection((std::filesystem::temp_directory_path() /
-                          ("trellon_line_extension_" + std::to_string(::getpid()) + "_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                             .string()) {
-    std::filesystem::remove_all(folder());
-  }
-  ~RecordingInspection() override {
-    Flush();  // nothing written after the folder is gone
-    std::filesystem::remove_all(folder());
-  }
   void Print(const std::string& text) override { printed.push_back(text); }
-  cv::Mat Read(const std::string& name) {
-    Flush();
-    return cv::imread((std::filesystem::path(folder()) / name).string(), cv::IMREAD_GRAYSCALE);
-  }
-  bool Has(const std::string& name) {
-    Flush();
-    return std::filesystem::exists(std::filesystem::path(folder()) / name);
-  }
   std::vector<std::string> printed;
 };
 
@@ -123,7 +105,7 @@ TEST(AddLineToDensityTest, RoundsHalvesToEvenAndReachesBottomRowOnlyInTheColumnP
   LineRecord r;
   MakeLineRecord(&r, 6, 1, 0, 2, 2);
   cv::Mat density = cv::Mat::zeros(10, 10, CV_32FC1);
-  ASSERT_EQ(AddLineToDensity(density, r, 6), 1);
+  ASSERT_EQ(AddLineToDensity(&density, r, 6), 1);
   const std::vector<cv::Point> expected = {{1, 0}, {2, 1}, {2, 2}, {2, 3}, {3, 4}, {4, 5}, {4, 6}};
   for (const cv::Point& p : expected) EXPECT_EQ(density.at<float>(p), 1.0f) << p;
   EXPECT_EQ(cv::sum(density)[0], double(expected.size()));
@@ -134,9 +116,9 @@ TEST(AddLineToDensityTest, HorizontalAndInvalidLinesAddNothing) {
   // As the stage makes it: the line lies one row below its bottomRow, so no pass reaches it.
   LineRecord horizontal;
   MakeLineRecord(&horizontal, 4, 2, 5, 12, 5);
-  EXPECT_EQ(AddLineToDensity(density, horizontal, 4), 1);
+  EXPECT_EQ(AddLineToDensity(&density, horizontal, 4), 1);
   LineRecord invalid;
-  EXPECT_EQ(AddLineToDensity(density, invalid, 10), 0);
+  EXPECT_EQ(AddLineToDensity(&density, invalid, 10), 0);
   EXPECT_EQ(cv::countNonZero(density), 0);
 }
 
@@ -152,7 +134,7 @@ TEST(AddLineToDensityTest, MatchesTheMarkedImageFormOnRandomLines) {
       continue;
     }
     cv::Mat density(size, CV_32FC1, cv::Scalar(2));  // adds to what is there
-    AddLineToDensity(density, r, bottomRow);
+    AddLineToDensity(&density, r, bottomRow);
     const cv::Mat expected = DensityByMarkedImage(size, r, bottomRow) + 2;
     ASSERT_EQ(cv::countNonZero(density != expected), 0)
         << "line " << r.x0 << "," << r.y0 << " - " << r.x1 << "," << r.y1 << " bottom "
@@ -164,19 +146,24 @@ class ExtendLinesTest : public ::testing::Test {
  protected:
   void SetUp() override { g_bDebug = 1; }
   void TearDown() override { g_bDebug = 1; }
-  void Extend() { ExtendLines(stage, edges, stage.longLineImage.image()); }
+  void Extend(const cv::Mat& map) {
+    ExtendLines(map, &inspection, &longLines, &density, &componentPoints, &lines);
+  }
+  void Extend() { Extend(edges); }
 
   RecordingInspection inspection;
-  LineEvidenceStage stage{inspection};
   cv::Mat edges = cv::Mat::zeros(200, 260, CV_8UC1);
+  cv::Mat longLines, density;
+  std::vector<cv::Mat> componentPoints;
+  std::vector<LineRecord> lines;
 };
 
 TEST_F(ExtendLinesTest, EmptyMapGivesNoLinesAndWhiteBitmaps) {
   Extend();
-  EXPECT_TRUE(stage.componentPoints.empty());
-  EXPECT_TRUE(stage.lines.empty());
-  EXPECT_EQ(cv::countNonZero(stage.longLineImage.image()), 0);
-  EXPECT_EQ(cv::countNonZero(stage.densityImage.image()), 0);
+  EXPECT_TRUE(componentPoints.empty());
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(cv::countNonZero(longLines), 0);
+  EXPECT_EQ(cv::countNonZero(density), 0);
   EXPECT_EQ(inspection.printed, std::vector<std::string>{"Num Line Seg: 0 \n"});
   const cv::Mat lineSeg = inspection.Read("line seg.bmp");
   ASSERT_FALSE(lineSeg.empty());
@@ -194,8 +181,8 @@ TEST_F(ExtendLinesTest, FifteenPixelsAreShortAndSixteenLong) {
   edges.at<uchar>(150, 100) = 255;
   edges.at<uchar>(151, 101) = 255;  // corner contact, still one short component
   Extend();
-  ASSERT_EQ(stage.componentPoints.size(), 1u);
-  ASSERT_EQ(stage.lines.size(), 1u);
+  ASSERT_EQ(componentPoints.size(), 1u);
+  ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(inspection.printed, std::vector<std::string>{"Num Line Seg: 1 \n"});
   const cv::Mat lineSeg = inspection.Read("line seg.bmp");
   ASSERT_FALSE(lineSeg.empty());
@@ -207,13 +194,12 @@ TEST_F(ExtendLinesTest, FifteenPixelsAreShortAndSixteenLong) {
 TEST_F(ExtendLinesTest, LongLinePixelsSitOneRightAndOneBelow) {
   for (int i = 0; i < 20; ++i) edges.at<uchar>(60 + i / 5, 40 + i) = 255;
   Extend();
-  ASSERT_EQ(stage.lines.size(), 1u);
-  const cv::Mat& longLines = stage.longLineImage.image();
+  ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(cv::countNonZero(longLines), 20);
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(longLines.at<uchar>(61 + i / 5, 41 + i), 255) << i;
   }
-  const LineRecord& r = stage.lines[0];
+  const LineRecord& r = lines[0];
   EXPECT_EQ(r.x0, 41.0f);
   EXPECT_EQ(r.y0, 61.0f);
   EXPECT_EQ(r.x1, 60.0f);
@@ -224,22 +210,21 @@ TEST_F(ExtendLinesTest, LongLinePixelsSitOneRightAndOneBelow) {
 TEST_F(ExtendLinesTest, NearVerticalLinesAreDroppedAndOthersExtendedToTheTop) {
   cv::line(edges, {100, 50}, {130, 150}, cv::Scalar(255));  // 73.3 degrees
   Extend();
-  EXPECT_TRUE(stage.lines.empty());
-  EXPECT_EQ(stage.componentPoints.size(), 1u);
-  EXPECT_EQ(cv::countNonZero(stage.longLineImage.image()), 0);
-  EXPECT_EQ(cv::countNonZero(stage.densityImage.image()), 0);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(componentPoints.size(), 1u);
+  EXPECT_EQ(cv::countNonZero(longLines), 0);
+  EXPECT_EQ(cv::countNonZero(density), 0);
 
   edges.setTo(0);
   cv::line(edges, {100, 50}, {200, 150}, cv::Scalar(255));  // 45 degrees
   Extend();
-  ASSERT_EQ(stage.lines.size(), 1u);
-  const LineRecord& r = stage.lines[0];
+  ASSERT_EQ(lines.size(), 1u);
+  const LineRecord& r = lines[0];
   EXPECT_EQ(r.x0, 101.0f);
   EXPECT_EQ(r.y0, 51.0f);
   EXPECT_EQ(r.x1, 201.0f);
   EXPECT_EQ(r.y1, 151.0f);
   EXPECT_EQ(r.bottomRow, 150);
-  const cv::Mat& density = stage.densityImage.image();
   EXPECT_EQ(density.at<float>(0, 50), 1.0f) << "extended up to row 0";
   EXPECT_EQ(density.at<float>(150, 200), 1.0f) << "down to the bottom row";
   EXPECT_EQ(cv::countNonZero(density.rowRange(151, 200)), 0);
@@ -252,10 +237,10 @@ TEST_F(ExtendLinesTest, CrossingLinesAddUp) {
   cv::line(edges, {110, 50}, {80, 80}, cv::Scalar(255));
   cv::line(edges, {160, 40}, {220, 60}, cv::Scalar(255));
   Extend();
-  ASSERT_EQ(stage.lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 3u);
   double largest = 0;
   cv::Point at;
-  cv::minMaxLoc(stage.densityImage.image(), nullptr, &largest, nullptr, &at);
+  cv::minMaxLoc(density, nullptr, &largest, nullptr, &at);
   EXPECT_EQ(largest, 3.0);
   EXPECT_EQ(at, cv::Point(131, 31));
 }
@@ -264,17 +249,17 @@ TEST_F(ExtendLinesTest, DebugSwitchOffPrintsNothingAndSkipsTheDensityBitmap) {
   g_bDebug = 0;
   cv::line(edges, {100, 50}, {200, 150}, cv::Scalar(255));
   Extend();
-  EXPECT_EQ(stage.lines.size(), 1u);
+  EXPECT_EQ(lines.size(), 1u);
   EXPECT_TRUE(inspection.printed.empty());
   EXPECT_FALSE(inspection.Has("Line Dense Inverse.bmp"));
   EXPECT_TRUE(inspection.Has("line seg.bmp"));
 }
 
 TEST_F(ExtendLinesTest, MissingOrColourInputChangesNothing) {
-  stage.lines.resize(2);
-  ExtendLines(stage, cv::Mat(), stage.longLineImage.image());
-  ExtendLines(stage, cv::Mat(20, 20, CV_8UC3, cv::Scalar::all(255)), stage.longLineImage.image());
-  EXPECT_EQ(stage.lines.size(), 2u);
+  lines.resize(2);
+  Extend(cv::Mat());
+  Extend(cv::Mat(20, 20, CV_8UC3, cv::Scalar::all(255)));
+  EXPECT_EQ(lines.size(), 2u);
   EXPECT_TRUE(inspection.printed.empty());
   EXPECT_FALSE(inspection.Has("line seg.bmp"));
 }
@@ -283,7 +268,6 @@ TEST_F(ExtendLinesTest, MissingOrColourInputChangesNothing) {
 // consistent edge maps of rendered scenes of three sizes.
 TEST(FillEdgeComponentTest, MatchesTheLibraryFloodFillOnThePictures) {
   g_bDebug = 0;
-  Inspection none;
   for (const std::filesystem::path& scene : {testing::ScenePicture(testing::kDemoScenes, 0),
                                              testing::ScenePicture(testing::kDemoScenes, 9),
                                              testing::ScenePicture(testing::kSmallScenes, 0),
@@ -291,8 +275,8 @@ TEST(FillEdgeComponentTest, MatchesTheLibraryFloodFillOnThePictures) {
     const std::string path = scene.string();
     const cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
     ASSERT_FALSE(picture.empty()) << path;
-    PreprocessStage preprocess(none);
-    LineEvidenceStage stage(none);
+    PreprocessStage preprocess;
+    LineEvidenceStage stage;
     preprocess.Run(picture);
     stage.Run(preprocess);
     // The raw edge map has large components that touch the picture's border too.
@@ -307,7 +291,7 @@ TEST(FillEdgeComponentTest, MatchesTheLibraryFloodFillOnThePictures) {
         for (int x = 0; x < map->cols; ++x) {
           if (scanLib.at<uchar>(y, x) <= 128) continue;
           cv::Rect boxOwn, boxLib;
-          const int areaOwn = FillEdgeComponent(scanOwn, maskOwn, {x, y}, &boxOwn, &stack);
+          const int areaOwn = FillEdgeComponent(&scanOwn, &maskOwn, {x, y}, &boxOwn, &stack);
           const int areaLib =
               cv::floodFill(scanLib, maskLib, {x, y}, cv::Scalar(0), &boxLib, cv::Scalar(2),
                             cv::Scalar(2), (255 << 8) | 8 | cv::FLOODFILL_FIXED_RANGE);

@@ -1,52 +1,15 @@
 #include "pipeline/orientation_consistency.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
+
+#include "pipeline/trig_tables.h"
 
 namespace trellon {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr int kTableSize = 361;
-
-struct TrigTables {
-  std::array<float, kTableSize> cosine;
-  std::array<float, kTableSize> sine;
-};
-
-// Rounds to six decimals through the decimal text, so that each entry is the float nearest to the
-// six-decimal number, as a table written out by hand would hold it.
-float SixDecimals(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  return std::strtof(text, nullptr) + 0.0f;  // + 0 turns "-0.000000" into +0
-}
-
-TrigTables BuildTables() {
-  TrigTables t;
-  for (int k = 0; k < kTableSize; ++k) {
-    t.cosine[k] = SixDecimals(std::cos(k * kPi / 180.0));
-    t.sine[k] = SixDecimals(std::sin(k * kPi / 180.0));
-  }
-  // Sixteen entries of the tables were rounded from seven decimals (0.7986355, 0.6156615) and so
-  // hold the lower last digit; they keep the sign of the true value.
-  for (int k : {37, 143, 217, 323}) t.cosine[k] = std::copysign(0.798635f, t.cosine[k]);
-  for (int k : {53, 127, 233, 307}) t.sine[k] = std::copysign(0.798635f, t.sine[k]);
-  for (int k : {52, 128, 232, 308}) t.cosine[k] = std::copysign(0.615662f, t.cosine[k]);
-  for (int k : {38, 142, 218, 322}) t.sine[k] = std::copysign(0.615662f, t.sine[k]);
-  return t;
-}
-
-const TrigTables& Tables() {
-  static const TrigTables tables = BuildTables();
-  return tables;
-}
 
 // The rectangle of one orientation: unit vectors along (c1, s1) and across (c2, s2) the edge.
 struct RectAxes {
@@ -57,7 +20,7 @@ struct RectAxes {
 // tables (or is NaN).
 bool AxisIndices(float theta0, int* k, int* k2) {
   const float theta = theta0 < 0 ? 0.0f : theta0;
-  if (!(theta < static_cast<float>(kTableSize))) return false;
+  if (!(theta < static_cast<float>(kTrigTableSize))) return false;
   float theta2 = theta + 90.0f;
   if (theta2 >= 360.0f) theta2 -= 360.0f;
   *k = static_cast<int>(theta);
@@ -66,8 +29,8 @@ bool AxisIndices(float theta0, int* k, int* k2) {
 }
 
 void UnitVector(int k, float* c, float* s) {
-  const float c0 = Tables().cosine[k];
-  const float s0 = Tables().sine[k];
+  const float c0 = DegreeTables().cosine[k];
+  const float s0 = DegreeTables().sine[k];
   const float sum = static_cast<float>(double(c0) * c0 + double(s0) * s0);
   const float norm = static_cast<float>(std::sqrt(double(sum)));
   *c = c0 / norm;
@@ -98,9 +61,8 @@ int WindowRadius(float a, float b) {
 
 // Decides the fate of edge pixel (x, y) from its count and orientation sum.
 bool Consistent(int count, float sum) {
-  constexpr float kMaxMeanDifference = 17.0f;  // degrees
   if (count <= 1) return false;
-  return !(sum / static_cast<float>(count) > kMaxMeanDifference);
+  return !(sum / static_cast<float>(count) > kMaxMeanOrientationDifference);
 }
 
 bool SameSizeInputs(const cv::Mat& orientation, const cv::Mat& edges, const cv::Mat& filtered) {
@@ -148,80 +110,50 @@ void BuildMask(int k, int k2, int radius, float a, float b, const cv::Mat& edges
 
 }  // namespace
 
-float TableCosine(int degree) { return Tables().cosine.at(degree); }
-float TableSine(int degree) { return Tables().sine.at(degree); }
-
 int InOrientedRect(const cv::Point2f& q, const cv::Point2f& p, float theta0, float a, float b) {
   int k = 0, k2 = 0;
   if (!AxisIndices(theta0, &k, &k2)) return 0;
   return InsideRect(q.x - p.x, q.y - p.y, AxesOf(k, k2), a, b) ? 1 : 0;
 }
 
-int ClearOutsideRect(cv::Mat& image, int x, int y, int w, int h) {
-  const long long left = std::clamp<long long>(x, 0, image.cols);
-  const long long right = std::clamp<long long>(static_cast<long long>(x) + w, left, image.cols);
-  const long long top = std::clamp<long long>(y, 0, image.rows);
-  const long long bottom = std::clamp<long long>(static_cast<long long>(y) + h, top, image.rows);
-  for (int j = 0; j < image.rows; ++j) {
-    uchar* row = image.ptr<uchar>(j);
+int ClearOutsideRect(cv::Mat* image, int x, int y, int w, int h) {
+  const int width = image->cols;
+  const int height = image->rows;
+  const long long left = std::clamp<long long>(x, 0, width);
+  const long long right = std::clamp<long long>(static_cast<long long>(x) + w, left, width);
+  const long long top = std::clamp<long long>(y, 0, height);
+  const long long bottom = std::clamp<long long>(static_cast<long long>(y) + h, top, height);
+  for (int j = 0; j < height; ++j) {
+    uchar* row = image->ptr<uchar>(j);
     if (j < top || j >= bottom || left == right) {
-      std::fill(row, row + image.cols, uchar{0});
+      std::fill(row, row + width, uchar{0});
       continue;
     }
     std::fill(row, row + left, uchar{0});
-    std::fill(row + right, row + image.cols, uchar{0});
+    std::fill(row + right, row + width, uchar{0});
   }
   return 1;
 }
 
-int FilterByOrientationConsistencyDirect(const cv::Mat& orientation, const cv::Mat& edges,
-                                         cv::Mat& filtered, float a, float b) {
-  if (!SameSizeInputs(orientation, edges, filtered)) return 0;
-  const int width = edges.cols;
-  const int height = edges.rows;
-  const int radius = WindowRadius(a, b);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (edges.at<uchar>(y, x) == 0) continue;
-      const float theta0 = orientation.at<float>(y, x);
-      int count = 0;
-      float sum = 0;
-      for (int j = std::max(y - radius, 0); j < std::min(y + radius, height); ++j) {
-        for (int i = std::max(x - radius, 0); i < std::min(x + radius, width); ++i) {
-          const cv::Point2f q(static_cast<float>(i), static_cast<float>(j));
-          const cv::Point2f p(static_cast<float>(x), static_cast<float>(y));
-          if (InOrientedRect(q, p, theta0, a, b) && edges.at<uchar>(j, i) != 0) {
-            ++count;
-            sum += std::fabs(orientation.at<float>(j, i) - theta0);
-          }
-        }
-      }
-      if (!Consistent(count, sum)) filtered.at<uchar>(y, x) = 0;
-    }
-  }
-  const cv::Rect kept = KeptRect(edges.size(), b);
-  ClearOutsideRect(filtered, kept.x, kept.y, kept.width, kept.height);
-  return 0;
-}
-
-// Bit-identical to the direct form: the rectangle depends only on the pixel offset and the pair of
-// whole-degree table indices, so each pair's offsets are found once per call. Pixels in the frame
-// are skipped, since the frame is cleared whatever they hold.
+// Bit-identical to the straightforward form (every window position of every edge pixel tested
+// with InOrientedRect, orientation_consistency_oracle.cc): the rectangle depends only on the pixel
+// offset and the pair of whole-degree table indices, so each pair's offsets are found once per
+// call. Pixels in the frame are skipped, since the frame is cleared whatever they hold.
 int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& edges,
-                                   cv::Mat& filtered, float a, float b) {
-  if (!SameSizeInputs(orientation, edges, filtered)) return 0;
+                                   cv::Mat* filtered, float a, float b) {
+  if (!SameSizeInputs(orientation, edges, *filtered)) return 0;
   const int width = edges.cols;
   const int height = edges.rows;
   const int radius = WindowRadius(a, b);
   const cv::Rect kept = KeptRect(edges.size(), b) & cv::Rect(0, 0, width, height);
 
   // k2 is k + 90 or k + 91 (modulo 360), so two masks per whole degree cover every orientation.
-  std::vector<OffsetMask> masks(2 * kTableSize);
+  std::vector<OffsetMask> masks(size_t{2} * kTrigTableSize);
   OffsetMask spare;  // for a pair outside that pattern, should one ever occur
 
   for (int y = kept.y; y < kept.y + kept.height; ++y) {
     const uchar* edgeRow = edges.ptr<uchar>(y);
-    uchar* outRow = filtered.ptr<uchar>(y);
+    uchar* outRow = filtered->ptr<uchar>(y);
     const bool rowInside = y - radius >= 0 && y + radius <= height;
     for (int x = kept.x; x < kept.x + kept.width; ++x) {
       if (edgeRow[x] == 0) continue;

@@ -11,9 +11,9 @@
 
 namespace trellon {
 
-// Cosine and sine of the whole degrees 0..360, six decimals, as the filter's tables hold them.
-float TableCosine(int degree);
-float TableSine(int degree);
+// An edge pixel keeps its place when the mean absolute orientation difference to the edge pixels
+// of its rectangle is at most this many degrees (and at least one other edge pixel lies there).
+inline constexpr float kMaxMeanOrientationDifference = 17.0f;
 
 // 1 when `q` lies in the rectangle of length `b` along `theta0` (degrees) and width `a` across it,
 // centred on `p`; 0 otherwise. A negative orientation counts as 0; one whose table index would
@@ -22,18 +22,13 @@ int InOrientedRect(const cv::Point2f& q, const cv::Point2f& p, float theta0, flo
 
 // Sets to 0 every pixel of `image` (8-bit, 1 channel) outside the rectangle of left column x, top
 // row y, width w and height h. The rectangle may reach past the image or be empty. Returns 1.
-int ClearOutsideRect(cv::Mat& image, int x, int y, int w, int h);
+int ClearOutsideRect(cv::Mat* image, int x, int y, int w, int h);
 
-// `orientation`: 32-bit float; `edges`: 8-bit, non-zero on edge pixels, read only; `filtered`:
-// 8-bit copy of `edges` whose inconsistent pixels and frame of width `b` are set to 0. All three of
-// one size. Rectangle width `a`, length `b`. Returns 0.
+// `orientation`: 32-bit float; `edges`: 8-bit, non-zero on edge pixels; `filtered`: 8-bit copy of
+// `edges` whose inconsistent pixels and frame of width `b` are set to 0. All three of one size;
+// images that do not fit are left alone. Rectangle width `a`, length `b`. Returns 0.
 int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& edges,
-                                   cv::Mat& filtered, float a, float b);
-
-// The same filter in its straightforward form: every window position of every edge pixel tested
-// with InOrientedRect. Slow; kept to check the fast form against.
-int FilterByOrientationConsistencyDirect(const cv::Mat& orientation, const cv::Mat& edges,
-                                         cv::Mat& filtered, float a, float b);
+                                   cv::Mat* filtered, float a, float b);
 
 }  // namespace trellon
 

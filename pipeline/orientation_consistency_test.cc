@@ -12,6 +12,7 @@
 
 #include "pipeline/debug_switch.h"
 #include "pipeline/edge_orientation.h"
+#include "pipeline/orientation_consistency_oracle.h"
 #include "pipeline/preprocess_stage.h"
 #include "testing/test_scenes.h"
 
@@ -20,42 +21,6 @@ namespace {
 
 constexpr float kWidth = 4.0f;    // the stage's rectangle width
 constexpr float kLength = 10.0f;  // and length
-
-TEST(TrigTablesTest, HoldSixDecimalsWithTheSixteenLowerEntries) {
-  struct Entry {
-    int degree;
-    float cosine;
-    float sine;
-  };
-  const Entry entries[] = {
-      {0, 1.0f, 0.0f},
-      {1, 0.999848f, 0.017452f},
-      {37, 0.798635f, 0.601815f},
-      {38, 0.788011f, 0.615662f},
-      {52, 0.615662f, 0.788011f},
-      {53, 0.601815f, 0.798635f},
-      {90, 0.0f, 1.0f},
-      {127, -0.601815f, 0.798635f},
-      {128, -0.615662f, 0.788011f},
-      {142, -0.788011f, 0.615662f},
-      {143, -0.798635f, 0.601815f},
-      {180, -1.0f, 0.0f},
-      {217, -0.798635f, -0.601815f},
-      {218, -0.788011f, -0.615662f},
-      {232, -0.615662f, -0.788011f},
-      {233, -0.601815f, -0.798635f},
-      {270, 0.0f, -1.0f},
-      {307, 0.601815f, -0.798635f},
-      {308, 0.615662f, -0.788011f},
-      {322, 0.788011f, -0.615662f},
-      {323, 0.798635f, -0.601815f},
-      {360, 1.0f, 0.0f},
-  };
-  for (const Entry& e : entries) {
-    EXPECT_EQ(TableCosine(e.degree), e.cosine) << "cosine of " << e.degree;
-    EXPECT_EQ(TableSine(e.degree), e.sine) << "sine of " << e.degree;
-  }
-}
 
 // Every window offset of the stage's rectangle against the shape it must have.
 void ExpectRectangle(float theta, int halfAlong, int halfAcross, bool alongX) {
@@ -103,7 +68,7 @@ TEST(ClearOutsideRectTest, ClearsEverythingOutsideAndClipsToTheImage) {
   };
   for (const Case& c : cases) {
     cv::Mat image(6, 10, CV_8UC1, cv::Scalar(255));
-    EXPECT_EQ(ClearOutsideRect(image, c.rect.x, c.rect.y, c.rect.width, c.rect.height), 1);
+    EXPECT_EQ(ClearOutsideRect(&image, c.rect.x, c.rect.y, c.rect.width, c.rect.height), 1);
     EXPECT_EQ(cv::countNonZero(image), c.kept) << c.rect;
     const cv::Rect inside = c.rect & cv::Rect(0, 0, 10, 6);
     if (!inside.empty()) {
@@ -120,8 +85,9 @@ struct Filtered {
 
 Filtered Filter(const cv::Mat& orientation, const cv::Mat& edges) {
   Filtered f{edges.clone(), edges.clone()};
-  EXPECT_EQ(FilterByOrientationConsistency(orientation, edges, f.fast, kWidth, kLength), 0);
-  EXPECT_EQ(FilterByOrientationConsistencyDirect(orientation, edges, f.direct, kWidth, kLength), 0);
+  EXPECT_EQ(FilterByOrientationConsistency(orientation, edges, &f.fast, kWidth, kLength), 0);
+  EXPECT_EQ(FilterByOrientationConsistencyDirect(orientation, edges, &f.direct, kWidth, kLength),
+            0);
   EXPECT_EQ(cv::countNonZero(f.fast != f.direct), 0) << "fast and direct forms differ";
   return f;
 }
@@ -203,7 +169,7 @@ TEST(ConsistencyFilterFrameTest, MismatchedImagesAreLeftAlone) {
   const cv::Mat orientation = cv::Mat::zeros(30, 30, CV_32FC1);
   const cv::Mat edges(30, 40, CV_8UC1, cv::Scalar(255));
   cv::Mat filtered = edges.clone();
-  FilterByOrientationConsistency(orientation, edges, filtered, kWidth, kLength);
+  FilterByOrientationConsistency(orientation, edges, &filtered, kWidth, kLength);
   EXPECT_EQ(cv::countNonZero(filtered), 30 * 40);
 }
 
@@ -211,7 +177,6 @@ TEST(ConsistencyFilterFrameTest, MismatchedImagesAreLeftAlone) {
 // sharp and blurred.
 TEST(ConsistencyFilterPicturesTest, FastFormIsIdenticalOnThePictures) {
   g_bDebug = 0;
-  Inspection none;
   int pictures = 0;
   for (const char* set : {testing::kDemoScenes, testing::kSmallScenes, testing::kLargeScenes,
                           testing::kFewSegmentScenes}) {
@@ -220,17 +185,17 @@ TEST(ConsistencyFilterPicturesTest, FastFormIsIdenticalOnThePictures) {
     for (size_t n = 0; n < files.size(); n += 3) {
       const cv::Mat picture = cv::imread(files[n].string(), cv::IMREAD_COLOR);
       ASSERT_FALSE(picture.empty()) << files[n];
-      PreprocessStage preprocess(none);
+      PreprocessStage preprocess;
       preprocess.Run(picture);
       const cv::Mat& smoothed = preprocess.smoothedImage;
       const double high = cv::mean(smoothed)[0] * 1.66;
       cv::Mat edges;
       cv::Canny(smoothed, edges, high * 0.4f, high, 3, false);
       cv::Mat orientation;
-      ComputeOrientation(smoothed, &orientation, none);
+      ComputeOrientation(smoothed, &orientation, nullptr);
       cv::Mat fast = edges.clone(), direct = edges.clone();
-      FilterByOrientationConsistency(orientation, edges, fast, kWidth, kLength);
-      FilterByOrientationConsistencyDirect(orientation, edges, direct, kWidth, kLength);
+      FilterByOrientationConsistency(orientation, edges, &fast, kWidth, kLength);
+      FilterByOrientationConsistencyDirect(orientation, edges, &direct, kWidth, kLength);
       EXPECT_EQ(cv::countNonZero(fast != direct), 0) << files[n];
       EXPECT_GT(cv::countNonZero(fast), 0) << files[n];
       ++pictures;

@@ -13,7 +13,9 @@ namespace trellon {
 
 class PreprocessStage {
  public:
-  explicit PreprocessStage(Inspection& inspection) : inspection_(inspection) {}
+  // `inspection` receives "original.bmp"; not owned, it must outlive the stage. Null: none.
+  explicit PreprocessStage(Inspection* inspection = nullptr)
+      : inspection_(inspection != nullptr ? inspection : &NoInspection()) {}
   ~PreprocessStage();
 
   // `picture`: 8-bit 3-channel. Returns 0 and changes nothing when it is empty; otherwise writes
@@ -26,7 +28,7 @@ class PreprocessStage {
   ImageHolder smoothedImage;
 
  private:
-  Inspection& inspection_;
+  Inspection* inspection_;
 };
 
 }  // namespace trellon

@@ -8,30 +8,16 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "testing/temp_folder_inspection.h"
+
 namespace trellon {
 namespace {
 
-class TempFolderInspection : public FolderInspection {
- public:
-  TempFolderInspection()
-      : FolderInspection((std::filesystem::temp_directory_path() /
-                          ("trellon_preprocess_" + std::to_string(::getpid()) + "_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                             .string()) {
-    std::filesystem::remove_all(folder());
-  }
-  ~TempFolderInspection() override {
-    Flush();  // nothing written after the folder is gone
-    std::filesystem::remove_all(folder());
-  }
-  std::string Path(const std::string& name) const {
-    return (std::filesystem::path(folder()) / name).string();
-  }
-};
+using testing::TempFolderInspection;
 
 TEST(PreprocessStageTest, EmptyPictureChangesNothingAndWritesNothing) {
   TempFolderInspection inspection;
-  PreprocessStage stage(inspection);
+  PreprocessStage stage(&inspection);
   EXPECT_EQ(stage.Run(cv::Mat()), 0);
   EXPECT_EQ(stage.Run(cv::Mat(0, 5, CV_8UC3)), 0);
   EXPECT_FALSE(stage.smoothedImage.HasImage());
@@ -40,7 +26,7 @@ TEST(PreprocessStageTest, EmptyPictureChangesNothingAndWritesNothing) {
 
 TEST(PreprocessStageTest, OnePixelAndUniformPicturesStayUniform) {
   TempFolderInspection inspection;
-  PreprocessStage stage(inspection);
+  PreprocessStage stage(&inspection);
   ASSERT_EQ(stage.Run(cv::Mat(1, 1, CV_8UC3, cv::Scalar(10, 20, 30))), 1);
   EXPECT_EQ(stage.smoothedImage.width(), 1);
 
@@ -58,7 +44,7 @@ TEST(PreprocessStageTest, SmoothingReplicatesTheBorder) {
   // A bright left column: next to it a replicated border and OpenCV 4's default reflect-101
   // border give different sums.
   TempFolderInspection inspection;
-  PreprocessStage stage(inspection);
+  PreprocessStage stage(&inspection);
   cv::Mat picture(10, 10, CV_8UC3, cv::Scalar::all(0));
   picture.col(0).setTo(cv::Scalar::all(255));
   ASSERT_EQ(stage.Run(picture), 1);
@@ -74,7 +60,7 @@ TEST(PreprocessStageTest, SmoothingReplicatesTheBorder) {
 
 TEST(PreprocessStageTest, ReusesBuffersForOneSizeAndSavesTheOriginal) {
   TempFolderInspection inspection;
-  PreprocessStage stage(inspection);
+  PreprocessStage stage(&inspection);
   cv::Mat first(6, 8, CV_8UC3);
   cv::randu(first, 0, 255);
   stage.Run(first);
@@ -87,7 +73,6 @@ TEST(PreprocessStageTest, ReusesBuffersForOneSizeAndSavesTheOriginal) {
   EXPECT_EQ(stage.equalizedImage.image().data, buffers[2]);
   EXPECT_EQ(stage.smoothedImage.image().data, buffers[3]);
   EXPECT_EQ(cv::norm(stage.colorImage.image(), second, cv::NORM_INF), 0);
-  inspection.Flush();
   const cv::Mat saved = cv::imread(inspection.Path("original.bmp"), cv::IMREAD_COLOR);
   ASSERT_FALSE(saved.empty());
   EXPECT_EQ(cv::norm(saved, second, cv::NORM_INF), 0);

@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "lsd/detector.h"
+#include "pipeline/angles.h"
 
 namespace trellon {
 
@@ -27,7 +28,6 @@ constexpr float kHorizontalBelow = 25.0f;
 constexpr float kHorizontalAbove = 165.0f;
 constexpr float kVerticalFrom = 80.0f;
 constexpr float kVerticalTo = 110.0f;
-constexpr float kDegreesPerRadian = 57.29579f;
 
 const cv::Scalar kYellow(0, 255, 255);
 const cv::Scalar kRed(0, 0, 255);
@@ -35,17 +35,13 @@ const cv::Scalar kGreen(0, 255, 0);
 
 }  // namespace
 
-// Colour of a segment by its orientation A in degrees, already folded into [0, 180).
 cv::Scalar SegmentColour(float degrees) {
   if (degrees <= kHorizontalBelow || degrees >= kHorizontalAbove) return kYellow;
   if (degrees >= kVerticalFrom && degrees <= kVerticalTo) return kRed;
   return kGreen;
 }
 
-// Draws one detected segment: into the full map always, into the filtered map from 20 pixels on
-// and in its class colour into `colour` from 35 pixels on. Either map may be null (inspection
-// off). End points are rounded half to even.
-void DrawSegment(const LineSegment& segment, cv::Mat& colour, cv::Mat* full_map,
+void DrawSegment(const LineSegment& segment, cv::Mat* colour, cv::Mat* full_map,
                  cv::Mat* filtered_map) {
   const cv::Point p1(static_cast<int>(std::lrint(static_cast<float>(segment.x1))),
                      static_cast<int>(std::lrint(static_cast<float>(segment.y1))));
@@ -65,12 +61,13 @@ void DrawSegment(const LineSegment& segment, cv::Mat& colour, cv::Mat* full_map,
   if (filtered_map != nullptr) cv::line(*filtered_map, p1, p2, cv::Scalar(255), 1, cv::LINE_8, 0);
   if (length < kColouredLength) return;
   if (degrees >= 180.0f) degrees -= 180.0f;
-  cv::line(colour, p1, p2, SegmentColour(degrees), 2, cv::LINE_8, 0);
+  cv::line(*colour, p1, p2, SegmentColour(degrees), 2, cv::LINE_8, 0);
 }
 
-int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat& colour, Inspection& inspection) {
+int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat* colour, Inspection* inspection) {
   if (gray.empty()) return 1;
-  CV_Assert(gray.type() == CV_8UC1 && colour.type() == CV_8UC3 && colour.size() == gray.size());
+  CV_Assert(gray.type() == CV_8UC1 && colour->type() == CV_8UC3 && colour->size() == gray.size());
+  if (inspection == nullptr) inspection = &NoInspection();
 
   cv::Mat input;  // freshly allocated, so rows are contiguous as the detector expects
   gray.convertTo(input, CV_64F, 1.0, 0.0);
@@ -79,7 +76,7 @@ int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat& colour, Inspection& insp
       detect_line_segments(input.cols, input.rows, input.ptr<double>(), kScale, kSigmaScale, kQuant,
                            kAngleTolerance, kNfaThreshold, kDensityThreshold, &count);
 
-  const bool maps = inspection.Enabled();
+  const bool maps = inspection->Enabled();
   cv::Mat full_map, filtered_map;
   if (maps) {
     full_map = cv::Mat::zeros(gray.size(), CV_64F);
@@ -91,17 +88,17 @@ int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat& colour, Inspection& insp
   free_line_segments(segments);
 
   if (maps) {
-    inspection.Save("LSD.bmp", colour);
+    inspection->Save("LSD.bmp", *colour);
     // The full map holds only 0 and 255; the bitmap shows black segments on white, in 8 bits.
     cv::Mat full_inverted;
     full_map.convertTo(full_inverted, CV_8U, -1.0, 255.0);
-    inspection.Save("LSD black.bmp", full_inverted);
+    inspection->Save("LSD black.bmp", full_inverted);
   }
-  inspection.WaitEvents(10);
+  inspection->WaitEvents(kSegmentWindowWaitMs);
   if (maps) {
     cv::Mat filtered_inverted;
     cv::bitwise_not(filtered_map, filtered_inverted);
-    inspection.Save("Filtered LSD black.bmp", filtered_inverted);
+    inspection->Save("Filtered LSD black.bmp", filtered_inverted);
   }
   return 1;
 }

@@ -8,10 +8,23 @@
 
 #include "pipeline/inspection.h"
 
+struct LineSegment;  // the detector's output record (lsd/detector.h)
+
 namespace trellon {
 
-// `gray`: 8-bit 1-channel; `colour`: 8-bit 3-channel of the same size, drawn into. Returns 1.
-int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat& colour, Inspection& inspection);
+// `gray`: 8-bit 1-channel; `colour`: 8-bit 3-channel of the same size, the long segments drawn
+// into it. Saves "LSD.bmp", "LSD black.bmp" and "Filtered LSD black.bmp" into `inspection` when it
+// is enabled (null: no inspection). Returns 1.
+int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat* colour, Inspection* inspection);
+
+// The drawing steps, one segment at a time.
+// Colour of a segment by its orientation in degrees, already folded into [0, 180).
+cv::Scalar SegmentColour(float degrees);
+// Draws one detected segment: into `full_map` always, into `filtered_map` from 20 pixels on and in
+// its class colour into `colour` from 35 pixels on. Either map may be null. End points are rounded
+// half to even.
+void DrawSegment(const LineSegment& segment, cv::Mat* colour, cv::Mat* full_map,
+                 cv::Mat* filtered_map);
 
 }  // namespace trellon
 

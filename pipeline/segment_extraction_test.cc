@@ -11,13 +11,6 @@
 #include "lsd/detector.h"
 
 namespace trellon {
-// The drawing steps of the segment extraction, declared here for their tests only.
-cv::Scalar SegmentColour(float degrees);
-void DrawSegment(const LineSegment& segment, cv::Mat& colour, cv::Mat* full_map,
-                 cv::Mat* filtered_map);
-}  // namespace trellon
-
-namespace trellon {
 namespace {
 
 const cv::Scalar kYellow(0, 255, 255);
@@ -56,7 +49,7 @@ TEST(SegmentExtraction, PictureWithoutSegmentsLeavesEverythingBlank) {
   cv::randu(colour, 0, 256);
   const cv::Mat before = colour.clone();
 
-  EXPECT_EQ(DetectAndDrawSegments(gray, colour, inspection), 1);
+  EXPECT_EQ(DetectAndDrawSegments(gray, &colour, &inspection), 1);
   inspection.Flush();
   EXPECT_TRUE(SameImage(colour, before));
   EXPECT_TRUE(SameImage(folder.Read("LSD.bmp", cv::IMREAD_UNCHANGED), before));
@@ -73,7 +66,7 @@ TEST(SegmentExtraction, ColoursTheSidesOfARectangleEvenWithoutInspection) {
   cv::rectangle(gray, cv::Rect(40, 30, 80, 60), cv::Scalar(220), cv::FILLED);
   cv::Mat colour(gray.size(), CV_8UC3, cv::Scalar(0, 0, 0));
   Inspection nothing_saved;  // disabled: only the colour picture shows the segments
-  EXPECT_EQ(DetectAndDrawSegments(gray, colour, nothing_saved), 1);
+  EXPECT_EQ(DetectAndDrawSegments(gray, &colour, &nothing_saved), 1);
   auto at = [&colour](int x, int y) { return cv::Scalar(colour.at<cv::Vec3b>(y, x)); };
   EXPECT_EQ(at(80, 29), kYellow) << "top side";
   EXPECT_EQ(at(80, 89), kYellow) << "bottom side";
@@ -88,7 +81,7 @@ TEST(SegmentExtraction, InspectionMapsShowTheSegmentsInBlack) {
   cv::Mat gray(120, 160, CV_8UC1, cv::Scalar(30));
   cv::rectangle(gray, cv::Rect(40, 30, 80, 60), cv::Scalar(220), cv::FILLED);
   cv::Mat colour(gray.size(), CV_8UC3, cv::Scalar(0, 0, 0));
-  DetectAndDrawSegments(gray, colour, inspection);
+  DetectAndDrawSegments(gray, &colour, &inspection);
   inspection.Flush();
   EXPECT_TRUE(SameImage(folder.Read("LSD.bmp", cv::IMREAD_UNCHANGED), colour));
   for (const char* name : {"LSD black.bmp", "Filtered LSD black.bmp"}) {
@@ -133,7 +126,7 @@ TEST(DrawSegment, LengthDecidesWhichImagesShowIt) {
     cv::Mat colour(64, 64, CV_8UC3, cv::Scalar(0, 0, 0));
     cv::Mat full = cv::Mat::zeros(64, 64, CV_64F);
     cv::Mat filtered = cv::Mat::zeros(64, 64, CV_8U);
-    DrawSegment(LineSegment{c.x1, c.y1, c.x2, c.y2, 1.0, 0.125, 5.0}, colour, &full, &filtered);
+    DrawSegment(LineSegment{c.x1, c.y1, c.x2, c.y2, 1.0, 0.125, 5.0}, &colour, &full, &filtered);
     const cv::Point start(static_cast<int>(c.x1), static_cast<int>(c.y1));
     const std::string which = std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " +
                               std::to_string(c.x2) + "," + std::to_string(c.y2);
@@ -150,12 +143,12 @@ TEST(DrawSegment, LengthDecidesWhichImagesShowIt) {
 TEST(DrawSegment, EndPointsRoundHalvesToEven) {
   cv::Mat colour(16, 32, CV_8UC3, cv::Scalar(0, 0, 0));
   cv::Mat full = cv::Mat::zeros(16, 32, CV_64F);
-  DrawSegment(LineSegment{10.5, 4.0, 20.5, 4.0, 1.0, 0.125, 5.0}, colour, &full, nullptr);
+  DrawSegment(LineSegment{10.5, 4.0, 20.5, 4.0, 1.0, 0.125, 5.0}, &colour, &full, nullptr);
   for (int x = 0; x < 32; x++) {
     EXPECT_EQ(full.at<double>(4, x), (x >= 10 && x <= 20) ? 255.0 : 0.0) << "x " << x;
   }
   cv::Mat odd = cv::Mat::zeros(16, 32, CV_64F);
-  DrawSegment(LineSegment{11.5, 4.0, 13.5, 4.0, 1.0, 0.125, 5.0}, colour, &odd, nullptr);
+  DrawSegment(LineSegment{11.5, 4.0, 13.5, 4.0, 1.0, 0.125, 5.0}, &colour, &odd, nullptr);
   EXPECT_EQ(odd.at<double>(4, 12), 255.0);
   EXPECT_EQ(odd.at<double>(4, 14), 255.0);
   EXPECT_EQ(odd.at<double>(4, 11), 0.0);

@@ -4,11 +4,10 @@
 
 namespace trellon {
 
-VanishingPointEstimator::VanishingPointEstimator(Inspection* inspection)
-    : inspection_(inspection != nullptr ? *inspection : none_) {
-  preprocessStage = std::make_unique<PreprocessStage>(inspection_);
-  lineEvidenceStage = std::make_unique<LineEvidenceStage>(inspection_);
-  voteStage = std::make_unique<VoteStage>(inspection_);
+VanishingPointEstimator::VanishingPointEstimator(Inspection* inspection) {
+  preprocessStage = std::make_unique<PreprocessStage>(inspection);
+  lineEvidenceStage = std::make_unique<LineEvidenceStage>(inspection);
+  voteStage = std::make_unique<VoteStage>(inspection);
 }
 
 VanishingPointEstimator::~VanishingPointEstimator() {

@@ -9,7 +9,6 @@
 #define TRELLON_PIPELINE_VANISHING_POINT_ESTIMATOR_H_
 
 #include <memory>
-
 #include <opencv2/core.hpp>
 
 #include "pipeline/inspection.h"
@@ -62,8 +61,6 @@ class VanishingPointEstimator {
   std::unique_ptr<VoteStage> voteStage;
 
  private:
-  Inspection none_;
-  Inspection& inspection_;
   EstimateResult result_;
 };
 

@@ -5,15 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "pipeline/angles.h"
 #include "pipeline/vote_stage.h"
 
 namespace trellon {
-
-namespace {
-constexpr float kDegreesPerRadian = 57.29579f;
-constexpr float kMaxDifferenceDegrees = 5.0f;
-constexpr float kMinCandidateDensity = 2.0f;
-}  // namespace
 
 cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orientation,
                                    const cv::Mat& density) {
@@ -22,6 +17,8 @@ cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orien
   const int height = longLine.rows;
   cv::Mat accumulator(height, width, CV_32F, cv::Scalar(0));
 
+  const int topThird = height / 3;
+  const int reach = height / 2;
   std::vector<float> pointX, pointY, pointPhi;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -41,7 +38,7 @@ cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orien
         const float px = pointX[i];
         const float py = pointY[i];
         const float phi = pointPhi[i];
-        if (!(py >= y && py > height / 3 && py < y + height / 2)) continue;
+        if (!(py >= y && py > topThird && py < y + reach)) continue;
         float theta = 0;
         if (px != x || py != y) {
           theta =
@@ -53,17 +50,18 @@ cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orien
         if (d1 > 180) d1 = 360 - d1;
         if (d2 > 180) d2 = 360 - d2;
         const float m = std::min(d1, d2);
-        if (m <= kMaxDifferenceDegrees) {
+        if (m <= kMaxSupportDifferenceDegrees) {
           // Straight below the candidate theta comes out as 90.00002, so such a point counts
           // on the left.
-          if (theta <= 90) {
+          if (theta <= kRightSideMaxDirection) {
             right += static_cast<int32_t>(py);
           } else {
             left += static_cast<int32_t>(py);
           }
         }
       }
-      const double score = 0.7 * std::min(right, left) + 0.3 * std::max(right, left);
+      const double score =
+          kWeakerSideWeight * std::min(right, left) + kStrongerSideWeight * std::max(right, left);
       accumulator.at<float>(y, x) = static_cast<float>(score);
     }
   }

@@ -16,26 +16,19 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "pipeline/angles.h"
 #include "pipeline/line_evidence_stage.h"
 
 namespace trellon {
 
 namespace {
 
-constexpr float kDegreesPerRadian = 57.29579f;
-// A support point counts when its orientation is at most this far from the direction to the
-// candidate, modulo 180 degrees.
-constexpr float kMaxDifferenceDegrees = 5.0f;
-// Pixels crossed by at least this many extended lines are candidates.
-constexpr float kMinCandidateDensity = 2.0f;
 // Half width of the band around the wedge's edges where the exact test decides. Single-precision
 // directions and differences stay within 0.0001 degrees of their true values.
 constexpr double kBandDegrees = 0.005;
 // A point one column right of a candidate and fewer rows below it than this has a direction
 // below 90 degrees; straight below (same column) the direction rounds to 90.00002.
 constexpr int kMaxRowsForSideRule = 100000;
-constexpr double kPi = 3.141592653589793;
-constexpr int kWaitMilliseconds = 5;
 constexpr size_t kRowsPerBlock = 16;
 
 // The direction in degrees from a candidate to a point dx columns right and dy >= 0 rows below
@@ -54,7 +47,7 @@ inline bool PointsAlong(float phi, float theta) {
   float d2 = std::fabs(phi - (theta + 180));
   if (d1 > 180) d1 = 360 - d1;
   if (d2 > 180) d2 = 360 - d2;
-  return std::min(d1, d2) <= kMaxDifferenceDegrees;
+  return std::min(d1, d2) <= kMaxSupportDifferenceDegrees;
 }
 
 // The candidates of one vote, row by row and sorted by column within a row, with the difference
@@ -86,10 +79,10 @@ struct Candidates {
   }
 
   // Adds `weight` to the sums of the candidates [first, end).
-  static void Add(std::vector<int64_t>& diff, int first, int end, int weight) {
+  static void Add(int first, int end, int weight, std::vector<int64_t>* diff) {
     if (first >= end) return;
-    diff[first] += weight;
-    diff[end] -= weight;
+    (*diff)[first] += weight;
+    (*diff)[end] -= weight;
   }
 
   int width;
@@ -117,14 +110,14 @@ void WedgeIntervals(double phi, double halfWidth, DirectionInterval intervals[3]
     const double radians = degrees * kPi / 180;
     return std::cos(radians) / std::sin(radians);  // +inf at 0
   };
-  const auto set = [&](DirectionInterval& interval, double low, double high) {
-    interval = {true, cotangent(low), cotangent(high)};
+  const auto set = [&](double low, double high, DirectionInterval* interval) {
+    *interval = {true, cotangent(low), cotangent(high)};
   };
   const double low = phi - halfWidth;
   const double high = phi + halfWidth;
-  set(intervals[0], std::max(0.0, low), std::min(180.0, high));
-  if (low < 0) set(intervals[1], 180 + low, 180);
-  if (high > 180) set(intervals[2], 0, high - 180);
+  set(std::max(0.0, low), std::min(180.0, high), &intervals[0]);
+  if (low < 0) set(180 + low, 180, &intervals[1]);
+  if (high > 180) set(0, high - 180, &intervals[2]);
 }
 
 struct SupportPoint {
@@ -133,8 +126,8 @@ struct SupportPoint {
     // point is tested against every candidate.
     exhaustive = !(phi >= 0 && phi <= 180);
     if (exhaustive) return;
-    WedgeIntervals(phi, kMaxDifferenceDegrees - kBandDegrees, shrunk);
-    WedgeIntervals(phi, kMaxDifferenceDegrees + kBandDegrees, widened);
+    WedgeIntervals(phi, kMaxSupportDifferenceDegrees - kBandDegrees, shrunk);
+    WedgeIntervals(phi, kMaxSupportDifferenceDegrees + kBandDegrees, widened);
   }
 
   int x, y;
@@ -163,12 +156,12 @@ std::vector<SupportPoint> CollectSupportPoints(const cv::Mat& longLine, const cv
 // The support of points for the candidates of one row y.
 class RowScorer {
  public:
-  RowScorer(Candidates& candidates, int y, const std::vector<int>& firstAt)
-      : c_(&candidates),
+  RowScorer(Candidates* candidates, int y, const std::vector<int>& firstAt)
+      : c_(candidates),
         y_(y),
-        width_(candidates.width),
-        begin_(candidates.rowBegin[y]),
-        end_(candidates.rowBegin[y + 1]),
+        width_(candidates->width),
+        begin_(candidates->rowBegin[y]),
+        end_(candidates->rowBegin[y + 1]),
         firstAt_(&firstAt) {}
 
   int y() const { return y_; }
@@ -195,8 +188,8 @@ class RowScorer {
       AddTestingEach(p, sureEnd, end);
       // Candidates left of the point's column see it on their right (see kMaxRowsForSideRule).
       const int split = std::clamp((*firstAt_)[std::clamp(p.x, 0, width_)], sureFirst, sureEnd);
-      Candidates::Add(c_->rightDiff, sureFirst, split, p.y);
-      Candidates::Add(c_->leftDiff, split, sureEnd, p.y);
+      Candidates::Add(sureFirst, split, p.y, &c_->rightDiff);
+      Candidates::Add(split, sureEnd, p.y, &c_->leftDiff);
     }
   }
 
@@ -212,8 +205,8 @@ class RowScorer {
   // direction float(float(pi) * 57.29579f) from those right of it.
   void AddInOwnRow(const SupportPoint& p) {
     const int split = (*firstAt_)[std::clamp(p.x + 1, 0, width_)];
-    if (PointsAlong(p.phi, Direction(1, 0))) Candidates::Add(c_->rightDiff, begin_, split, p.y);
-    if (PointsAlong(p.phi, Direction(-1, 0))) Candidates::Add(c_->leftDiff, split, end_, p.y);
+    if (PointsAlong(p.phi, Direction(1, 0))) Candidates::Add(begin_, split, p.y, &c_->rightDiff);
+    if (PointsAlong(p.phi, Direction(-1, 0))) Candidates::Add(split, end_, p.y, &c_->leftDiff);
   }
 
   void AddTestingEach(const SupportPoint& p, int first, int end) {
@@ -222,7 +215,8 @@ class RowScorer {
       if (!PointsAlong(p.phi, theta)) continue;
       // Straight below a candidate the direction rounds to 90.00002: such a point counts on the
       // left, as the rounding dictates.
-      Candidates::Add(theta <= 90 ? c_->rightDiff : c_->leftDiff, k, k + 1, p.y);
+      Candidates::Add(k, k + 1, p.y,
+                      theta <= kRightSideMaxDirection ? &c_->rightDiff : &c_->leftDiff);
     }
   }
 
@@ -269,7 +263,7 @@ cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
       if (std::max(y, topThird + 1) > std::min(height - 1, y + reach - 1)) continue;
       std::vector<int>& index = firstAt[rows.size()];
       candidates.IndexRow(y, &index);
-      rows.emplace_back(candidates, y, index);
+      rows.emplace_back(&candidates, y, index);
     }
     if (rows.empty()) continue;
     const int top = std::max(rows.front().y(), topThird + 1);
@@ -292,7 +286,8 @@ cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
       // 32-bit sums, as the plain vote keeps them.
       const int32_t r = static_cast<int32_t>(right);
       const int32_t l = static_cast<int32_t>(left);
-      const double score = 0.7 * std::min(r, l) + 0.3 * std::max(r, l);
+      const double score =
+          kWeakerSideWeight * std::min(r, l) + kStrongerSideWeight * std::max(r, l);
       scores[candidates.column[k]] = static_cast<float>(score);
     }
   }
@@ -311,7 +306,7 @@ int VoteStage::Vote(const LineEvidenceStage& evidence) {
   votedScore = 0;
   if (accumulator.empty()) return 1;
 
-  // The old 3x3 Gaussian replicated the border pixels; OpenCV 4 defaults to reflect-101.
+  // OpenCV 2.4's 3x3 Gaussian replicated the border pixels; OpenCV 4 defaults to reflect-101.
   cv::GaussianBlur(accumulator, accumulator, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
 
   // The first largest value in row-major order.
@@ -326,7 +321,7 @@ int VoteStage::Vote(const LineEvidenceStage& evidence) {
     }
   }
 
-  if (inspection_.Enabled()) {
+  if (inspection_->Enabled()) {
     // An all-zero map has no maximum to divide by; it is shown as it is, all black.
     if (votedScore > 0) {
       for (int y = 0; y < accumulator.rows; ++y) {
@@ -334,14 +329,14 @@ int VoteStage::Vote(const LineEvidenceStage& evidence) {
         for (int x = 0; x < accumulator.cols; ++x) scores[x] /= votedScore;
       }
     }
-    inspection_.Show("Vote", accumulator);
+    inspection_->Show("Vote", accumulator);
     cv::Mat vote8;
     accumulator.convertTo(vote8, CV_8U, 255.0);  // rounds to nearest and clamps to 0..255
-    inspection_.Save("vote.bmp", vote8);
+    inspection_->Save("vote.bmp", vote8);
     cv::Mat inverse;
     cv::bitwise_not(vote8, inverse);
-    inspection_.Save("vote inverse.bmp", inverse);
-    inspection_.WaitEvents(kWaitMilliseconds);
+    inspection_->Save("vote inverse.bmp", inverse);
+    inspection_->WaitEvents(kStageWindowWaitMs);
   }
   return 1;
 }

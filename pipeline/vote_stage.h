@@ -13,9 +13,26 @@ namespace trellon {
 
 class LineEvidenceStage;
 
+// What makes a candidate and what makes a support point count for it.
+// Pixels crossed by at least this many extended lines are candidates.
+inline constexpr float kMinCandidateDensity = 2.0f;
+// A support point counts when its orientation lies at most this far from the direction to the
+// candidate, compared modulo 180 degrees (inclusive).
+inline constexpr float kMaxSupportDifferenceDegrees = 5.0f;
+// Directions up to this many degrees (inclusive) lie on the candidate's right, larger ones on its
+// left.
+inline constexpr float kRightSideMaxDirection = 90.0f;
+// A candidate's score: this share of its weaker side's sum plus the other share of the stronger
+// side's, so that candidates supported from both sides win.
+inline constexpr double kWeakerSideWeight = 0.7;
+inline constexpr double kStrongerSideWeight = 0.3;
+
 class VoteStage {
  public:
-  explicit VoteStage(Inspection& inspection) : inspection_(inspection) {}
+  // `inspection` receives the vote's window and bitmaps; not owned, it must outlive the stage.
+  // Null: none.
+  explicit VoteStage(Inspection* inspection = nullptr)
+      : inspection_(inspection != nullptr ? inspection : &NoInspection()) {}
 
   // votedPoint = (-1, -1), votedScore = 0.
   void Reset();
@@ -29,13 +46,13 @@ class VoteStage {
   float votedScore = 0;
 
  private:
-  Inspection& inspection_;
+  Inspection* inspection_;
 };
 
 // The raw candidate scores of one vote, before smoothing. `longLine` 8-bit (non-zero: a support
 // point), `orientation` 32-bit float degrees 0..180, `density` 32-bit float line counts, one size
-// W x H. Returns a W x H 32-bit float map holding 0.7 * weaker side + 0.3 * stronger side at every
-// pixel of density 2 or more and 0 elsewhere; an empty map when the inputs are missing or do not
+// W x H. Returns a W x H 32-bit float map holding the weighted sides' score at every candidate
+// and 0 elsewhere; an empty map when the inputs are missing or do not
 // fit together.
 cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
                             const cv::Mat& density);

@@ -40,12 +40,11 @@ struct VoteMaps {
 
 // A line-evidence stage holding the given maps, as its run would leave them.
 struct Evidence {
-  explicit Evidence(const VoteMaps& maps) : stage(none) {
+  explicit Evidence(const VoteMaps& maps) {
     maps.longLine.copyTo(stage.longLineImage.image());
     maps.orientation.copyTo(stage.orientationImage.image());
     maps.density.copyTo(stage.densityImage.image());
   }
-  Inspection none;
   LineEvidenceStage stage;
 };
 
@@ -219,10 +218,9 @@ TEST(VoteScoresTest, FastScoringEqualsPlainAtTheEdgeOfTheFiveDegrees) {
 // The fast scoring against the plain one, and the vote's point and score against the plain
 // scores smoothed and searched directly, picture by picture; returns how many were compared.
 int ExpectFastScoringEqualsPlain(const std::vector<std::filesystem::path>& pictures) {
-  Inspection none;
-  PreprocessStage preprocess(none);
-  LineEvidenceStage evidence(none);
-  VoteStage vote(none);
+  PreprocessStage preprocess;
+  LineEvidenceStage evidence;
+  VoteStage vote;
   int compared = 0;
   for (const std::filesystem::path& picture : pictures) {
     const std::string path = picture.string();
@@ -297,8 +295,7 @@ TEST(VoteStageTest, TiesGoToTheSmallerRowThenTheSmallerColumn) {
   };
   for (const TieCase& c :
        {TieCase{{80, 200}, {20, 210}, {80, 200}}, TieCase{{80, 200}, {20, 200}, {20, 200}}}) {
-    Inspection none;
-    VoteStage vote(none);
+    VoteStage vote;
     const Evidence evidence(TwoEqualCandidates(c.a, c.b));
     EXPECT_EQ(vote.Vote(evidence.stage), 1);
     EXPECT_EQ(vote.votedPoint, (VanishingPoint{c.expected.x, c.expected.y}))
@@ -313,8 +310,7 @@ TEST(VoteStageTest, SmoothingIsAQuarterHalfQuarterWithTheBorderReplicated) {
   VoteMaps maps(100, 480);
   maps.AddCandidate(0, 100);
   maps.AddPoint(0, 200, 90.0f);
-  Inspection none;
-  VoteStage vote(none);
+  VoteStage vote;
   const Evidence evidence(maps);
   vote.Vote(evidence.stage);
   EXPECT_EQ(vote.votedPoint, (VanishingPoint{0, 100}));
@@ -327,8 +323,7 @@ TEST(VoteStageTest, WithoutScoredCandidatesThePointIsTheFirstPixel) {
   VoteMaps noSupport(50, 40);
   noSupport.AddCandidate(20, 10);
   for (const VoteMaps* maps : {&noCandidate, &noSupport}) {
-    Inspection none;
-    VoteStage vote(none);
+    VoteStage vote;
     const Evidence evidence(*maps);
     EXPECT_EQ(vote.Vote(evidence.stage), 1);
     EXPECT_EQ(vote.votedPoint, (VanishingPoint{0, 0}));
@@ -337,16 +332,14 @@ TEST(VoteStageTest, WithoutScoredCandidatesThePointIsTheFirstPixel) {
 }
 
 TEST(VoteStageTest, MissingMapsGiveTheFirstPixelQuietly) {
-  Inspection none;
-  LineEvidenceStage neverRun(none);
-  VoteStage vote(none);
+  LineEvidenceStage neverRun;
+  VoteStage vote;
   EXPECT_EQ(vote.Vote(neverRun), 1);
   EXPECT_EQ(vote.votedPoint, (VanishingPoint{0, 0}));
 }
 
 TEST(VoteStageTest, ResetForgetsThePoint) {
-  Inspection none;
-  VoteStage vote(none);
+  VoteStage vote;
   EXPECT_EQ(vote.votedPoint, (VanishingPoint{-1, -1}));
   const Evidence evidence(TwoEqualCandidates({80, 200}, {20, 210}));
   vote.Vote(evidence.stage);
@@ -358,7 +351,7 @@ TEST(VoteStageTest, ResetForgetsThePoint) {
 
 TEST(VoteStageTest, InspectionShowsTheNormalisedScores) {
   RecordingInspection inspection(true);
-  VoteStage vote(inspection);
+  VoteStage vote(&inspection);
   const Evidence evidence(TwoEqualCandidates({80, 200}, {20, 210}));
   vote.Vote(evidence.stage);
 
@@ -381,7 +374,7 @@ TEST(VoteStageTest, InspectionShowsTheNormalisedScores) {
 
 TEST(VoteStageTest, AnAllZeroVoteIsShownBlack) {
   RecordingInspection inspection(true);
-  VoteStage vote(inspection);
+  VoteStage vote(&inspection);
   const Evidence evidence(VoteMaps(30, 20));
   vote.Vote(evidence.stage);
   ASSERT_EQ(inspection.shown.count("Vote"), 1u);
@@ -392,7 +385,7 @@ TEST(VoteStageTest, AnAllZeroVoteIsShownBlack) {
 
 TEST(VoteStageTest, DisabledInspectionGetsNothing) {
   RecordingInspection inspection(false);
-  VoteStage vote(inspection);
+  VoteStage vote(&inspection);
   const Evidence evidence(TwoEqualCandidates({80, 200}, {20, 210}));
   vote.Vote(evidence.stage);
   EXPECT_TRUE(inspection.shown.empty());

@@ -6,12 +6,15 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libopencv-dev
+  libcli11-dev  # trellon-cli's command line
   qtbase5-dev qtbase5-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  clang-tidy  # make lint
   xvfb xauth xdotool
   fonts-noto-cjk
   bc  # scripts/batch-throughput.sh
+  desktop-file-utils  # scripts/check-package.sh
 )
 
 missing=()

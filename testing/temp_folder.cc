@@ -20,7 +20,8 @@ TempFolder::~TempFolder() {
   std::error_code ignored;
   const fs::path inside = fs::weakly_canonical(fs::current_path(ignored), ignored)
                               .lexically_relative(fs::weakly_canonical(path_, ignored));
-  if (!inside.empty() && *inside.begin() != "..") fs::current_path(fs::temp_directory_path(), ignored);
+  if (!inside.empty() && *inside.begin() != "..")
+    fs::current_path(fs::temp_directory_path(), ignored);
   fs::remove_all(path_, ignored);
 }
 

@@ -1,6 +1,6 @@
-// The console window: the process's standard output stands in for the console window beside the dialog.
-// Opening and closing it always succeed; a write is flushed at once so it shows while the dialog
-// runs.
+// The console window: the process's standard output stands in for the console window beside the
+// dialog. Opening and closing it always succeed; a write is flushed at once so it shows while the
+// dialog runs.
 #ifndef TRELLON_APP_PLATFORM_CONSOLE_WINDOW_H_
 #define TRELLON_APP_PLATFORM_CONSOLE_WINDOW_H_
 
