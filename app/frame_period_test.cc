@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <opencv2/videoio.hpp>
@@ -48,7 +50,19 @@ TEST(FramePeriodTest, DISABLED_VideoLoopOnA640x480Avi) {
     rig.dialogs->files.push_back(path);
 
     rig.dialog->OnBnClickedAvi();
-    ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kVideoTimer); }, 600000));
+    // The program's own event loop, which wakes for each tick: WaitUntil sleeps between its looks
+    // at the events and would make every tick up to 5 ms late.
+    QEventLoop loop;
+    QTimer poll;
+    // The button reads "AVI" again once the video has ended (the timer alone is also idle for a
+    // moment inside every tick, and this poll may come inside a frame's event pumping).
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (rig.dialog->ControlText(IDC_AVI) == "AVI") loop.quit();
+    });
+    poll.start(100);
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_FALSE(rig.dialog->timers().IsActive(kVideoTimer)) << "the video did not end";
 
     ASSERT_EQ(static_cast<int>(steps->steps.size()), kFrames);
     const double seconds =

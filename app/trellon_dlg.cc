@@ -54,6 +54,9 @@ CTrellonDlg::CTrellonDlg(DialogServices services)
   m_pInspection = services_.inspection ? std::move(services_.inspection)
                                        : std::make_unique<GuiInspection>(OutputFolder());
   m_pEstimator = std::make_unique<VanishingPointEstimator>(m_pInspection.get());
+  // The dialog always inspects, so the segment detector always runs: made beside the rest of
+  // Process, it and the Hough drawing keep the video loop's frame period down.
+  m_pEstimator->lineEvidenceStage->inspectionImagesBeside = true;
   m_pAviCapture = std::make_unique<VideoFileSlot>();
   if (!services_.dialogs) services_.dialogs = std::make_shared<QtUserDialogs>();
   if (!services_.openCamera) {

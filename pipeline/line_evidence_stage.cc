@@ -28,7 +28,9 @@ constexpr double kHoughMaxGap = 5.0;      // pixels
 constexpr float kConsistencyWidth = 4.0f;
 constexpr float kConsistencyLength = 10.0f;
 
-void SaveHoughBitmap(const cv::Mat& edges, Inspection* inspection) {
+// The probabilistic Hough segments of the edges, black on white: "Hough.bmp", which nothing else
+// reads.
+cv::Mat HoughBitmap(const cv::Mat& edges) {
   std::vector<cv::Vec4i> segments;
   cv::HoughLinesP(edges, segments, kHoughDistanceStep, kHoughAngleStep, kHoughVotes,
                   kHoughMinLength, kHoughMaxGap);
@@ -38,7 +40,7 @@ void SaveHoughBitmap(const cv::Mat& edges, Inspection* inspection) {
   }
   cv::Mat inverse;
   cv::bitwise_not(drawing, inverse);
-  inspection->Save("Hough.bmp", inverse);
+  return inverse;
 }
 
 void ShowEdgeMaps(const cv::Mat& edges, const cv::Mat& consistent, Inspection* inspection) {
@@ -53,10 +55,22 @@ void ShowEdgeMaps(const cv::Mat& edges, const cv::Mat& consistent, Inspection* i
 
 }  // namespace
 
-LineEvidenceStage::~LineEvidenceStage() = default;
+LineEvidenceStage::~LineEvidenceStage() {
+  if (segments_.valid()) segments_.wait();
+  if (hough_.valid()) hough_.wait();
+}
+
+void LineEvidenceStage::FinishInspectionImages() {
+  if (segments_.valid()) {
+    segments_.get();
+    SaveSegmentBitmaps(segmentImage, segmentBitmaps_, inspection_);
+  }
+  if (hough_.valid()) inspection_->Save("Hough.bmp", hough_.get());
+}
 
 int LineEvidenceStage::Run(const PreprocessStage& preprocess) {
   if (!preprocess.smoothedImage.HasImage()) return 0;
+  FinishInspectionImages();  // any still at work from the previous picture
   const cv::Mat& smoothed = preprocess.smoothedImage;
   const int w = smoothed.cols;
   const int h = smoothed.rows;
@@ -72,7 +86,14 @@ int LineEvidenceStage::Run(const PreprocessStage& preprocess) {
     const cv::Mat& colour = preprocess.colorImage;
     segmentImage.Create(colour.cols, colour.rows, colour.depth(), colour.channels());
     colour.copyTo(segmentImage.image());
-    DetectAndDrawSegments(smoothed, &segmentImage.image(), inspection_);
+    if (inspectionImagesBeside) {
+      // Reads only the smoothed picture, which stays as it is until the next picture.
+      segments_ = std::async(std::launch::async, [this, gray = smoothed] {
+        DetectSegments(gray, &segmentImage.image(), &segmentBitmaps_);
+      });
+    } else {
+      DetectAndDrawSegments(smoothed, &segmentImage.image(), inspection_);
+    }
   }
 
   cannyHighThreshold = cv::mean(smoothed)[0] * kHighThresholdPerMean;
@@ -81,7 +102,15 @@ int LineEvidenceStage::Run(const PreprocessStage& preprocess) {
   cv::Canny(smoothed, edgeImage.image(), cannyLowThreshold, cannyHighThreshold, kSobelAperture,
             false);
 
-  if (inspection_->Enabled()) SaveHoughBitmap(edgeImage, inspection_);
+  if (inspection_->Enabled()) {
+    if (inspectionImagesBeside) {
+      // The edges stay as they are until the next picture.
+      hough_ = std::async(std::launch::async,
+                          [edges = edgeImage.image()] { return HoughBitmap(edges); });
+    } else {
+      inspection_->Save("Hough.bmp", HoughBitmap(edgeImage));
+    }
+  }
   inspection_->WaitEvents(kStageWindowWaitMs);
 
   // Only "phase.bmp" shows the whole orientation map; without it, the orientation is computed

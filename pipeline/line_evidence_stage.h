@@ -5,6 +5,7 @@
 #ifndef TRELLON_PIPELINE_LINE_EVIDENCE_STAGE_H_
 #define TRELLON_PIPELINE_LINE_EVIDENCE_STAGE_H_
 
+#include <future>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "pipeline/inspection.h"
 #include "pipeline/line_extension.h"
 #include "pipeline/preprocess_stage.h"
+#include "pipeline/segment_extraction.h"
 
 namespace trellon {
 
@@ -26,10 +28,14 @@ class LineEvidenceStage {
   // Reads the preprocessing stage's smoothedImage, and its colorImage for the segment bitmaps.
   // Returns 0 and changes nothing when the smoothed image does not exist yet; otherwise 1.
   int Run(const PreprocessStage& preprocess);
+  // With inspectionImagesBeside, Run leaves the segment detector and the Hough drawing at work on
+  // threads of their own; this waits for them and saves their bitmaps. Does nothing when none is at
+  // work.
+  void FinishInspectionImages();
 
   double cannyHighThreshold = 0;
   double cannyLowThreshold = 0;
-  ImageHolder edgeImage;            // 8-bit: 255 on edges
+  ImageHolder edgeImage;  // 8-bit: 255 on edges
   // 32-bit float: degrees 0..180. Without inspection output only at the edge pixels and one step
   // down and right of them (the pixels later steps read), 0 elsewhere.
   ImageHolder orientationImage;
@@ -41,9 +47,19 @@ class LineEvidenceStage {
   // colorImage with the long segments drawn by orientation class, for "LSD.bmp"; made only while
   // the inspection is enabled.
   ImageHolder segmentImage;
+  // The detector's segments reach nothing but segmentImage and the three segment bitmaps, and the
+  // Hough segments nothing but "Hough.bmp": with this set, Run starts both on threads of their own
+  // and returns without waiting for them, and FinishInspectionImages (which the estimator calls
+  // after the vote) saves their bitmaps. Every image and bitmap is the same either way, only saved
+  // later in the picture's run; off by default.
+  bool inspectionImagesBeside = false;
 
  private:
   Inspection* inspection_;
+  SegmentBitmaps segmentBitmaps_;
+  // At work beside the stage; last, so that they end before the images they use go.
+  std::future<void> segments_;
+  std::future<cv::Mat> hough_;
 };
 
 }  // namespace trellon

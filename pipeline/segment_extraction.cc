@@ -64,10 +64,9 @@ void DrawSegment(const LineSegment& segment, cv::Mat* colour, cv::Mat* full_map,
   cv::line(*colour, p1, p2, SegmentColour(degrees), 2, cv::LINE_8, 0);
 }
 
-int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat* colour, Inspection* inspection) {
-  if (gray.empty()) return 1;
+void DetectSegments(const cv::Mat& gray, cv::Mat* colour, SegmentBitmaps* bitmaps) {
+  if (gray.empty()) return;
   CV_Assert(gray.type() == CV_8UC1 && colour->type() == CV_8UC3 && colour->size() == gray.size());
-  if (inspection == nullptr) inspection = &NoInspection();
 
   cv::Mat input;  // freshly allocated, so rows are contiguous as the detector expects
   gray.convertTo(input, CV_64F, 1.0, 0.0);
@@ -76,30 +75,39 @@ int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat* colour, Inspection* insp
       detect_line_segments(input.cols, input.rows, input.ptr<double>(), kScale, kSigmaScale, kQuant,
                            kAngleTolerance, kNfaThreshold, kDensityThreshold, &count);
 
-  const bool maps = inspection->Enabled();
   cv::Mat full_map, filtered_map;
-  if (maps) {
+  if (bitmaps != nullptr) {
     full_map = cv::Mat::zeros(gray.size(), CV_64F);
     filtered_map = cv::Mat::zeros(gray.size(), CV_8U);
   }
   for (int i = 0; i < count; i++) {
-    DrawSegment(segments[i], colour, maps ? &full_map : nullptr, maps ? &filtered_map : nullptr);
+    DrawSegment(segments[i], colour, bitmaps != nullptr ? &full_map : nullptr,
+                bitmaps != nullptr ? &filtered_map : nullptr);
   }
   free_line_segments(segments);
+  if (bitmaps == nullptr) return;
+  // The full map holds only 0 and 255; the bitmap shows black segments on white, in 8 bits.
+  full_map.convertTo(bitmaps->fullMap, CV_8U, -1.0, 255.0);
+  cv::bitwise_not(filtered_map, bitmaps->filteredMap);
+}
 
+void SaveSegmentBitmaps(const cv::Mat& colour, const SegmentBitmaps& bitmaps,
+                        Inspection* inspection) {
+  const bool maps = inspection->Enabled() && !bitmaps.fullMap.empty();
   if (maps) {
-    inspection->Save("LSD.bmp", *colour);
-    // The full map holds only 0 and 255; the bitmap shows black segments on white, in 8 bits.
-    cv::Mat full_inverted;
-    full_map.convertTo(full_inverted, CV_8U, -1.0, 255.0);
-    inspection->Save("LSD black.bmp", full_inverted);
+    inspection->Save("LSD.bmp", colour);
+    inspection->Save("LSD black.bmp", bitmaps.fullMap);
   }
   inspection->WaitEvents(kSegmentWindowWaitMs);
-  if (maps) {
-    cv::Mat filtered_inverted;
-    cv::bitwise_not(filtered_map, filtered_inverted);
-    inspection->Save("Filtered LSD black.bmp", filtered_inverted);
-  }
+  if (maps) inspection->Save("Filtered LSD black.bmp", bitmaps.filteredMap);
+}
+
+int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat* colour, Inspection* inspection) {
+  if (gray.empty()) return 1;
+  if (inspection == nullptr) inspection = &NoInspection();
+  SegmentBitmaps bitmaps;
+  DetectSegments(gray, colour, inspection->Enabled() ? &bitmaps : nullptr);
+  SaveSegmentBitmaps(*colour, bitmaps, inspection);
   return 1;
 }
 

@@ -17,6 +17,19 @@ namespace trellon {
 // is enabled (null: no inspection). Returns 1.
 int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat* colour, Inspection* inspection);
 
+// The same in two halves, so that the detector can run on a thread of its own beside the picture's
+// other steps: DetectSegments touches nothing but its arguments, SaveSegmentBitmaps hands the
+// bitmaps to the inspection (and lets its windows redraw) on the caller's thread.
+struct SegmentBitmaps {
+  cv::Mat fullMap;      // 8-bit, every segment black on white: "LSD black.bmp"
+  cv::Mat filteredMap;  // 8-bit, the segments of 20 pixels and more: "Filtered LSD black.bmp"
+};
+// Draws the segments of `gray` into `colour` and, unless `bitmaps` is null, makes the two maps.
+void DetectSegments(const cv::Mat& gray, cv::Mat* colour, SegmentBitmaps* bitmaps);
+// Saves `colour` as "LSD.bmp" and the two maps, when the inspection is enabled and the maps exist.
+void SaveSegmentBitmaps(const cv::Mat& colour, const SegmentBitmaps& bitmaps,
+                        Inspection* inspection);
+
 // The drawing steps, one segment at a time.
 // Colour of a segment by its orientation in degrees, already folded into [0, 180).
 cv::Scalar SegmentColour(float degrees);

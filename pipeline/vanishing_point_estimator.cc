@@ -41,11 +41,14 @@ int VanishingPointEstimator::Process(const cv::Mat& image) {
   const Clock::time_point evidenced = Clock::now();
   if (voteStage->Vote(*lineEvidenceStage) != 0) vanishingPoint = voteStage->votedPoint;
   const Clock::time_point voted = Clock::now();
+  lineEvidenceStage->FinishInspectionImages();  // made beside the vote
+  const Clock::time_point segmented = Clock::now();
 
   result_.point = vanishingPoint;
   result_.score = voteStage->votedScore;
   result_.found = voteStage->votedScore > 0;
-  result_.ms = {Milliseconds(start, preprocessed), Milliseconds(preprocessed, evidenced),
+  result_.ms = {Milliseconds(start, preprocessed),
+                Milliseconds(preprocessed, evidenced) + Milliseconds(voted, segmented),
                 Milliseconds(evidenced, voted)};
   return 1;
 }
