@@ -25,6 +25,8 @@ void EncodeAndReplace(const std::string& path, const cv::Mat& image) {
   ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end()));
 }
 
+size_t Bytes(const cv::Mat& image) { return image.total() * image.elemSize(); }
+
 }  // namespace
 
 BitmapWriter::~BitmapWriter() {
@@ -41,13 +43,20 @@ void BitmapWriter::Write(const std::string& path, const cv::Mat& image) {
   cv::Mat copy = image.clone();  // the pipeline reuses its buffers for the next picture
   std::unique_lock<std::mutex> lock(mutex_);
   if (!thread_.joinable()) thread_ = std::thread(&BitmapWriter::WriteWaitingBitmaps, this);
+  const size_t bytes = Bytes(copy);
+  // A replacement takes no new room; a new path waits for room (or for a replacement to become).
+  changed_.wait(lock, [&] {
+    return waiting_.count(path) != 0 || waiting_.empty() ||
+           waitingBytes_ + bytes <= kMaxWaitingBytes;
+  });
   auto queued = waiting_.find(path);
   if (queued != waiting_.end()) {
+    waitingBytes_ = waitingBytes_ - Bytes(queued->second) + bytes;
     queued->second = std::move(copy);
     return;
   }
-  changed_.wait(lock, [&] { return waiting_.size() < kMaxWaiting; });
   waiting_.emplace(path, std::move(copy));
+  waitingBytes_ += bytes;
   order_.push_back(path);
   lock.unlock();
   changed_.notify_all();
@@ -68,6 +77,7 @@ void BitmapWriter::WriteWaitingBitmaps() {
     auto queued = waiting_.find(path);
     cv::Mat image = std::move(queued->second);
     waiting_.erase(queued);
+    waitingBytes_ -= Bytes(image);
     writing_ = true;
     lock.unlock();
     changed_.notify_all();  // room for one more

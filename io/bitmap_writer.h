@@ -25,9 +25,10 @@ namespace trellon {
 
 class BitmapWriter {
  public:
-  // At most this many bitmaps wait at once; Write waits for room beyond that, so a producer faster
-  // than the disk is held back rather than filling memory with copies.
-  static constexpr size_t kMaxWaiting = 32;
+  // The copies waiting take at most this many bytes (or one copy, however large); Write waits for
+  // room beyond that, so a producer faster than the disk is held back rather than filling memory.
+  // About two pictures' bitmaps at 640 x 480.
+  static constexpr size_t kMaxWaitingBytes = size_t{16} << 20;
 
   BitmapWriter() = default;
   // Writes everything still waiting, then ends the thread.
@@ -48,6 +49,7 @@ class BitmapWriter {
   std::condition_variable changed_;
   std::deque<std::string> order_;           // paths in the order they were first queued
   std::map<std::string, cv::Mat> waiting_;  // the latest image of each queued path
+  size_t waitingBytes_ = 0;                 // their pixels
   bool writing_ = false;                    // a bitmap has been taken and is being written
   bool stopping_ = false;
   std::thread thread_;

@@ -81,21 +81,28 @@ TEST(BitmapWriterTest, TheLatestVersionOfEachNameWins) {
   EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"n0.bmp", "n1.bmp"}));
 }
 
-// More distinct names than may wait at once: Write holds the producer back instead of failing or
-// blocking for good, and destruction writes everything still waiting.
+// More distinct bitmaps than may wait at once, and one larger than that alone: Write holds the
+// producer back instead of failing or blocking for good, and destruction writes everything still
+// waiting.
 TEST(BitmapWriterTest, DestructionWritesEverythingStillWaiting) {
   TempFolder folder;
-  const int count = static_cast<int>(BitmapWriter::kMaxWaiting) * 3;
+  const cv::Size size(640, 480);
+  const int count = static_cast<int>(2 * BitmapWriter::kMaxWaitingBytes / size.area()) + 2;
+  const cv::Mat huge = Noise(4000, 1500, CV_8UC3, 0);
+  ASSERT_GT(huge.total() * huge.elemSize(), BitmapWriter::kMaxWaitingBytes);
   {
     BitmapWriter writer;
+    writer.Write(folder / "huge.bmp", huge);
     for (int i = 0; i < count; ++i) {
-      writer.Write(folder / (std::to_string(i) + ".bmp"), Noise(40, 30, CV_8UC1, i));
+      writer.Write(folder / (std::to_string(i) + ".bmp"),
+                   Noise(size.width, size.height, CV_8UC1, i));
     }
   }
+  EXPECT_EQ(cv::norm(cv::imread(folder / "huge.bmp", cv::IMREAD_COLOR), huge, cv::NORM_INF), 0);
   for (int i = 0; i < count; ++i) {
     const cv::Mat read = cv::imread(folder / (std::to_string(i) + ".bmp"), cv::IMREAD_UNCHANGED);
     ASSERT_FALSE(read.empty()) << i;
-    EXPECT_EQ(cv::norm(read, Noise(40, 30, CV_8UC1, i), cv::NORM_INF), 0) << i;
+    EXPECT_EQ(cv::norm(read, Noise(size.width, size.height, CV_8UC1, i), cv::NORM_INF), 0) << i;
   }
 }
 
