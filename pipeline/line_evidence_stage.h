@@ -50,8 +50,9 @@ class LineEvidenceStage {
   // The detector's segments reach nothing but segmentImage and the three segment bitmaps, and the
   // Hough segments nothing but "Hough.bmp": with this set, Run starts both on threads of their own
   // and returns without waiting for them, and FinishInspectionImages (which the estimator calls
-  // after the vote) saves their bitmaps. Every image and bitmap is the same either way, only saved
-  // later in the picture's run; off by default.
+  // after the vote) saves their bitmaps. They read the preprocessing stage's images and the edge
+  // image, so FinishInspectionImages comes before the preprocessing runs again. Every image and
+  // bitmap is the same either way, only saved later in the picture's run; off by default.
   bool inspectionImagesBeside = false;
 
  private:
