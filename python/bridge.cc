@@ -251,6 +251,8 @@ BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>&
 
 int DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+void SetOpenCvThreads(int threads) { cv::setNumThreads(threads); }
+
 ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
                           const std::string& csvPath) {
   std::vector<cli::PictureRecord> converted;

@@ -95,6 +95,8 @@ struct BatchOutcome {
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
                       const std::function<void(size_t)>& onDone);
 int DefaultJobs();
+// OpenCV's own thread pool, for hosts that run pictures in parallel themselves.
+void SetOpenCvThreads(int threads);
 
 struct ReportOutcome {
   bool written = true;     // false when a file could not be written (named in messages)

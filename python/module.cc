@@ -458,6 +458,9 @@ picture gives a RuntimeWarning naming it and the reason.)");
         py::arg("csv") = py::none(),
         "(written, mean line, messages): what trellon-cli batch writes, from records.");
 
+  m.def("_set_opencv_threads", &SetOpenCvThreads, py::arg("threads"),
+        "Sets the size of OpenCV's thread pool for this process.");
+
   m.def("accuracy_curve", &AccuracyCurveOf, py::arg("distances"),
         R"(The cumulative error curve: a float64 array of 101 values, the fraction (0 to 1) of
 distances that are at most d pixels, for d = 0 .. 100; all zero without distances.)");
