@@ -19,6 +19,7 @@
 #include "cli/picture_run.h"
 #include "evaluation/accuracy_curve.h"
 #include "evaluation/ground_truth.h"
+#include "evaluation/heap_settings.h"
 #include "evaluation/picture_list.h"
 #include "evaluation/point_distance.h"
 #include "lsd/containers.h"
@@ -113,8 +114,9 @@ class ThrowingDetectorErrors {
 struct EstimatorCore::State {
   explicit State(const std::string& folder)
       : console(std::cout, std::cerr),
-        inspection(folder.empty() ? std::make_unique<Inspection>()
-                                  : std::make_unique<cli::ConsoleFolderInspection>(folder, console)),
+        inspection(folder.empty()
+                       ? std::make_unique<Inspection>()
+                       : std::make_unique<cli::ConsoleFolderInspection>(folder, console)),
         runner(inspection.get()) {}
   bool inspecting() const { return inspection->Enabled(); }
 
@@ -161,8 +163,8 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr) {
   runner.workImage.Create(bgr.cols, bgr.rows, CV_8U, 3);
   bgr.copyTo(runner.workImage.image());
   const Estimate estimate = TimedEstimate(runner.estimator, runner.workImage);
-  cv::circle(runner.workImage.image(), cv::Point(estimate.x, estimate.y), kMarkRadius,
-             kMarkColour, cv::FILLED, cv::LINE_8, 0);
+  cv::circle(runner.workImage.image(), cv::Point(estimate.x, estimate.y), kMarkRadius, kMarkColour,
+             cv::FILLED, cv::LINE_8, 0);
   state_->inspection->Save("VP mark.bmp", runner.workImage);
   return estimate;
 }
@@ -174,8 +176,8 @@ Estimate EstimatorCore::RunFile(const std::string& path) {
   return FromPictureEstimate(estimate);
 }
 
-std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder,
-                                                 const std::string& name, std::string* reason) {
+std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, const std::string& name,
+                                                 std::string* reason) {
   const std::string path = (std::filesystem::path(folder) / name).string();
   cli::PictureEstimate e;
   if (!cli::RunPicture(state_->runner, path, &e)) {
@@ -251,6 +253,8 @@ BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>&
 
 int DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+void KeepPictureBuffersInTheHeap() { trellon::KeepPictureBuffersInTheHeap(); }
+
 void SetOpenCvThreads(int threads) { cv::setNumThreads(threads); }
 
 ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
@@ -286,8 +290,8 @@ std::vector<std::array<double, 7>> DetectSegments(const double* image, int width
   ThrowingDetectorErrors throwing;
   int count = 0;
   LineSegment* found =
-      detect_line_segments(width, height, image, s.scale, s.sigmaScale, s.quant,
-                           s.angleTolerance, s.nfaThreshold, s.densityThreshold, &count);
+      detect_line_segments(width, height, image, s.scale, s.sigmaScale, s.quant, s.angleTolerance,
+                           s.nfaThreshold, s.densityThreshold, &count);
   std::vector<std::array<double, 7>> segments;
   segments.reserve(count);
   for (int i = 0; i < count; i++) {

@@ -53,8 +53,9 @@ bool IsMethod(const std::string& name);
 // One pipeline with its images, and the inspection output when asked for.
 class EstimatorCore {
  public:
-  // `method`: one of Methods(). `inspectFolder` empty: no inspection output. Otherwise every inspection bitmap goes there, as
-  // `trellon-cli estimate --inspect` writes them, and the console line goes to standard error.
+  // `method`: one of Methods(). `inspectFolder` empty: no inspection output. Otherwise every
+  // inspection bitmap goes there, as `trellon-cli estimate --inspect` writes them, and the console
+  // line goes to standard error.
   EstimatorCore(const std::string& method, const std::string& inspectFolder);
   ~EstimatorCore();
   EstimatorCore(const EstimatorCore&) = delete;
@@ -95,12 +96,16 @@ struct BatchOutcome {
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
                       const std::function<void(size_t)>& onDone);
 int DefaultJobs();
+// The allocator settings trellon-cli starts with: picture-sized blocks stay in the heap instead
+// of being mapped and faulted in again for every picture (about a tenth of each estimate).
+void KeepPictureBuffersInTheHeap();
+
 // OpenCV's own thread pool, for hosts that run pictures in parallel themselves.
 void SetOpenCvThreads(int threads);
 
 struct ReportOutcome {
-  bool written = true;     // false when a file could not be written (named in messages)
-  std::string meanLine;    // the batch's last line of standard output
+  bool written = true;                // false when a file could not be written (named in messages)
+  std::string meanLine;               // the batch's last line of standard output
   std::vector<std::string> messages;  // what `trellon-cli batch` names on standard error
 };
 // Writes what `trellon-cli batch` leaves behind from records in list order: the CSV when

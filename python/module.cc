@@ -33,8 +33,8 @@ std::string PathArgument(const py::object& path, const char* what) {
   try {
     text = py::module_::import("os").attr("fspath")(path);
   } catch (py::error_already_set&) {
-    Raise(PyExc_TypeError, std::string(what) + " must be a path (str or os.PathLike), not " +
-                               TypeName(path));
+    Raise(PyExc_TypeError,
+          std::string(what) + " must be a path (str or os.PathLike), not " + TypeName(path));
   }
   return text.cast<std::string>();
 }
@@ -68,9 +68,9 @@ cv::Mat PictureMat(const py::object& image, py::array* kept) {
   const py::ssize_t ndim = array.ndim();
   const py::ssize_t channels = ndim == 3 ? array.shape(2) : 1;
   if ((ndim != 2 && ndim != 3) || (channels != 1 && channels != 3 && channels != 4)) {
-    Raise(PyExc_ValueError,
-          "estimate() needs H x W (gray), H x W x 3 (BGR) or H x W x 4 (BGRA), not " +
-              Shape(array));
+    Raise(
+        PyExc_ValueError,
+        "estimate() needs H x W (gray), H x W x 3 (BGR) or H x W x 4 (BGRA), not " + Shape(array));
   }
   if (array.shape(0) == 0 || array.shape(1) == 0) {
     Raise(PyExc_ValueError, "estimate() got an empty picture (" + Shape(array) + ")");
@@ -80,9 +80,8 @@ cv::Mat PictureMat(const py::object& image, py::array* kept) {
   }
   const bool pixelsContiguous =
       array.strides(1) == channels && (ndim == 2 || array.strides(2) == 1) && array.strides(0) > 0;
-  *kept = pixelsContiguous
-              ? array
-              : py::array::ensure(array, py::array::c_style | py::array::forcecast);
+  *kept = pixelsContiguous ? array
+                           : py::array::ensure(array, py::array::c_style | py::array::forcecast);
   const int type = CV_MAKETYPE(CV_8U, static_cast<int>(channels));
   return cv::Mat(static_cast<int>(kept->shape(0)), static_cast<int>(kept->shape(1)), type,
                  const_cast<void*>(kept->data()), static_cast<size_t>(kept->strides(0)));
@@ -246,7 +245,8 @@ py::list Batch(const py::object& folder, const py::object& jobs, const py::objec
   if (!jobs.is_none()) {
     if (!py::isinstance<py::int_>(jobs) || jobs.cast<long long>() < 1 ||
         jobs.cast<long long>() > INT_MAX) {
-      Raise(PyExc_ValueError, "jobs must be a whole number of at least 1, or None for one per core");
+      Raise(PyExc_ValueError,
+            "jobs must be a whole number of at least 1, or None for one per core");
     }
     workers = jobs.cast<int>();
   }
@@ -324,8 +324,8 @@ py::array_t<double> AccuracyCurveOf(const py::iterable& distances) {
 
 py::array_t<double> DetectLineSegmentsOf(const py::object& image, const SegmentSettings& settings) {
   if (!py::isinstance<py::array>(image)) {
-    Raise(PyExc_TypeError, "detect_line_segments() takes a float64 NumPy array, not " +
-                               TypeName(image));
+    Raise(PyExc_TypeError,
+          "detect_line_segments() takes a float64 NumPy array, not " + TypeName(image));
   }
   py::array array = py::reinterpret_borrow<py::array>(image);
   if (!array.dtype().is(py::dtype::of<double>())) {
@@ -334,15 +334,15 @@ py::array_t<double> DetectLineSegmentsOf(const py::object& image, const SegmentS
                                " (use gray.astype(numpy.float64))");
   }
   if (array.ndim() != 2) {
-    Raise(PyExc_ValueError, "detect_line_segments() needs an H x W gray picture, not " +
-                                Shape(array));
+    Raise(PyExc_ValueError,
+          "detect_line_segments() needs an H x W gray picture, not " + Shape(array));
   }
   if (array.shape(0) == 0 || array.shape(1) == 0) {
     Raise(PyExc_ValueError, "detect_line_segments() got an empty picture (" + Shape(array) + ")");
   }
   if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX) {
-    Raise(PyExc_ValueError, "detect_line_segments() got a picture too large (" + Shape(array) +
-                                ")");
+    Raise(PyExc_ValueError,
+          "detect_line_segments() got a picture too large (" + Shape(array) + ")");
   }
   const py::array_t<double, py::array::c_style> rows =
       py::array_t<double, py::array::c_style>::ensure(array);
@@ -375,6 +375,8 @@ PYBIND11_MODULE(_trellon, m) {
   using namespace trellon::python;
   m.doc() = "Trellon's C++ libraries for Python; use the package trellon.";
   m.attr("__version__") = TRELLON_VERSION;
+  // As trellon-cli does at start; without it every estimate from Python took about 10 % longer.
+  KeepPictureBuffersInTheHeap();
   m.attr("METHODS") = py::tuple(py::cast(Methods()));
 
   py::class_<Estimate>(m, "Estimate",
@@ -417,8 +419,9 @@ image: what cv2.imread returns: H x W x 3 uint8 in BGR order (any strides); H x 
 Returns an Estimate equal to what trellon-cli estimate gives for the same picture.
 Raises TypeError for a non-array or a dtype other than uint8, ValueError for another shape or an
 empty picture.)")
-      .def("estimate_file", &PyEstimator::EstimateFile, py::arg("path"),
-           R"(Reads a picture file as trellon-cli estimate does (decoded by content) and estimates it.
+      .def(
+          "estimate_file", &PyEstimator::EstimateFile, py::arg("path"),
+          R"(Reads a picture file as trellon-cli estimate does (decoded by content) and estimates it.
 
 Raises FileNotFoundError, IsADirectoryError, or ValueError (a pipe, an empty file, contents that do
 not decode), with the reason the command line gives.)")
@@ -472,9 +475,8 @@ distances that are at most d pixels, for d = 0 .. 100; all zero without distance
         return DetectLineSegmentsOf(
             gray, SegmentSettings{scale, sigmaScale, quant, angTh, nfaThreshold, densityTh});
       },
-      py::arg("gray"), py::arg("scale") = 1.0, py::arg("sigma_scale") = 0.6,
-      py::arg("quant") = 2.0, py::arg("ang_th") = 22.5, py::arg("nfa_threshold") = 0.0,
-      py::arg("density_th") = 0.7,
+      py::arg("gray"), py::arg("scale") = 1.0, py::arg("sigma_scale") = 0.6, py::arg("quant") = 2.0,
+      py::arg("ang_th") = 22.5, py::arg("nfa_threshold") = 0.0, py::arg("density_th") = 0.7,
       R"(Runs the line segment detector on a float64 H x W gray picture.
 
 Returns an N x 7 float64 array, one row per segment in the order found: x1, y1, x2, y2 (end
