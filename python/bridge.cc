@@ -97,7 +97,9 @@ UnreadablePicture Unreadable(const std::string& path) {
       kind, "cannot read picture " + path + ": " + cli::UnreadablePictureReason(path));
 }
 
-[[noreturn]] void ThrowDetectorError(const char* message) { throw std::runtime_error(message); }
+[[noreturn]] void ThrowDetectorError(const char* message) {
+  throw std::runtime_error(std::string("line segment detector: ") + message);
+}
 
 // Detector errors throw on this thread while it lives.
 class ThrowingDetectorErrors {
@@ -155,6 +157,7 @@ Estimate TimedEstimate(VanishingPointEstimator& estimator, const cv::Mat& bgr) {
 }  // namespace
 
 Estimate EstimatorCore::Run(const cv::Mat& bgr) {
+  ThrowingDetectorErrors throwing;
   cli::PictureRunner& runner = state_->runner;
   // Process only reads its picture, so the caller's pixels are used in place.
   if (!state_->inspecting()) return TimedEstimate(runner.estimator, bgr);
@@ -170,6 +173,7 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr) {
 }
 
 Estimate EstimatorCore::RunFile(const std::string& path) {
+  ThrowingDetectorErrors throwing;
   if (state_->inspecting()) cli::SetDebugSwitchForInspection(true);
   cli::PictureEstimate estimate;
   if (!cli::RunPicture(state_->runner, path, &estimate)) throw Unreadable(path);
@@ -178,6 +182,7 @@ Estimate EstimatorCore::RunFile(const std::string& path) {
 
 std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, const std::string& name,
                                                  std::string* reason) {
+  ThrowingDetectorErrors throwing;
   const std::string path = (std::filesystem::path(folder) / name).string();
   cli::PictureEstimate e;
   if (!cli::RunPicture(state_->runner, path, &e)) {

@@ -61,6 +61,8 @@ class EstimatorCore {
   EstimatorCore(const EstimatorCore&) = delete;
   EstimatorCore& operator=(const EstimatorCore&) = delete;
 
+  // A detector error inside the pipeline (it runs out of memory, say) throws std::runtime_error
+  // with the detector's message, as DetectSegments does, instead of ending the process.
   // `bgr`: 8-bit, 3 channels, at least 1 x 1; only read, unless inspecting (then copied).
   Estimate Run(const cv::Mat& bgr);
   // Reads the file as the command line does; throws UnreadablePicture with its message.

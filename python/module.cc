@@ -347,12 +347,11 @@ py::array_t<double> DetectLineSegmentsOf(const py::object& image, const SegmentS
   const py::array_t<double, py::array::c_style> rows =
       py::array_t<double, py::array::c_style>::ensure(array);
   std::vector<std::array<double, 7>> segments;
-  try {
+  {
+    // A detector error comes back as std::runtime_error, which becomes RuntimeError.
     py::gil_scoped_release released;
     segments = DetectSegments(rows.data(), static_cast<int>(rows.shape(1)),
                               static_cast<int>(rows.shape(0)), settings);
-  } catch (const std::runtime_error& e) {
-    Raise(PyExc_RuntimeError, std::string("line segment detector: ") + e.what());
   }
   py::array_t<double> result({static_cast<py::ssize_t>(segments.size()), py::ssize_t{7}});
   double* out = result.mutable_data();
