@@ -17,6 +17,7 @@
 #include "cli/console_inspection.h"
 #include "cli/picture_record.h"
 #include "cli/picture_run.h"
+#include "cli/progress.h"
 #include "evaluation/accuracy_curve.h"
 #include "evaluation/ground_truth.h"
 #include "evaluation/heap_settings.h"
@@ -261,6 +262,22 @@ int DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 void KeepPictureBuffersInTheHeap() { trellon::KeepPictureBuffersInTheHeap(); }
 
 void SetOpenCvThreads(int threads) { cv::setNumThreads(threads); }
+
+struct ProgressLine::State {
+  explicit State(int total)
+      : console(std::cout, std::cerr, isatty(2) != 0), progress(console, total) {}
+  cli::Console console;
+  cli::Progress progress;
+};
+
+ProgressLine::ProgressLine(int total) : state_(std::make_unique<State>(total)) {}
+ProgressLine::~ProgressLine() = default;
+
+void ProgressLine::Step(int pictures) {
+  for (int i = 0; i < pictures; i++) state_->progress.Step();
+}
+
+void ProgressLine::Finish() { state_->progress.Finish(); }
 
 ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
                           const std::string& csvPath) {

@@ -105,6 +105,20 @@ void KeepPictureBuffersInTheHeap();
 // OpenCV's own thread pool, for hosts that run pictures in parallel themselves.
 void SetOpenCvThreads(int threads);
 
+// The batch's progress line ("12/24 pictures, 3.4/s, 4 s left") on standard error, shown only
+// when it is a terminal.
+class ProgressLine {
+ public:
+  explicit ProgressLine(int total);
+  ~ProgressLine();
+  void Step(int pictures);
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 struct ReportOutcome {
   bool written = true;                // false when a file could not be written (named in messages)
   std::string meanLine;               // the batch's last line of standard output

@@ -456,6 +456,11 @@ Returns one dict per readable picture, in list order, with the CSV's fields: nam
 x, y, score, found, gt_x, gt_y, distance (None without ground truth) and ms. Each unreadable
 picture gives a RuntimeWarning naming it and the reason.)");
 
+  py::class_<ProgressLine>(m, "_ProgressLine", "trellon-cli batch's progress line on a terminal.")
+      .def(py::init<int>(), py::arg("total"))
+      .def("step", &ProgressLine::Step, py::arg("pictures"))
+      .def("finish", &ProgressLine::Finish);
+
   m.def("_write_report", &WriteReportOf, py::arg("records"), py::arg("output") = py::none(),
         py::arg("csv") = py::none(),
         "(written, mean line, messages): what trellon-cli batch writes, from records.");

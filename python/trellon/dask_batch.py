@@ -97,12 +97,15 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
             index = {future.key: i for i, future in enumerate(futures)}
             results = [None] * len(chunks)
             done = 0
+            line = _trellon._ProgressLine(len(names))
             for future in as_completed(futures):
                 i = index[future.key]
                 results[i] = future.result()
                 done += len(chunks[i])
+                line.step(len(chunks[i]))
                 if progress is not None:
                     progress(done, len(names))
+            line.finish()
     finally:
         if cluster is not None:
             cluster.close()
