@@ -50,7 +50,7 @@ def test_local_cluster_of_two_workers(folder, expected, tmp_path, capfd):
 
 def test_a_worker_killed_partway(folder, expected, tmp_path, capfd):
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                      dashboard_address=None) as cluster, Client(cluster) as client:
+                      dashboard_address=":0") as cluster, Client(cluster) as client:
         pids = client.run(os.getpid)
         killed = []
 

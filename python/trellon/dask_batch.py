@@ -84,7 +84,7 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
             n_workers=workers or os.cpu_count() or 1,
             threads_per_worker=1,
             processes=True,
-            dashboard_address=None,
+            dashboard_address=":0",
         )
     try:
         with Client(cluster if cluster is not None else scheduler) as client:
