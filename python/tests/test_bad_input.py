@@ -87,6 +87,8 @@ DETECTOR_CALLS = [
     (dict(gray=GRAY, quant=-1), RuntimeError, "'quant' value must be positive."),
     (dict(gray=GRAY, ang_th=180), RuntimeError, r"'ang_th' value must be in the range \(0,180\)."),
     (dict(gray=GRAY, density_th=1.5), RuntimeError, r"'density_th' value must be in the range"),
+    # Deep inside the detector, past its argument checks.
+    (dict(gray=GRAY, scale=1e12), RuntimeError, "the output image size exceeds the handled size"),
 ]
 
 
