@@ -16,13 +16,15 @@
 #include "cli/console.h"
 #include "cli/console_inspection.h"
 #include "cli/picture_record.h"
-#include "cli/picture_run.h"
 #include "cli/progress.h"
 #include "evaluation/accuracy_curve.h"
+#include "evaluation/estimate_marks.h"
 #include "evaluation/ground_truth.h"
-#include "evaluation/heap_settings.h"
 #include "evaluation/picture_list.h"
 #include "evaluation/point_distance.h"
+#include "evaluation/still_run.h"
+#include "io/heap_settings.h"
+#include "io/picture_decoding.h"
 #include "lsd/containers.h"
 #include "lsd/detector.h"
 
@@ -30,17 +32,13 @@ namespace trellon::python {
 
 namespace {
 
-// The still-image run's mark on the working image, for "VP mark.bmp".
-constexpr int kMarkRadius = 8;
-const cv::Scalar kMarkColour(0, 255, 0);
-
-Estimate FromPictureEstimate(const cli::PictureEstimate& e) {
+Estimate FromResult(const EstimateResult& result, double ms) {
   Estimate estimate;
-  estimate.x = e.point.x;
-  estimate.y = e.point.y;
-  estimate.score = e.score;
-  estimate.found = e.found;
-  estimate.ms = e.ms;
+  estimate.x = result.point.x;
+  estimate.y = result.point.y;
+  estimate.score = result.score;
+  estimate.found = result.found;
+  estimate.ms = ms;
   return estimate;
 }
 
@@ -94,8 +92,8 @@ UnreadablePicture Unreadable(const std::string& path) {
   const UnreadablePicture::Kind kind = !fs::exists(status)        ? UnreadablePicture::kMissing
                                        : fs::is_directory(status) ? UnreadablePicture::kFolder
                                                                   : UnreadablePicture::kOther;
-  return UnreadablePicture(
-      kind, "cannot read picture " + path + ": " + cli::UnreadablePictureReason(path));
+  return UnreadablePicture(kind,
+                           "cannot read picture " + path + ": " + UnreadablePictureReason(path));
 }
 
 [[noreturn]] void ThrowDetectorError(const char* message) {
@@ -125,7 +123,8 @@ struct EstimatorCore::State {
 
   cli::Console console;
   std::unique_ptr<Inspection> inspection;
-  cli::PictureRunner runner;
+  StillRunner runner;
+  ImageHolder workImage;  // the marked copy of an array, when inspecting
 };
 
 const std::vector<std::string>& Methods() {
@@ -145,67 +144,54 @@ EstimatorCore::EstimatorCore(const std::string& /*method*/, const std::string& i
 
 EstimatorCore::~EstimatorCore() = default;
 
-namespace {
-Estimate TimedEstimate(VanishingPointEstimator& estimator, const cv::Mat& bgr) {
-  Estimate estimate;
-  estimate.ms = cli::TimedProcess(estimator, bgr);
-  estimate.x = estimator.vanishingPoint.x;
-  estimate.y = estimator.vanishingPoint.y;
-  estimate.score = estimator.voteStage->votedScore;
-  estimate.found = estimate.score > 0;
-  return estimate;
-}
-}  // namespace
-
 Estimate EstimatorCore::Run(const cv::Mat& bgr) {
   ThrowingDetectorErrors throwing;
-  cli::PictureRunner& runner = state_->runner;
+  VanishingPointEstimator& estimator = state_->runner.estimator();
   // Process only reads its picture, so the caller's pixels are used in place.
-  if (!state_->inspecting()) return TimedEstimate(runner.estimator, bgr);
+  if (!state_->inspecting()) {
+    const double ms = TimedProcess(&estimator, bgr);
+    return FromResult(estimator.result(), ms);
+  }
   // The mark is drawn on a working copy, as the still-image run does.
   cli::SetDebugSwitchForInspection(true);
-  runner.workImage.Create(bgr.cols, bgr.rows, CV_8U, 3);
-  bgr.copyTo(runner.workImage.image());
-  const Estimate estimate = TimedEstimate(runner.estimator, runner.workImage);
-  cv::circle(runner.workImage.image(), cv::Point(estimate.x, estimate.y), kMarkRadius, kMarkColour,
-             cv::FILLED, cv::LINE_8, 0);
-  state_->inspection->Save("VP mark.bmp", runner.workImage);
-  return estimate;
+  ImageHolder& work = state_->workImage;
+  work.Create(bgr.cols, bgr.rows, CV_8U, 3);
+  bgr.copyTo(work.image());
+  const double ms = TimedProcess(&estimator, work);
+  DrawEstimateMark(&work.image(), estimator.result().point);
+  state_->inspection->Save(kMarkBitmapName, work);
+  return FromResult(estimator.result(), ms);
 }
 
 Estimate EstimatorCore::RunFile(const std::string& path) {
   ThrowingDetectorErrors throwing;
   if (state_->inspecting()) cli::SetDebugSwitchForInspection(true);
-  cli::PictureEstimate estimate;
-  if (!cli::RunPicture(state_->runner, path, &estimate)) throw Unreadable(path);
-  return FromPictureEstimate(estimate);
+  StillRunResult run;
+  if (!state_->runner.Run(path, &run)) throw Unreadable(path);
+  return FromResult(run.estimate, run.Milliseconds());
 }
 
 std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, const std::string& name,
                                                  std::string* reason) {
   ThrowingDetectorErrors throwing;
   const std::string path = (std::filesystem::path(folder) / name).string();
-  cli::PictureEstimate e;
-  if (!cli::RunPicture(state_->runner, path, &e)) {
-    *reason = cli::UnreadablePictureReason(path);
+  StillRunResult run;
+  if (!state_->runner.Run(path, &run)) {
+    *reason = UnreadablePictureReason(path);
     return std::nullopt;
   }
-  cli::PictureRecord record;
+  Record record;
   record.name = name;
-  record.width = e.width;
-  record.height = e.height;
-  record.point = e.point;
-  record.score = e.score;
-  record.found = e.found;
-  record.ms = e.ms;
-  int gx = 0, gy = 0;
-  if (ReadGroundTruthIn(folder, name, &gx, &gy) != 0) {
+  record.width = run.width;
+  record.height = run.height;
+  record.estimate = FromResult(run.estimate, run.Milliseconds());
+  if (const auto truth = ScoreAgainstGroundTruth(folder, name, run.estimate.point)) {
     record.hasGroundTruth = true;
-    record.groundTruthX = gx;
-    record.groundTruthY = gy;
-    record.distance = PointDistance(gx, gy, e.point.x, e.point.y);
+    record.groundTruthX = truth->x;
+    record.groundTruthY = truth->y;
+    record.distance = truth->distance;
   }
-  return FromPictureRecord(record);
+  return record;
 }
 
 std::string InspectionFolderProblem(const std::string& folder) {
@@ -282,6 +268,7 @@ void ProgressLine::Finish() { state_->progress.Finish(); }
 ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
                           const std::string& csvPath) {
   std::vector<cli::PictureRecord> converted;
+  converted.reserve(records.size());
   for (const Record& record : records) converted.push_back(ToPictureRecord(record));
   std::ostringstream out, err;
   cli::Console console(out, err);
