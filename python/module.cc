@@ -61,7 +61,7 @@ cv::Mat PictureMat(const py::object& image, py::array* kept) {
           "estimate() takes a NumPy array as cv2.imread returns it, not " + TypeName(image));
   }
   py::array array = py::reinterpret_borrow<py::array>(image);
-  if (!array.dtype().is(py::dtype::of<uint8_t>())) {
+  if (!py::isinstance<py::array_t<uint8_t>>(array)) {
     Raise(PyExc_TypeError, "estimate() needs an 8-bit picture (dtype uint8), not dtype " +
                                py::str(array.dtype()).cast<std::string>());
   }
@@ -78,10 +78,13 @@ cv::Mat PictureMat(const py::object& image, py::array* kept) {
   if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX) {
     Raise(PyExc_ValueError, "estimate() got a picture too large to hold (" + Shape(array) + ")");
   }
-  const bool pixelsContiguous =
-      array.strides(1) == channels && (ndim == 2 || array.strides(2) == 1) && array.strides(0) > 0;
+  // Rows of whole pixels one after another, as cv::Mat holds them, are read in place.
+  const bool pixelsContiguous = array.strides(1) == channels &&
+                                (ndim == 2 || array.strides(2) == 1) &&
+                                array.strides(0) >= array.shape(1) * channels;
   *kept = pixelsContiguous ? array
                            : py::array::ensure(array, py::array::c_style | py::array::forcecast);
+  if (!*kept) Raise(PyExc_MemoryError, "estimate() could not copy the picture into rows");
   const int type = CV_MAKETYPE(CV_8U, static_cast<int>(channels));
   return cv::Mat(static_cast<int>(kept->shape(0)), static_cast<int>(kept->shape(1)), type,
                  const_cast<void*>(kept->data()), static_cast<size_t>(kept->strides(0)));
@@ -328,7 +331,7 @@ py::array_t<double> DetectLineSegmentsOf(const py::object& image, const SegmentS
           "detect_line_segments() takes a float64 NumPy array, not " + TypeName(image));
   }
   py::array array = py::reinterpret_borrow<py::array>(image);
-  if (!array.dtype().is(py::dtype::of<double>())) {
+  if (!py::isinstance<py::array_t<double>>(array)) {
     Raise(PyExc_TypeError, "detect_line_segments() needs a float64 gray picture, not dtype " +
                                py::str(array.dtype()).cast<std::string>() +
                                " (use gray.astype(numpy.float64))");
@@ -346,6 +349,8 @@ py::array_t<double> DetectLineSegmentsOf(const py::object& image, const SegmentS
   }
   const py::array_t<double, py::array::c_style> rows =
       py::array_t<double, py::array::c_style>::ensure(array);
+  if (!rows)
+    Raise(PyExc_MemoryError, "detect_line_segments() could not copy the picture into rows");
   std::vector<std::array<double, 7>> segments;
   {
     // A detector error comes back as std::runtime_error, which becomes RuntimeError.

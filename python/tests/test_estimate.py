@@ -36,6 +36,10 @@ LAYOUTS = {
     "every other pixel": lambda image: image[::2, ::2],
     "channels reversed": lambda image: image[:, :, ::-1],
     "fortran order": np.asfortranarray,
+    # Each row starts one pixel before the end of the row above (a sheared view, which cv::Mat
+    # cannot hold).
+    "overlapping rows": lambda image: np.lib.stride_tricks.as_strided(
+        image, strides=(image.strides[0] - 3, 3, 1), writeable=False),
 }
 
 CONTIGUOUS = ("bgr", "gray", "gray with one channel axis", "bgra")
