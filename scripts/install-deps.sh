@@ -15,6 +15,9 @@ packages=(
   fonts-noto-cjk
   bc  # scripts/batch-throughput.sh
   desktop-file-utils  # scripts/check-package.sh
+  # The Python module, its tests and the Dask batch (python/)
+  python3-dev pybind11-dev python3-numpy python3-opencv python3-pytest
+  python3-dask python3-distributed
 )
 
 missing=()
