@@ -18,6 +18,12 @@ namespace trellon {
 // (null: no inspection). A null output does nothing. Always returns 1.
 int ComputeOrientation(const cv::Mat& input, cv::Mat* output, Inspection* inspection);
 
+// The same orientations, computed only where the later steps read them: at the pixels that are
+// non-zero in `edges` (8-bit 1-channel, the input's size; the consistency filter reads these) and
+// one step down and right of them (where the long-line map puts an edge pixel; the vote reads
+// these). Every other pixel of `output` holds 0. Writes no bitmap. Returns 1.
+int ComputeOrientationAtEdges(const cv::Mat& input, const cv::Mat& edges, cv::Mat* output);
+
 }  // namespace trellon
 
 #endif  // TRELLON_PIPELINE_EDGE_ORIENTATION_H_

@@ -84,7 +84,13 @@ int LineEvidenceStage::Run(const PreprocessStage& preprocess) {
   if (inspection_->Enabled()) SaveHoughBitmap(edgeImage, inspection_);
   inspection_->WaitEvents(kStageWindowWaitMs);
 
-  ComputeOrientation(smoothed, &orientationImage.image(), inspection_);
+  // Only "phase.bmp" shows the whole orientation map; without it, the orientation is computed
+  // only at the pixels that the consistency filter and the vote read.
+  if (inspection_->Enabled()) {
+    ComputeOrientation(smoothed, &orientationImage.image(), inspection_);
+  } else {
+    ComputeOrientationAtEdges(smoothed, edgeImage, &orientationImage.image());
+  }
   edgeImage.image().copyTo(consistentEdgeImage.image());
   FilterByOrientationConsistency(orientationImage, edgeImage, &consistentEdgeImage.image(),
                                  kConsistencyWidth, kConsistencyLength);

@@ -30,7 +30,9 @@ class LineEvidenceStage {
   double cannyHighThreshold = 0;
   double cannyLowThreshold = 0;
   ImageHolder edgeImage;            // 8-bit: 255 on edges
-  ImageHolder orientationImage;     // 32-bit float: degrees 0..180
+  // 32-bit float: degrees 0..180. Without inspection output only at the edge pixels and one step
+  // down and right of them (the pixels later steps read), 0 elsewhere.
+  ImageHolder orientationImage;
   ImageHolder consistentEdgeImage;  // 8-bit: 255 on the edges that survive the consistency filter
   ImageHolder longLineImage;        // 8-bit: 255 on the pixels of the kept long components
   ImageHolder densityImage;         // 32-bit float: extended lines through each pixel
