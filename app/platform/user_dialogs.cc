@@ -17,14 +17,13 @@ std::string QtUserDialogs::BrowseForFolder(QWidget* owner, const std::string& ti
 std::optional<std::string> QtUserDialogs::OpenFile(const std::string& filter,
                                                    const std::string& defaultExtension,
                                                    const std::string& initialName) {
-  // No owner window, the file must exist; Qt's dialogs have no read-only box to hide.
+  // No owner window, the file must exist; Qt's dialogs have no read-only box to hide. The initial
+  // name, a pattern too ("*.avi"), goes into the file-name box as it is.
   QFileDialog dialog(nullptr, QString(), QString(),
                      QString::fromStdString(QtFilterFromPairs(filter)));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
-  if (initialName.find('*') == std::string::npos) {
-    dialog.selectFile(QString::fromStdString(initialName));
-  }
+  dialog.selectFile(QString::fromStdString(initialName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
 }

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QTreeView>
 
 #include "app/dialog_test_support.h"
@@ -23,6 +27,35 @@ TEST(UserDialogsTest, FilterPairsBecomeQtFilters) {
                         Case{"Videos|*.avi;*.wmv||", "Videos (*.avi *.wmv)"}, Case{"", ""}}) {
     EXPECT_EQ(QtFilterFromPairs(c.pairs), c.qt) << c.pairs;
   }
+}
+
+// The "AVI" button's open-file dialog, as the person sees it before touching it.
+TEST(UserDialogsTest, TheOpenFileDialogStartsWithTheInitialNameInItsFileNameBox) {
+  QString fileName;
+  QStringList filters;
+  QString suffix;
+  QFileDialog::FileMode mode = QFileDialog::AnyFile;
+  bool owned = true;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    filters = dialog->nameFilters();
+    suffix = dialog->defaultSuffix();
+    mode = dialog->fileMode();
+    owned = dialog->parentWidget() != nullptr;
+    dialog->reject();
+  });
+
+  QtUserDialogs dialogs;
+  EXPECT_EQ(dialogs.OpenFile("MyType Files (*.avi)|*.avi|All Files (*.*)|*.*||", "avi", "*.avi"),
+            std::nullopt);
+
+  EXPECT_EQ(fileName, "*.avi");
+  EXPECT_EQ(filters, QStringList({"MyType Files (*.avi)", "All Files (*)"}));
+  EXPECT_EQ(suffix, "avi");
+  EXPECT_EQ(mode, QFileDialog::ExistingFile) << "the file must exist";
+  EXPECT_FALSE(owned) << "no owner window";
 }
 
 TEST(UserDialogsTest, FolderChooserShowsTheSelectedFoldersPathOnItsStatusLine) {
