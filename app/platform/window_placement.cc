@@ -1,6 +1,7 @@
 #include "app/platform/window_placement.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <tuple>
 
@@ -39,6 +40,29 @@ std::optional<QPoint> FreeSpot(const QRect& workArea, const QRect& dialog,
   return std::nullopt;
 }
 
+// A cascade down `room`, `step` pixels a stage to the right and down (only down once the right
+// edge is reached, and the other way round): the first stage no placed window starts near, or,
+// every stage taken, the stage after as many as there are windows; none when `size` does not fit.
+std::optional<QPoint> Cascade(const QRect& room, const std::vector<QRect>& placed,
+                              const QSize& size, int step) {
+  if (room.width() < size.width() || room.height() < size.height()) return std::nullopt;
+  const int across = (room.width() - size.width()) / step;
+  const int down = (room.height() - size.height()) / step;
+  const int stages = 1 + std::max(across, down);
+  auto stageAt = [&](int stage) {
+    return room.topLeft() + QPoint(std::min(stage, across), std::min(stage, down)) * step;
+  };
+  for (int stage = 0; stage < stages; ++stage) {
+    const QPoint at = stageAt(stage);
+    // Taken also by a window of another size that starts a few pixels off: its title bar is there.
+    const bool taken = std::any_of(placed.begin(), placed.end(), [&](const QRect& rect) {
+      return std::abs(rect.left() - at.x()) < step && std::abs(rect.top() - at.y()) < step;
+    });
+    if (!taken) return at;
+  }
+  return stageAt(static_cast<int>(placed.size() % stages));
+}
+
 }  // namespace
 
 QPoint PlaceBesideDialog(const QRect& workArea, const QRect& dialog,
@@ -46,23 +70,13 @@ QPoint PlaceBesideDialog(const QRect& workArea, const QRect& dialog,
   if (const std::optional<QPoint> spot = FreeSpot(workArea, dialog, placed, size)) return *spot;
   step = std::max(1, step);
   for (const QRect& room : RoomsBeside(workArea, dialog)) {
-    if (room.width() < size.width() || room.height() < size.height()) continue;
-    const int stages =
-        1 + std::min((room.width() - size.width()) / step, (room.height() - size.height()) / step);
-    for (int stage = 0; stage < stages; ++stage) {
-      const QPoint at = room.topLeft() + QPoint(stage, stage) * step;
-      const bool taken = std::any_of(placed.begin(), placed.end(),
-                                     [&](const QRect& rect) { return rect.topLeft() == at; });
-      if (!taken) return at;
-    }
-    // Every stage taken: start the cascade again from the top.
-    return room.topLeft() + QPoint(1, 1) * step * static_cast<int>(placed.size() % stages);
+    if (const std::optional<QPoint> at = Cascade(room, placed, size, step)) return *at;
   }
-  const int x =
-      std::max(workArea.left(), std::min(dialog.right() + 1, workArea.right() + 1 - size.width()));
-  const int y =
-      std::max(workArea.top(), std::min(dialog.top(), workArea.bottom() + 1 - size.height()));
-  return QPoint(x, y);
+  // No room beside the dialog: over its right part, as far right as the work area allows.
+  const QPoint start(
+      std::max(workArea.left(), std::min(dialog.right() + 1, workArea.right() + 1 - size.width())),
+      std::max(workArea.top(), std::min(dialog.top(), workArea.bottom() + 1 - size.height())));
+  return Cascade(QRect(start, workArea.bottomRight()), placed, size, step).value_or(start);
 }
 
 }  // namespace trellon

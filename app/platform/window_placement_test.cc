@@ -1,5 +1,5 @@
-// Placing windows beside the dialog: free spots in reading order, a cascade clear of the dialog when
-// the room is too small for them side by side, and a screen too small for any room.
+// Placing windows beside the dialog: free spots in reading order, a cascade clear of the dialog
+// when the room is too small for them side by side, and a screen too small for any room.
 #include "app/platform/window_placement.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +80,16 @@ TEST(WindowPlacementTest, WithNoRoomBesideTheDialogTheWindowStaysOnTheWorkArea) 
   // on the work area.
   const QRect screen(0, 0, 1024, 768);
   const QRect dialog(0, 0, 2300, 1250);
-  const QRect rect(PlaceBesideDialog(screen, dialog, {}, QSize(642, 549), kStep), QSize(642, 549));
-  EXPECT_TRUE(screen.contains(rect)) << Describe(rect);
+  const std::vector<QRect> placed = PlaceAll(screen, dialog, QSize(642, 549), 6);
+  EXPECT_EQ(placed.front().topLeft(), QPoint(1024 - 642, 0));
+  for (size_t i = 0; i < placed.size(); ++i) {
+    EXPECT_TRUE(screen.contains(placed[i])) << Describe(placed[i]);
+    if (i > 0) EXPECT_EQ(placed[i].topLeft(), placed[i - 1].topLeft() + QPoint(0, kStep)) << i;
+  }
+  // The flood-fill mask's window, two pixels wider, takes the next stage all the same.
+  const QRect mask(PlaceBesideDialog(screen, dialog, {placed.front()}, QSize(644, 551), kStep),
+                   QSize(644, 551));
+  EXPECT_EQ(mask.top(), kStep) << Describe(mask);
   // A window larger than the work area keeps its top-left corner on it.
   EXPECT_EQ(PlaceBesideDialog(screen, dialog, {}, QSize(1500, 900), kStep), QPoint(0, 0));
 }
