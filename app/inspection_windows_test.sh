@@ -4,18 +4,27 @@
 # dialog, none over it, each as wide as its picture; they take the keyboard (zoom changes what
 # "VP estimation" shows); its close button closes it and Alt+F4 closes "canny", each alone, and the
 # program runs on; the next run opens them again where they were, and a window the person moved
-# stays there, also when the windows are made anew. Exit 77 (skipped) without the tools. Arguments: the program, trellon-scenes.
+# stays there, also when the windows are made anew. Arguments: the program, trellon-scenes.
+# Exit 77 (skipped) without the tools.
 set -u
 program="$(realpath "$1")"
 scenes="$(realpath "$2")"
-for tool in xvfb-run xdotool openbox xwininfo xprop xwd; do
+for tool in Xvfb xdotool openbox xwininfo xprop xwd; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed (scripts/install-deps.sh installs it)"
     exit 77
   fi
 done
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+xvfb=""
+openbox=""
+# shellcheck disable=SC2317  # run by the trap
+cleanup() {
+  # shellcheck disable=SC2086  # either may be empty
+  [ -n "$openbox$xvfb" ] && kill $openbox $xvfb 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 export TRELLON_OUTPUT_DIR="$work/output"
 # The dialog lists its fixed start folder at start; relative, it resolves in the working directory.
 "$scenes" --count 2 "$work/run/D:/Research/보도검출/논문쓰자/Experiment/time" >/dev/null || exit 1
@@ -74,7 +83,7 @@ overlap() {  # two rectangles, 8 numbers
 
 timeout 10 bash -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do
   sleep 0.1; done' || fail "openbox did not start"
-cd "$work/run"
+cd "$work/run" || exit 1
 "$program" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
 dialog="$(wait_visible Trellon)" || exit 1
@@ -115,7 +124,7 @@ echo "zoom in changed the picture of \"VP estimation\""
 
 # Its close button, at the right end of its title bar.
 read -r l t r b < <(client_rect "$vp")
-read -r fl ft fr fb < <(frame_rect "$vp")
+read -r _ ft _ _ < <(frame_rect "$vp")
 xdotool mousemove $((r - 10)) $(((ft + t) / 2)) click 1
 wait_gone "VP estimation"
 alive "after the close button of \"VP estimation\""
@@ -175,16 +184,25 @@ done
 fail "program still running 10 s after Escape"
 SESSION
 
-cat >"$work/xsession.sh" <<'XSESSION'
+# An X server on a display number it picks itself (no race with other servers starting at the
+# same time), with openbox on it, for the session.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
+xvfb=$!
+for _ in $(seq 1 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+if ! [ -s "$work/display" ]; then
+  echo "Xvfb did not start"
+  cat "$work/xvfb.txt"
+  kill "$xvfb" 2>/dev/null
+  exit 1
+fi
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 openbox --sm-disable >/dev/null 2>&1 &
-bash "$@"
-status=$?
-kill %1 2>/dev/null
-exit "$status"
-XSESSION
-
-xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/xsession.sh" "$work/session.sh" "$program" \
-  "$work"
+openbox=$!
+bash "$work/session.sh" "$program" "$work"
 status=$?
 if [ "$status" -ne 0 ]; then
   echo "--- program stderr"
