@@ -84,7 +84,9 @@ TEST(WindowPlacementTest, WithNoRoomBesideTheDialogTheWindowStaysOnTheWorkArea) 
   EXPECT_EQ(placed.front().topLeft(), QPoint(1024 - 642, 0));
   for (size_t i = 0; i < placed.size(); ++i) {
     EXPECT_TRUE(screen.contains(placed[i])) << Describe(placed[i]);
-    if (i > 0) EXPECT_EQ(placed[i].topLeft(), placed[i - 1].topLeft() + QPoint(0, kStep)) << i;
+    if (i > 0) {
+      EXPECT_EQ(placed[i].topLeft(), placed[i - 1].topLeft() + QPoint(0, kStep)) << i;
+    }
   }
   // The flood-fill mask's window, two pixels wider, takes the next stage all the same.
   const QRect mask(PlaceBesideDialog(screen, dialog, {placed.front()}, QSize(644, 551), kStep),
