@@ -15,6 +15,7 @@ constexpr int kStep = 24;
 std::vector<QRect> PlaceAll(const QRect& workArea, const QRect& dialog, const QSize& size,
                             int count) {
   std::vector<QRect> placed;
+  placed.reserve(count);
   for (int i = 0; i < count; ++i) {
     placed.emplace_back(PlaceBesideDialog(workArea, dialog, placed, size, kStep), size);
   }
