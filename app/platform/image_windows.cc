@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/platform/window_placement.h"
 
@@ -70,10 +71,13 @@ void ImageWindows::Arrange(const std::string& name) {
 
 void ImageWindows::FitToPicture(QWidget& window) {
   const QGraphicsView* view = window.findChild<QGraphicsView*>();
-  const int pictureWidth = view->sizeHint().width();
-  for (QWidget* bar : {static_cast<QWidget*>(window.findChild<QToolBar*>()),
-                       static_cast<QWidget*>(window.findChild<QStatusBar*>())}) {
-    if (bar != nullptr) bar->setMaximumWidth(pictureWidth);
+  QToolBar* toolbar = window.findChild<QToolBar*>();
+  // A picture a few pixels wide still leaves the toolbar its extension button and first action.
+  const int width = std::max(view->sizeHint().width(),
+                             toolbar != nullptr ? toolbar->minimumSizeHint().width() : 0);
+  for (QWidget* bar :
+       {static_cast<QWidget*>(toolbar), static_cast<QWidget*>(window.findChild<QStatusBar*>())}) {
+    if (bar != nullptr) bar->setMaximumWidth(width);
   }
   if (window.layout() != nullptr) window.layout()->activate();
 }

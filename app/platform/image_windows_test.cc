@@ -45,6 +45,11 @@ TEST(ImageWindowsTest, SizedToThePicturePlacedBesideTheDialogAndKeptWhereMoved) 
 
   Show(windows, "first", 320, 240);
   EXPECT_EQ(first->width(), 320) << "follows its picture";
+  Show(windows, "tiny", 1, 1);
+  QWidget* tiny = FindImageWindow("tiny");
+  ASSERT_NE(tiny, nullptr);
+  EXPECT_GT(tiny->width(), 20) << "room for the toolbar's extension button";
+  EXPECT_LT(tiny->width(), 160);
 
   const QPoint moved = work.bottomRight() - QPoint(400, 400);
   first->move(moved);
