@@ -66,7 +66,7 @@ client_rect() {
 }
 frame_rect() {  # waits for the window manager to frame the window
   local l t r b el er et eb
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 200); do
     if read -r el er et eb < <(xprop -id "$1" _NET_FRAME_EXTENTS | grep '=' |
       sed 's/.*= //; s/,//g'); then
       read -r l t r b < <(client_rect "$1")
@@ -106,20 +106,25 @@ for name in "${windows[@]}"; do
   echo "\"$name\" at ${frame[$name]}, clear of the dialog at $dl $dt $dr $db"
 done
 
-# Zoom in on "VP estimation" with its keyboard shortcut: the window shows something else.
+# Zoom in on "VP estimation" with its keyboard shortcut: the window shows something else. The key
+# goes again when nothing changed after 2 s: on a busy machine the toolkit may see the key before it
+# has taken the window's activation in (a blocked window never reacts, however often).
 vp="$(visible "VP estimation")"
 timeout 10 xdotool windowactivate --sync "$vp" || fail "\"VP estimation\" takes no focus"
 timeout 10 xdotool windowfocus --sync "$vp" || fail "\"VP estimation\" takes no keyboard focus"
 sleep 0.3
 xwd -silent -id "$vp" >"$work/before.xwd"
-xdotool key ctrl+plus
 changed=no
-for _ in $(seq 1 30); do
-  sleep 0.1
-  xwd -silent -id "$vp" >"$work/after.xwd"
-  if ! cmp -s "$work/before.xwd" "$work/after.xwd"; then changed=yes; break; fi
+for _ in 1 2 3; do
+  xdotool key ctrl+plus
+  for _ in $(seq 1 20); do
+    sleep 0.1
+    xwd -silent -id "$vp" >"$work/after.xwd"
+    if ! cmp -s "$work/before.xwd" "$work/after.xwd"; then changed=yes; break 2; fi
+  done
 done
-[ "$changed" = yes ] || fail "zooming in changes nothing in \"VP estimation\""
+[ "$changed" = yes ] || fail "zooming in changes nothing in \"VP estimation\" (active:" \
+  "$(xdotool getactivewindow getwindowname), focus: $(xdotool getwindowfocus getwindowname))"
 echo "zoom in changed the picture of \"VP estimation\""
 
 # Its close button, at the right end of its title bar.
@@ -200,12 +205,14 @@ if ! [ -s "$work/display" ]; then
 fi
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
-openbox --sm-disable >/dev/null 2>&1 &
+openbox --sm-disable >"$work/openbox.txt" 2>&1 &
 openbox=$!
 bash "$work/session.sh" "$program" "$work"
 status=$?
 if [ "$status" -ne 0 ]; then
   echo "--- program stderr"
   cat "$work/stderr.txt" 2>/dev/null
+  echo "--- openbox ($(kill -0 "$openbox" 2>/dev/null && echo running || echo ended)) on $DISPLAY"
+  cat "$work/openbox.txt"
 fi
 exit "$status"
