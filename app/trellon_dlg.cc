@@ -53,6 +53,9 @@ CTrellonDlg::CTrellonDlg(DialogServices services)
   m_pWorkImage = std::make_unique<ImageHolder>();
   m_pInspection = services_.inspection ? std::move(services_.inspection)
                                        : std::make_unique<GuiInspection>(OutputFolder());
+  if (auto* windows = dynamic_cast<GuiInspection*>(m_pInspection.get())) {
+    windows->PlaceWindowsBeside(this);
+  }
   m_pEstimator = std::make_unique<VanishingPointEstimator>(m_pInspection.get());
   m_pAviCapture = std::make_unique<VideoFileSlot>();
   if (!services_.dialogs) services_.dialogs = std::make_shared<QtUserDialogs>();

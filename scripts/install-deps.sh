@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   clang-tidy  # make lint
   xvfb xauth xdotool
+  openbox x11-utils x11-apps  # a window manager, xwininfo and xprop, xwd: app/inspection_windows_test.sh
   fonts-noto-cjk
   bc  # scripts/batch-throughput.sh
   desktop-file-utils  # scripts/check-package.sh
