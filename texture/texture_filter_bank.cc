@@ -1,0 +1,182 @@
+#include "texture/texture_filter_bank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <opencv2/imgproc.hpp>
+
+namespace trellon {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Carrier wavelength on each level, in that level's pixels: 4, so 8 and 16 pixels of the working
+// picture, the spacing of joints, tracks and grain seen at walking distance.
+constexpr double kWavelength = 4.0;
+// Envelope widths: short across the stripes (one band, 0.35 wavelength) and long along them (one
+// wavelength), so a kernel is selective in orientation (about 6 degrees of energy half-width).
+constexpr double kSigmaAcross = 0.35 * kWavelength;
+constexpr double kSigmaAlong = kWavelength;
+// A pixel whose strongest orientation's energy, both levels summed, is below this (squared grey
+// levels) has no texture: unit-norm kernels give white noise of standard deviation 0.7 grey
+// levels this much, and flat areas only DFT rounding, far below.
+constexpr float kFlatEnergy = 0.5f;
+// Confidence compares the strongest energy with the mean of the next ones: 2nd to 5th, about
+// 60 degrees of orientations around a clean stripe's peak.
+constexpr int kConfidenceRivals = 4;
+
+// Places `kernel` (CV_32FC2, centre at its middle) into a dftSize image so that the circular
+// convolution's output for the padded picture's pixel (r + x, r + y) lands at (x, y): the level's
+// pixels come out in the first rows and columns, and the inverse DFT need not compute the rest.
+cv::Mat KernelSpectrum(const cv::Mat& kernel, cv::Size dftSize) {
+  cv::Mat placed(dftSize, CV_32FC2, cv::Scalar::all(0));
+  const float scale = 1.0f / static_cast<float>(dftSize.area());  // the inverse DFT's 1 / N
+  for (int y = 0; y < kernel.rows; ++y) {
+    for (int x = 0; x < kernel.cols; ++x) {
+      // Tap (dx, dy) in -r..r goes to (dx - r, dy - r) modulo the size: the shift by r moves the
+      // output up and left by the padding.
+      const int px = (x - 2 * kTextureKernelRadius + dftSize.width) % dftSize.width;
+      const int py = (y - 2 * kTextureKernelRadius + dftSize.height) % dftSize.height;
+      placed.at<cv::Vec2f>(py, px) = kernel.at<cv::Vec2f>(y, x) * scale;
+    }
+  }
+  cv::Mat spectrum;
+  cv::dft(placed, spectrum, cv::DFT_COMPLEX_OUTPUT);
+  return spectrum;
+}
+
+}  // namespace
+
+cv::Mat TextureFilterBank::Kernel(int k) {
+  const double phi = k * kTextureOrientationStepDegrees * kPi / 180.0;
+  const double c = std::cos(phi), s = std::sin(phi);
+  const int n = kTextureKernelSize, r = kTextureKernelRadius;
+  std::vector<double> envelope(n * n);
+  std::vector<std::complex<double>> wave(n * n);
+  double envelopeSum = 0;
+  std::complex<double> waveSum = 0;
+  for (int y = -r; y <= r; ++y) {
+    for (int x = -r; x <= r; ++x) {
+      const double a = x * c + y * s, b = -x * s + y * c;
+      const double e = std::exp(-a * a / (2 * kSigmaAcross * kSigmaAcross) -
+                                b * b / (2 * kSigmaAlong * kSigmaAlong));
+      const int i = (y + r) * n + (x + r);
+      envelope[i] = e;
+      wave[i] = e * std::polar(1.0, 2 * kPi * a / kWavelength);
+      envelopeSum += e;
+      waveSum += wave[i];
+    }
+  }
+  // Subtracting the envelope times the carrier's mean leaves no response to flat areas.
+  const std::complex<double> offset = waveSum / envelopeSum;
+  double norm = 0;
+  for (int i = 0; i < n * n; ++i) {
+    wave[i] -= offset * envelope[i];
+    norm += std::norm(wave[i]);
+  }
+  norm = std::sqrt(norm);
+  cv::Mat kernel(n, n, CV_32FC2);
+  for (int i = 0; i < n * n; ++i) {
+    kernel.at<cv::Vec2f>(i / n, i % n) = cv::Vec2f(static_cast<float>(wave[i].real() / norm),
+                                                   static_cast<float>(wave[i].imag() / norm));
+  }
+  return kernel;
+}
+
+TextureFilterBank::TextureFilterBank() {
+  BuildLevel(cv::Size(kTextureWorkingWidth / 2, kTextureWorkingHeight / 2), &fine_);
+  BuildLevel(cv::Size(kTextureWorkingWidth / 4, kTextureWorkingHeight / 4), &coarse_);
+}
+
+void TextureFilterBank::BuildLevel(cv::Size size, Level* level) {
+  level->size = size;
+  level->dftSize = cv::Size(cv::getOptimalDFTSize(size.width + 2 * kTextureKernelRadius),
+                            cv::getOptimalDFTSize(size.height + 2 * kTextureKernelRadius));
+  for (int k = 0; k < kTextureOrientations; ++k) {
+    level->kernelSpectra[k] = KernelSpectrum(Kernel(k), level->dftSize);
+    level->energy[k].create(size, CV_32F);
+  }
+}
+
+double TextureFilterBank::FilterLevel(const cv::Mat& picture, Level* level) {
+  const int r = kTextureKernelRadius;
+  // Mirror padding (the edge pixel repeated) keeps the picture's border from looking like an
+  // edge; the DFT's extra size is mirrored too, and no output needed wraps around into it.
+  cv::copyMakeBorder(picture, level->padded, r, level->dftSize.height - picture.rows - r, r,
+                     level->dftSize.width - picture.cols - r, cv::BORDER_REFLECT);
+  cv::dft(level->padded, level->spectrum, cv::DFT_COMPLEX_OUTPUT);
+  double total = 0;
+  for (int k = 0; k < kTextureOrientations; ++k) {
+    cv::mulSpectrums(level->spectrum, level->kernelSpectra[k], level->product, 0);
+    cv::dft(level->product, level->response, cv::DFT_INVERSE, level->size.height);
+    for (int y = 0; y < level->size.height; ++y) {
+      const cv::Vec2f* in = level->response.ptr<cv::Vec2f>(y);
+      float* out = level->energy[k].ptr<float>(y);
+      for (int x = 0; x < level->size.width; ++x) {
+        out[x] = in[x][0] * in[x][0] + in[x][1] * in[x][1];
+      }
+    }
+    total += cv::sum(level->energy[k])[0];
+  }
+  return total / (static_cast<double>(kTextureOrientations) * level->size.area());
+}
+
+void TextureFilterBank::Analyse(const cv::Mat& gray, TextureField* field) {
+  CV_Assert(gray.type() == CV_32F && gray.cols == kTextureWorkingWidth &&
+            gray.rows == kTextureWorkingHeight);
+  // Exact halvings: area interpolation is the 2x2 mean.
+  cv::resize(gray, fineGray_, fine_.size, 0, 0, cv::INTER_AREA);
+  cv::resize(fineGray_, coarseGray_, coarse_.size, 0, 0, cv::INTER_AREA);
+  const double fineMean = FilterLevel(fineGray_, &fine_);
+  const double coarseMean = FilterLevel(coarseGray_, &coarse_);
+  for (int k = 0; k < kTextureOrientations; ++k) {
+    cv::resize(coarse_.energy[k], coarseUp_[k], fine_.size, 0, 0, cv::INTER_LINEAR);
+  }
+  // Each level's maps divided by their common mean, so both scales weigh alike whatever the
+  // picture's contrast.
+  const float fineScale = fineMean > 0 ? static_cast<float>(1.0 / fineMean) : 0.0f;
+  const float coarseScale = coarseMean > 0 ? static_cast<float>(1.0 / coarseMean) : 0.0f;
+
+  field->orientation.create(fine_.size, CV_32F);
+  field->confidence.create(fine_.size, CV_32F);
+  std::array<const float*, kTextureOrientations> fineRow, coarseRow;
+  std::array<float, kTextureOrientations> e, sorted;
+  for (int y = 0; y < fine_.size.height; ++y) {
+    for (int k = 0; k < kTextureOrientations; ++k) {
+      fineRow[k] = fine_.energy[k].ptr<float>(y);
+      coarseRow[k] = coarseUp_[k].ptr<float>(y);
+    }
+    float* orientation = field->orientation.ptr<float>(y);
+    float* confidence = field->confidence.ptr<float>(y);
+    for (int x = 0; x < fine_.size.width; ++x) {
+      int best = 0;
+      float rawBest = 0;
+      for (int k = 0; k < kTextureOrientations; ++k) {
+        e[k] = fineRow[k][x] * fineScale + coarseRow[k][x] * coarseScale;
+        if (e[k] > e[best]) best = k;
+        rawBest = std::max(rawBest, fineRow[k][x] + coarseRow[k][x]);
+      }
+      // A parabola through the peak and its two cyclic neighbours places the peak between them.
+      const float before = e[(best + kTextureOrientations - 1) % kTextureOrientations];
+      const float after = e[(best + 1) % kTextureOrientations];
+      const float curvature = before - 2 * e[best] + after;
+      const float offset = curvature < 0 ? 0.5f * (before - after) / curvature : 0.0f;
+      float theta = static_cast<float>((best + offset) * kTextureOrientationStepDegrees + 90.0);
+      theta = std::fmod(theta + 360.0f, 180.0f);
+      orientation[x] = theta;
+      if (rawBest < kFlatEnergy || e[best] <= 0) {
+        confidence[x] = 0;
+        continue;
+      }
+      sorted = e;
+      std::partial_sort(sorted.begin(), sorted.begin() + 1 + kConfidenceRivals, sorted.end(),
+                        std::greater<float>());
+      float rivals = 0;
+      for (int i = 1; i <= kConfidenceRivals; ++i) rivals += sorted[i];
+      confidence[x] = 1.0f - rivals / (kConfidenceRivals * sorted[0]);
+    }
+  }
+}
+
+}  // namespace trellon

@@ -1,0 +1,85 @@
+// The texture vote: voters (a position and a line direction) support the candidate points above
+// them that lie along their direction; a candidate's score sums, over 36 direction bins of 5
+// degrees, the square root of the bin's votes, so that many differently oriented textures meeting
+// at a point beat one strong line.
+//
+// Coordinates are those of the 320x240 working picture, pixel centres at whole numbers, y down;
+// directions in degrees 0..180 as in texture_filter_bank.h. Candidates form a grid of step 4:
+// x = 12, 16, ..., 304 (74 columns), y = 0, 4, ..., 212 (54 rows, the top nine tenths).
+#ifndef TRELLON_TEXTURE_TEXTURE_VOTE_H_
+#define TRELLON_TEXTURE_TEXTURE_VOTE_H_
+
+#include <array>
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "texture/texture_filter_bank.h"
+
+namespace trellon {
+
+constexpr int kTextureGridStep = 4;
+constexpr int kTextureGridLeft = 12;
+constexpr int kTextureGridColumns = 74;
+constexpr int kTextureGridRows = 54;
+constexpr int kTextureDirectionBins = 36;
+constexpr float kTextureBinDegrees = 180.0f / kTextureDirectionBins;
+
+struct TextureVoter {
+  float x = 0, y = 0;   // working-picture pixels
+  float direction = 0;  // degrees 0..180
+  float weight = 1;
+};
+
+// The confident pixels of a field: level-1 pixels at least 6 from the border whose confidence,
+// rescaled to 0..1 by its minimum and maximum over those pixels, exceeds 0.3. Each sits at
+// (2i + 0.5, 2j + 0.5) with weight 1. A field without any texture gives none.
+void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* voters);
+
+// The working-picture position of candidate (column, row).
+inline cv::Point2f TextureCandidate(int column, int row) {
+  return cv::Point2f(static_cast<float>(kTextureGridLeft + kTextureGridStep * column),
+                     static_cast<float>(kTextureGridStep * row));
+}
+
+// The bin of a direction (0..180 degrees).
+int TextureDirectionBin(float direction);
+
+// One voter's vote for one candidate, its direction taken as given: exp(-g^2 / (2 * 5^2)) for
+// the angle g (degrees) between the direction and the way from the voter to the candidate, when
+// the candidate lies above the voter, 20 to 140 pixels away, and g is at most 15; else 0.
+float TextureVoteFor(float voterX, float voterY, float direction, cv::Point2f candidate);
+
+// The stamp vote: every voter on the level-1 pixel grid adds its precomputed stamp (its vote over
+// the candidate grid, made with the centre direction of its bin) into its bin's map. Voters off
+// that grid are first moved to the nearest level-1 pixel centre.
+class TextureVote {
+ public:
+  // Builds the stamps of all bins and sub-cell positions, once.
+  TextureVote();
+
+  // Scores the candidates: `score` becomes CV_32F kTextureGridRows x kTextureGridColumns.
+  void Score(const std::vector<TextureVoter>& voters, cv::Mat* score);
+
+  // The votes of one bin from the latest Score (CV_32F, grid size).
+  const cv::Mat& BinVotes(int bin) const { return bins_[bin]; }
+
+ private:
+  // One stamp: for each grid-row offset, a run of column offsets and their votes.
+  struct StampRow {
+    int rowOffset = 0;    // candidate row minus the voter's cell row (0 or less)
+    int firstColumn = 0;  // candidate column minus the voter's cell column, of values[0]
+    std::vector<float> values;
+  };
+  using Stamp = std::vector<StampRow>;
+  // Stamps by bin and sub-cell (0..3: x offset 0.5 or 2.5, y offset 0.5 or 2.5 within a cell).
+  std::array<std::array<Stamp, 4>, kTextureDirectionBins> stamps_;
+  std::array<cv::Mat, kTextureDirectionBins> bins_;
+};
+
+// The grid cell of largest score refined separately in x and y by a parabola through its
+// neighbours (at most half a step), in working-picture pixels. False when nothing scored.
+bool TexturePeak(const cv::Mat& score, cv::Point2f* point, float* peakScore);
+
+}  // namespace trellon
+
+#endif  // TRELLON_TEXTURE_TEXTURE_VOTE_H_
