@@ -22,6 +22,10 @@ constexpr double kSigmaAlong = kWavelength;
 // levels) has no texture: unit-norm kernels give white noise of standard deviation 0.7 grey
 // levels this much, and flat areas only DFT rounding, far below.
 constexpr float kFlatEnergy = 0.5f;
+// Kernel spectrum entries smaller than this share of the largest are left out of the products:
+// a band-pass kernel's spectrum is a narrow bump, and what is left out changes no energy by more
+// than single-precision rounding does.
+constexpr double kNegligibleSpectrum = 1e-4;
 // Confidence compares the strongest energy with the mean of the next ones: 2nd to 5th, about
 // 60 degrees of orientations around a clean stripe's peak.
 constexpr int kConfidenceRivals = 4;
@@ -48,7 +52,7 @@ cv::Mat KernelSpectrum(const cv::Mat& kernel, cv::Size dftSize) {
 
 }  // namespace
 
-cv::Mat TextureFilterBank::Kernel(int k) {
+cv::Mat TextureFilterBank::Kernel(int k, double shift) {
   const double phi = k * kTextureOrientationStepDegrees * kPi / 180.0;
   const double c = std::cos(phi), s = std::sin(phi);
   const int n = kTextureKernelSize, r = kTextureKernelRadius;
@@ -58,7 +62,7 @@ cv::Mat TextureFilterBank::Kernel(int k) {
   std::complex<double> waveSum = 0;
   for (int y = -r; y <= r; ++y) {
     for (int x = -r; x <= r; ++x) {
-      const double a = x * c + y * s, b = -x * s + y * c;
+      const double a = (x - shift) * c + (y - shift) * s, b = -(x - shift) * s + (y - shift) * c;
       const double e = std::exp(-a * a / (2 * kSigmaAcross * kSigmaAcross) -
                                 b * b / (2 * kSigmaAlong * kSigmaAlong));
       const int i = (y + r) * n + (x + r);
@@ -85,17 +89,37 @@ cv::Mat TextureFilterBank::Kernel(int k) {
 }
 
 TextureFilterBank::TextureFilterBank() {
-  BuildLevel(cv::Size(kTextureWorkingWidth / 2, kTextureWorkingHeight / 2), &fine_);
-  BuildLevel(cv::Size(kTextureWorkingWidth / 4, kTextureWorkingHeight / 4), &coarse_);
+  // The fine level keeps its even pixels, the field's points. A coarse pixel i sits at fine
+  // coordinate 2i + 0.5, a quarter of its own pixel past the field point 2i: its kernels are
+  // centred a quarter pixel forward, which moves the convolution's output a quarter pixel back.
+  BuildLevel(cv::Size(kTextureWorkingWidth / 2, kTextureWorkingHeight / 2), 2, 0.0, &fine_);
+  BuildLevel(cv::Size(kTextureWorkingWidth / 4, kTextureWorkingHeight / 4), 1, 0.25, &coarse_);
 }
 
-void TextureFilterBank::BuildLevel(cv::Size size, Level* level) {
+void TextureFilterBank::BuildLevel(cv::Size size, int fold, double shift, Level* level) {
   level->size = size;
-  level->dftSize = cv::Size(cv::getOptimalDFTSize(size.width + 2 * kTextureKernelRadius),
-                            cv::getOptimalDFTSize(size.height + 2 * kTextureKernelRadius));
+  level->fold = fold;
+  // Even sizes whose halves are fast DFT sizes too.
+  const auto dftLength = [fold](int length) {
+    return fold * cv::getOptimalDFTSize((length + 2 * kTextureKernelRadius + fold - 1) / fold);
+  };
+  level->dftSize = cv::Size(dftLength(size.width), dftLength(size.height));
+  const cv::Size small(level->dftSize.width / fold, level->dftSize.height / fold);
   for (int k = 0; k < kTextureOrientations; ++k) {
-    level->kernelSpectra[k] = KernelSpectrum(Kernel(k), level->dftSize);
-    level->energy[k].create(size, CV_32F);
+    const cv::Mat spectrum = KernelSpectrum(Kernel(k, shift), level->dftSize);
+    double largest = 0;
+    cv::minMaxLoc(spectrum.reshape(1), nullptr, &largest);
+    std::vector<Level::Tap>& taps = level->kernelTaps[k];
+    taps.clear();
+    for (int y = 0; y < spectrum.rows; ++y) {
+      for (int x = 0; x < spectrum.cols; ++x) {
+        const cv::Vec2f g = spectrum.at<cv::Vec2f>(y, x);
+        if (std::hypot(g[0], g[1]) < kNegligibleSpectrum * largest) continue;
+        taps.push_back({y * spectrum.cols + x, (y % small.height) * small.width + x % small.width,
+                        g[0], g[1]});
+      }
+    }
+    level->energy[k].create(kTextureFieldHeight, kTextureFieldWidth, CV_32F);
   }
 }
 
@@ -106,20 +130,34 @@ double TextureFilterBank::FilterLevel(const cv::Mat& picture, Level* level) {
   cv::copyMakeBorder(picture, level->padded, r, level->dftSize.height - picture.rows - r, r,
                      level->dftSize.width - picture.cols - r, cv::BORDER_REFLECT);
   cv::dft(level->padded, level->spectrum, cv::DFT_COMPLEX_OUTPUT);
+  const int fold = level->fold;
+  const cv::Size small(level->dftSize.width / fold, level->dftSize.height / fold);
+  level->folded.create(small, CV_32FC2);
   double total = 0;
+  const cv::Vec2f* spectrum = level->spectrum.ptr<cv::Vec2f>();
+  cv::Vec2f* folded = level->folded.ptr<cv::Vec2f>();
   for (int k = 0; k < kTextureOrientations; ++k) {
-    cv::mulSpectrums(level->spectrum, level->kernelSpectra[k], level->product, 0);
-    cv::dft(level->product, level->response, cv::DFT_INVERSE, level->size.height);
-    for (int y = 0; y < level->size.height; ++y) {
+    // Keeping every fold-th output sample is the inverse DFT of the product summed over its
+    // fold x fold aliases: multiply and fold in one pass.
+    level->folded.setTo(0);
+    for (const Level::Tap& tap : level->kernelTaps[k]) {
+      const cv::Vec2f f = spectrum[tap.source];
+      cv::Vec2f& out = folded[tap.target];
+      out[0] += f[0] * tap.re - f[1] * tap.im;
+      out[1] += f[0] * tap.im + f[1] * tap.re;
+    }
+    cv::dft(level->folded, level->response, cv::DFT_INVERSE, kTextureFieldHeight);
+    for (int y = 0; y < kTextureFieldHeight; ++y) {
       const cv::Vec2f* in = level->response.ptr<cv::Vec2f>(y);
       float* out = level->energy[k].ptr<float>(y);
-      for (int x = 0; x < level->size.width; ++x) {
+      for (int x = 0; x < kTextureFieldWidth; ++x) {
         out[x] = in[x][0] * in[x][0] + in[x][1] * in[x][1];
       }
     }
     total += cv::sum(level->energy[k])[0];
   }
-  return total / (static_cast<double>(kTextureOrientations) * level->size.area());
+  return total /
+         (static_cast<double>(kTextureOrientations) * kTextureFieldWidth * kTextureFieldHeight);
 }
 
 void TextureFilterBank::Analyse(const cv::Mat& gray, TextureField* field) {
@@ -130,26 +168,23 @@ void TextureFilterBank::Analyse(const cv::Mat& gray, TextureField* field) {
   cv::resize(fineGray_, coarseGray_, coarse_.size, 0, 0, cv::INTER_AREA);
   const double fineMean = FilterLevel(fineGray_, &fine_);
   const double coarseMean = FilterLevel(coarseGray_, &coarse_);
-  for (int k = 0; k < kTextureOrientations; ++k) {
-    cv::resize(coarse_.energy[k], coarseUp_[k], fine_.size, 0, 0, cv::INTER_LINEAR);
-  }
   // Each level's maps divided by their common mean, so both scales weigh alike whatever the
   // picture's contrast.
   const float fineScale = fineMean > 0 ? static_cast<float>(1.0 / fineMean) : 0.0f;
   const float coarseScale = coarseMean > 0 ? static_cast<float>(1.0 / coarseMean) : 0.0f;
 
-  field->orientation.create(fine_.size, CV_32F);
-  field->confidence.create(fine_.size, CV_32F);
+  field->orientation.create(kTextureFieldHeight, kTextureFieldWidth, CV_32F);
+  field->confidence.create(kTextureFieldHeight, kTextureFieldWidth, CV_32F);
   std::array<const float*, kTextureOrientations> fineRow, coarseRow;
-  std::array<float, kTextureOrientations> e, sorted;
-  for (int y = 0; y < fine_.size.height; ++y) {
+  std::array<float, kTextureOrientations> e;
+  for (int y = 0; y < kTextureFieldHeight; ++y) {
     for (int k = 0; k < kTextureOrientations; ++k) {
       fineRow[k] = fine_.energy[k].ptr<float>(y);
-      coarseRow[k] = coarseUp_[k].ptr<float>(y);
+      coarseRow[k] = coarse_.energy[k].ptr<float>(y);
     }
     float* orientation = field->orientation.ptr<float>(y);
     float* confidence = field->confidence.ptr<float>(y);
-    for (int x = 0; x < fine_.size.width; ++x) {
+    for (int x = 0; x < kTextureFieldWidth; ++x) {
       int best = 0;
       float rawBest = 0;
       for (int k = 0; k < kTextureOrientations; ++k) {
@@ -160,21 +195,29 @@ void TextureFilterBank::Analyse(const cv::Mat& gray, TextureField* field) {
       // A parabola through the peak and its two cyclic neighbours places the peak between them.
       const float before = e[(best + kTextureOrientations - 1) % kTextureOrientations];
       const float after = e[(best + 1) % kTextureOrientations];
-      const float curvature = before - 2 * e[best] + after;
-      const float offset = curvature < 0 ? 0.5f * (before - after) / curvature : 0.0f;
+      const float centre = e[best];
+      const float curvature = before - 2 * centre + after;
+      float offset = curvature < 0 ? 0.5f * (before - after) / curvature : 0.0f;
+      offset = std::clamp(offset, -0.5f, 0.5f);
       float theta = static_cast<float>((best + offset) * kTextureOrientationStepDegrees + 90.0);
-      theta = std::fmod(theta + 360.0f, 180.0f);
+      if (theta >= 180.0f) theta -= 180.0f;
+      if (theta < 0.0f) theta += 180.0f;
       orientation[x] = theta;
       if (rawBest < kFlatEnergy || e[best] <= 0) {
         confidence[x] = 0;
         continue;
       }
-      sorted = e;
-      std::partial_sort(sorted.begin(), sorted.begin() + 1 + kConfidenceRivals, sorted.end(),
-                        std::greater<float>());
+      // The strongest and its rivals: the largest 1 + kConfidenceRivals energies, by insertion.
+      std::array<float, 1 + kConfidenceRivals> top{};
+      for (int k = 0; k < kTextureOrientations; ++k) {
+        float value = e[k];
+        for (int i = 0; i <= kConfidenceRivals && value > 0; ++i) {
+          if (value > top[i]) std::swap(value, top[i]);
+        }
+      }
       float rivals = 0;
-      for (int i = 1; i <= kConfidenceRivals; ++i) rivals += sorted[i];
-      confidence[x] = 1.0f - rivals / (kConfidenceRivals * sorted[0]);
+      for (int i = 1; i <= kConfidenceRivals; ++i) rivals += top[i];
+      confidence[x] = 1.0f - rivals / (kConfidenceRivals * top[0]);
     }
   }
 }

@@ -9,8 +9,9 @@ namespace trellon {
 namespace {
 
 constexpr float kDegreesPerRadian = 57.2957795f;
-// Level-1 pixels this close to the border see the mirrored padding in their kernels' support.
-constexpr int kVoterMargin = 6;
+// Field points closer to the border than 6 fine-level pixels (3 field pixels) see the mirrored
+// padding in much of their kernels' support.
+constexpr int kVoterMargin = 3;
 // Rescaled confidence above which a pixel votes: about nine in ten pixels of a road picture.
 constexpr float kMinVoterConfidence = 0.3f;
 // When the confidence hardly varies over the picture (one clean pattern everywhere) rescaling
@@ -24,8 +25,8 @@ constexpr float kMaxVoteDistance = 140.0f;
 // and the width of the vote's Gaussian fall-off with that angle.
 constexpr float kMaxVoteAngle = 15.0f;
 constexpr float kVoteAngleSigma = 5.0f;
-// Level-1 pixel centres: 2i + 0.5 in working pixels; within a grid cell of 4 they sit at 0.5 or
-// 2.5.
+// Stamps sit at the fine-level pixel centres, 2i + 0.5 in working pixels: within a grid cell of 4
+// they lie at 0.5 or 2.5.
 constexpr float kVoterOffset = 0.5f;
 constexpr int kLevelWidth = kTextureWorkingWidth / 2, kLevelHeight = kTextureWorkingHeight / 2;
 // Stamps reach this many cells from the voter's cell, enough for kMaxVoteDistance.
@@ -49,7 +50,8 @@ void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* v
     const float* orientation = field.orientation.ptr<float>(j);
     for (int i = inner.x; i < inner.x + inner.width; ++i) {
       if (confidence[i] <= threshold) continue;
-      voters->push_back({2.0f * i + kVoterOffset, 2.0f * j + kVoterOffset, orientation[i], 1.0f});
+      voters->push_back({kTextureFieldStep * i + kTextureFieldOrigin,
+                         kTextureFieldStep * j + kTextureFieldOrigin, orientation[i], 1.0f});
     }
   }
 }
@@ -109,7 +111,7 @@ TextureVote::TextureVote() {
 void TextureVote::Score(const std::vector<TextureVoter>& voters, cv::Mat* score) {
   for (cv::Mat& bin : bins_) bin.setTo(0);
   for (const TextureVoter& voter : voters) {
-    // The nearest level-1 pixel centre, 2i + 0.5.
+    // The nearest fine-level pixel centre, 2i + 0.5.
     const int i =
         std::clamp(static_cast<int>(std::lround((voter.x - kVoterOffset) / 2)), 0, kLevelWidth - 1);
     const int j = std::clamp(static_cast<int>(std::lround((voter.y - kVoterOffset) / 2)), 0,

@@ -30,9 +30,9 @@ struct TextureVoter {
   float weight = 1;
 };
 
-// The confident pixels of a field: level-1 pixels at least 6 from the border whose confidence,
+// The confident points of a field: field pixels at least 3 from the border whose confidence,
 // rescaled to 0..1 by its minimum and maximum over those pixels, exceeds 0.3. Each sits at
-// (2i + 0.5, 2j + 0.5) with weight 1. A field without any texture gives none.
+// (4i + 0.5, 4j + 0.5) with weight 1. A field without any texture gives none.
 void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* voters);
 
 // The working-picture position of candidate (column, row).
@@ -49,9 +49,10 @@ int TextureDirectionBin(float direction);
 // the candidate lies above the voter, 20 to 140 pixels away, and g is at most 15; else 0.
 float TextureVoteFor(float voterX, float voterY, float direction, cv::Point2f candidate);
 
-// The stamp vote: every voter on the level-1 pixel grid adds its precomputed stamp (its vote over
-// the candidate grid, made with the centre direction of its bin) into its bin's map. Voters off
-// that grid are first moved to the nearest level-1 pixel centre.
+// The stamp vote: every voter adds its precomputed stamp (its vote over the candidate grid, made
+// with the centre direction of its bin, times its weight) into its bin's map. Stamps exist for
+// the fine-level pixel centres (2i + 0.5, 2j + 0.5), where the texture's voters sit; other voters
+// are first moved to the nearest of them (at most 0.71 pixels).
 class TextureVote {
  public:
   // Builds the stamps of all bins and sub-cell positions, once.
@@ -71,7 +72,8 @@ class TextureVote {
     std::vector<float> values;
   };
   using Stamp = std::vector<StampRow>;
-  // Stamps by bin and sub-cell (0..3: x offset 0.5 or 2.5, y offset 0.5 or 2.5 within a cell).
+  // Stamps by bin and sub-cell (0..3: x offset 0.5 or 2.5, y offset 0.5 or 2.5 within a grid
+  // cell).
   std::array<std::array<Stamp, 4>, kTextureDirectionBins> stamps_;
   std::array<cv::Mat, kTextureDirectionBins> bins_;
 };
