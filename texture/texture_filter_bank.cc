@@ -32,7 +32,7 @@ constexpr int kConfidenceRivals = 4;
 
 // Places `kernel` (CV_32FC2, centre at its middle) into a dftSize image so that the circular
 // convolution's output for the padded picture's pixel (r + x, r + y) lands at (x, y): the level's
-// pixels come out in the first rows and columns, and the inverse DFT need not compute the rest.
+// pixels come out in the first rows and columns.
 cv::Mat KernelSpectrum(const cv::Mat& kernel, cv::Size dftSize) {
   cv::Mat placed(dftSize, CV_32FC2, cv::Scalar::all(0));
   const float scale = 1.0f / static_cast<float>(dftSize.area());  // the inverse DFT's 1 / N
@@ -146,7 +146,9 @@ double TextureFilterBank::FilterLevel(const cv::Mat& picture, Level* level) {
       out[0] += f[0] * tap.re - f[1] * tap.im;
       out[1] += f[0] * tap.im + f[1] * tap.re;
     }
-    cv::dft(level->folded, level->response, cv::DFT_INVERSE, kTextureFieldHeight);
+    // The whole inverse: asked for only the first rows, OpenCV's complex inverse DFT drops the
+    // last rows of its input instead, where the spectrum's negative vertical frequencies lie.
+    cv::dft(level->folded, level->response, cv::DFT_INVERSE);
     for (int y = 0; y < kTextureFieldHeight; ++y) {
       const cv::Vec2f* in = level->response.ptr<cv::Vec2f>(y);
       float* out = level->energy[k].ptr<float>(y);
