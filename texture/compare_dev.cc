@@ -16,6 +16,7 @@
 
 #include "evaluation/ground_truth.h"
 #include "pipeline/vanishing_point_estimator.h"
+#include "texture/fused_estimator.h"
 #include "texture/texture_estimator.h"
 
 namespace {
@@ -57,11 +58,15 @@ int main(int argc, char** argv) {
   std::ofstream csv;
   if (!csvPath.empty()) {
     csv.open(csvPath);
-    csv << "folder,picture,method,x,y,found,truth_x,truth_y,error,ms\n";
+    csv << "folder,picture,method,x,y,found,truth_x,truth_y,error,ms,es,ts,ex,ey,tx,ty,escore,"
+           "tscore\n";
   }
 
   trellon::VanishingPointEstimator edges;
   trellon::TextureEstimator texture;
+  trellon::FusedEstimator fusedEstimator;
+  int edgeChoices = 0;
+  std::string detail;
   const std::vector<Method> methods = {
       {"edges",
        [&](const cv::Mat& picture) {
@@ -74,6 +79,18 @@ int main(int argc, char** argv) {
        [&](const cv::Mat& picture) {
          const trellon::TextureEstimate estimate = texture.Estimate(picture);
          return Outcome{estimate.point, estimate.found};
+       }},
+      {"fused",
+       [&](const cv::Mat& picture) {
+         const trellon::FusedResult result = fusedEstimator.Estimate(picture);
+         edgeChoices += result.fused.source == trellon::FusedSource::kEdges;
+         detail = std::to_string(result.fused.textureSupportForEdges) + ',' +
+                  std::to_string(result.fused.lineSupportForTexture) + ',' +
+                  std::to_string(result.edgesPoint.x) + ',' + std::to_string(result.edgesPoint.y) +
+                  ',' + std::to_string(result.texture.point.x) + ',' +
+                  std::to_string(result.texture.point.y) + ',' + std::to_string(result.edgesScore) +
+                  ',' + std::to_string(result.texture.score);
+         return Outcome{result.fused.point, result.fused.found};
        }},
   };
 
@@ -114,7 +131,8 @@ int main(int argc, char** argv) {
         if (csv) {
           csv << folder << ',' << kept[i] << ',' << method.name << ',' << outcome.point.x << ','
               << outcome.point.y << ',' << outcome.found << ',' << truths[i].x << ',' << truths[i].y
-              << ',' << error << ',' << ms.back() << '\n';
+              << ',' << error << ',' << ms.back() << ',' << detail << '\n';
+          detail.clear();
         }
       }
       double sum = 0;
@@ -127,9 +145,12 @@ int main(int argc, char** argv) {
       const double n = std::max<size_t>(1, errors.size());
       std::string label = std::filesystem::path(folder).filename().string();
       if (label.empty()) label = std::filesystem::path(folder).parent_path().filename().string();
-      std::printf("%-28s %-8s %8zu %6d %8.4f %8.4f %6.1f%% %6.1f%% %8.2f\n", label.c_str(),
+      std::printf("%-28s %-8s %8zu %6d %8.4f %8.4f %6.1f%% %6.1f%% %8.2f", label.c_str(),
                   method.name.c_str(), errors.size(), found, sum / n, Median(errors),
                   100.0 * within5 / n, 100.0 * within10 / n, Median(ms));
+      if (method.name == "fused") std::printf("  (edges chosen %d)", edgeChoices);
+      std::printf("\n");
+      edgeChoices = 0;
     }
   }
   return 0;

@@ -67,8 +67,13 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture,
   voters_.insert(voters_.end(), extraVoters.begin(), extraVoters.end());
   estimate.voters = static_cast<int>(voters_.size());
   vote_.Score(voters_, &score_);
+  double rawBest = 0;
+  cv::minMaxLoc(score_, nullptr, &rawBest);
   cv::Point2f peak;
-  if (!voters_.empty() && TexturePeak(score_, &peak, &estimate.score)) {
+  if (!voters_.empty() && rawBest > 0) {
+    SubtractChanceScore(voters_, &score_);
+    TexturePeak(score_, &peak, &estimate.score);
+    peak = refinement_.Refine(voters_, peak);
     estimate.point = PicturePoint(peak, picture.size());
     estimate.found = true;
   }

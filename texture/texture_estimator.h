@@ -45,8 +45,9 @@ class TextureEstimator {
   // texture's own, e.g. points along straight lines found by another method.
   TextureEstimate Estimate(const cv::Mat& picture, const std::vector<TextureVoter>& extraVoters);
 
-  // The latest estimate's candidate scores: CV_32F, 54 rows x 74 columns; candidate (c, r) sits
-  // at TextureCandidate(c, r) in the working picture. Empty before the first estimate.
+  // The latest estimate's candidate scores above chance: CV_32F, 54 rows x 74 columns; candidate
+  // (c, r) sits at TextureCandidate(c, r) in the working picture. Empty before the first estimate
+  // and after a picture it could not use.
   const cv::Mat& scoreMap() const { return score_; }
   // The latest estimate's voters, in working-picture coordinates.
   const std::vector<TextureVoter>& voters() const { return voters_; }
@@ -60,6 +61,7 @@ class TextureEstimator {
  private:
   TextureFilterBank bank_;
   TextureVote vote_;
+  TexturePeakRefinement refinement_;
   cv::Mat resized_, gray_, score_;
   TextureField field_;
   std::vector<TextureVoter> voters_;

@@ -23,9 +23,9 @@ constexpr double kSigmaAlong = kWavelength;
 // levels this much, and flat areas only DFT rounding, far below.
 constexpr float kFlatEnergy = 0.5f;
 // Kernel spectrum entries smaller than this share of the largest are left out of the products:
-// a band-pass kernel's spectrum is a narrow bump, and what is left out changes no energy by more
-// than single-precision rounding does.
-constexpr double kNegligibleSpectrum = 1e-4;
+// a band-pass kernel's spectrum is a narrow bump, so a fifth of the entries remain, and the
+// energies of clear stripes change by about a tenth of a percent.
+constexpr double kNegligibleSpectrum = 1e-3;
 // Confidence compares the strongest energy with the mean of the next ones: 2nd to 5th, about
 // 60 degrees of orientations around a clean stripe's peak.
 constexpr int kConfidenceRivals = 4;
@@ -152,11 +152,13 @@ double TextureFilterBank::FilterLevel(const cv::Mat& picture, Level* level) {
     for (int y = 0; y < kTextureFieldHeight; ++y) {
       const cv::Vec2f* in = level->response.ptr<cv::Vec2f>(y);
       float* out = level->energy[k].ptr<float>(y);
+      float rowTotal = 0;
       for (int x = 0; x < kTextureFieldWidth; ++x) {
         out[x] = in[x][0] * in[x][0] + in[x][1] * in[x][1];
+        rowTotal += out[x];
       }
+      total += rowTotal;
     }
-    total += cv::sum(level->energy[k])[0];
   }
   return total /
          (static_cast<double>(kTextureOrientations) * kTextureFieldWidth * kTextureFieldHeight);
@@ -213,9 +215,10 @@ void TextureFilterBank::Analyse(const cv::Mat& gray, TextureField* field) {
       std::array<float, 1 + kConfidenceRivals> top{};
       for (int k = 0; k < kTextureOrientations; ++k) {
         float value = e[k];
-        for (int i = 0; i <= kConfidenceRivals && value > 0; ++i) {
-          if (value > top[i]) std::swap(value, top[i]);
-        }
+        if (value <= top[kConfidenceRivals]) continue;
+        int i = kConfidenceRivals;
+        for (; i > 0 && value > top[i - 1]; --i) top[i] = top[i - 1];
+        top[i] = value;
       }
       float rivals = 0;
       for (int i = 1; i <= kConfidenceRivals; ++i) rivals += top[i];

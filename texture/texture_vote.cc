@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <opencv2/imgproc.hpp>
 
 namespace trellon {
@@ -32,6 +33,27 @@ constexpr int kLevelWidth = kTextureWorkingWidth / 2, kLevelHeight = kTextureWor
 // Stamps reach this many cells from the voter's cell, enough for kMaxVoteDistance.
 constexpr int kStampReach = static_cast<int>(kMaxVoteDistance / kTextureGridStep) + 1;
 
+// The refinement's window: points kRefineStep pixels apart, up to kRefineHalf steps from the grid
+// peak in x and in y, so 8 pixels, two grid steps: the grid peak's reach bias on walkway scenes is
+// 3 to 7 pixels. A parabola places the point between them.
+constexpr int kRefineStep = 2;
+constexpr int kRefineHalf = 4;
+constexpr int kRefineRadius = kRefineStep * kRefineHalf;
+constexpr int kRefineSide = 2 * kRefineHalf + 1;
+// Table entries for the vote as a function of sin^2 of the angle, 0 .. sin^2(15 degrees).
+constexpr int kSineTableSize = 4096;
+
+float VoteForAngle(float angle) {
+  return std::exp(-angle * angle / (2 * kVoteAngleSigma * kVoteAngleSigma));
+}
+
+// A parabola's vertex offset through three samples, within half a step; 0 at a plateau.
+float ParabolaOffset(float before, float centre, float after) {
+  const float curvature = before - 2 * centre + after;
+  if (!(curvature < 0)) return 0.0f;
+  return std::clamp(0.5f * (before - after) / curvature, -0.5f, 0.5f);
+}
+
 }  // namespace
 
 void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* voters) {
@@ -61,18 +83,19 @@ int TextureDirectionBin(float direction) {
   return std::clamp(bin, 0, kTextureDirectionBins - 1);
 }
 
-float TextureVoteFor(float voterX, float voterY, float direction, cv::Point2f candidate) {
+float TextureVoteFor(float voterX, float voterY, float direction, cv::Point2f candidate,
+                     float maxDistance) {
   const float dx = candidate.x - voterX, dy = candidate.y - voterY;
   if (dy >= 0) return 0;
   const float distance = std::hypot(dx, dy);
-  if (distance < kMinVoteDistance || distance > kMaxVoteDistance) return 0;
+  if (distance < kMinVoteDistance || distance > maxDistance) return 0;
   float way = std::atan2(dy, dx) * kDegreesPerRadian;  // -180..0: the candidate is above
   way += 180.0f;
   float angle = std::fabs(way - direction);
   angle = std::fmod(angle, 180.0f);
   angle = std::min(angle, 180.0f - angle);
   if (angle > kMaxVoteAngle) return 0;
-  return std::exp(-angle * angle / (2 * kVoteAngleSigma * kVoteAngleSigma));
+  return VoteForAngle(angle);
 }
 
 TextureVote::TextureVote() {
@@ -90,7 +113,7 @@ TextureVote::TextureVote() {
         for (int u = -kStampReach; u <= kStampReach; ++u) {
           const cv::Point2f candidate(static_cast<float>(kTextureGridStep * u),
                                       static_cast<float>(kTextureGridStep * t));
-          const float vote = TextureVoteFor(ox, oy, direction, candidate);
+          const float vote = TextureVoteFor(ox, oy, direction, candidate, kMaxVoteDistance);
           values.push_back(vote);
           if (vote > 0) {
             if (last < first) first = u;
@@ -148,29 +171,182 @@ void TextureVote::Score(const std::vector<TextureVoter>& voters, cv::Mat* score)
   }
 }
 
+void SubtractChanceScore(const std::vector<TextureVoter>& voters, cv::Mat* score) {
+  if (voters.empty() || score->empty()) return;
+  // The voters' weights on the fine-level pixel lattice, prefix-summed along each row.
+  cv::Mat prefix(kLevelHeight, kLevelWidth + 1, CV_32F, cv::Scalar(0));
+  std::array<float, kTextureDirectionBins> binWeight{};
+  float total = 0;
+  for (const TextureVoter& voter : voters) {
+    const int i =
+        std::clamp(static_cast<int>(std::lround((voter.x - kVoterOffset) / 2)), 0, kLevelWidth - 1);
+    const int j = std::clamp(static_cast<int>(std::lround((voter.y - kVoterOffset) / 2)), 0,
+                             kLevelHeight - 1);
+    prefix.at<float>(j, i + 1) += voter.weight;
+    binWeight[TextureDirectionBin(voter.direction)] += voter.weight;
+    total += voter.weight;
+  }
+  if (!(total > 0)) return;
+  for (int j = 0; j < kLevelHeight; ++j) {
+    float* row = prefix.ptr<float>(j);
+    for (int i = 1; i <= kLevelWidth; ++i) row[i] += row[i - 1];
+  }
+  float shape = 0;
+  for (float weight : binWeight) shape += std::sqrt(weight / total);
+  // A voter's vote integrated over all directions, divided by the 180 degrees they span.
+  double integral = 0;
+  for (float angle = -kMaxVoteAngle; angle <= kMaxVoteAngle; angle += 0.01f) {
+    integral += VoteForAngle(angle) * 0.01;
+  }
+  const float meanVote = static_cast<float>(integral / 180.0);
+
+  // Lattice rows below a candidate lie dy = 0.5 + 2m pixels lower: the half-widths of the reach
+  // (outer circle) and of the excluded near disc on each.
+  const int rowsInReach = static_cast<int>((kMaxVoteDistance - kVoterOffset) / 2) + 1;
+  std::vector<float> outer(rowsInReach), inner(rowsInReach);
+  for (int m = 0; m < rowsInReach; ++m) {
+    const float dy = kVoterOffset + 2.0f * m;
+    outer[m] = std::sqrt(std::max(0.0f, kMaxVoteDistance * kMaxVoteDistance - dy * dy));
+    inner[m] =
+        dy < kMinVoteDistance ? std::sqrt(kMinVoteDistance * kMinVoteDistance - dy * dy) : -1.0f;
+  }
+  // For each grid column and lattice row offset, the prefix columns [lo, hi) of the voters within
+  // reach and of those too near; the same for every grid row.
+  struct Span {
+    int lo = 0, hi = 0;
+  };
+  const auto span = [](float cx, float half) {
+    if (half < 0) return Span{};
+    const int lo = std::max(0, static_cast<int>(std::ceil((cx - half - kVoterOffset) / 2)));
+    const int hi =
+        std::min(kLevelWidth - 1, static_cast<int>(std::floor((cx + half - kVoterOffset) / 2)));
+    return hi >= lo ? Span{lo, hi + 1} : Span{};
+  };
+  std::vector<Span> outerSpans(kTextureGridColumns * rowsInReach);
+  std::vector<Span> innerSpans(kTextureGridColumns * rowsInReach);
+  for (int c = 0; c < kTextureGridColumns; ++c) {
+    const float cx = TextureCandidate(c, 0).x;
+    for (int m = 0; m < rowsInReach; ++m) {
+      outerSpans[c * rowsInReach + m] = span(cx, outer[m]);
+      innerSpans[c * rowsInReach + m] = span(cx, inner[m]);
+    }
+  }
+  for (int r = 0; r < score->rows; ++r) {
+    float* out = score->ptr<float>(r);
+    // The first lattice row below the candidates of grid row r (y = 4r) is j = 2r.
+    const int firstRow = 2 * r;
+    const int rows = std::min(rowsInReach, kLevelHeight - firstRow);
+    for (int c = 0; c < score->cols; ++c) {
+      const Span* outerSpan = outerSpans.data() + c * rowsInReach;
+      const Span* innerSpan = innerSpans.data() + c * rowsInReach;
+      float within = 0;
+      for (int m = 0; m < rows; ++m) {
+        const float* row = prefix.ptr<float>(firstRow + m);
+        within += row[outerSpan[m].hi] - row[outerSpan[m].lo];
+        within -= row[innerSpan[m].hi] - row[innerSpan[m].lo];
+      }
+      out[c] -= std::sqrt(meanVote * std::max(0.0f, within)) * shape;
+    }
+  }
+}
+
 bool TexturePeak(const cv::Mat& score, cv::Point2f* point, float* peakScore) {
+  if (score.empty()) return false;
   double high = 0;
   cv::Point at;
   cv::minMaxLoc(score, nullptr, &high, nullptr, &at);
   *peakScore = static_cast<float>(high);
-  if (!(high > 0)) return false;
-  // Offset of a parabola's vertex through three samples, in steps; 0 at a border or a plateau.
-  const auto refine = [](float before, float centre, float after) {
-    const float curvature = before - 2 * centre + after;
-    if (!(curvature < 0)) return 0.0f;
-    return std::clamp(0.5f * (before - after) / curvature, -0.5f, 0.5f);
-  };
   float dx = 0, dy = 0;
   const float centre = score.at<float>(at);
   if (at.x > 0 && at.x + 1 < score.cols) {
-    dx = refine(score.at<float>(at.y, at.x - 1), centre, score.at<float>(at.y, at.x + 1));
+    dx = ParabolaOffset(score.at<float>(at.y, at.x - 1), centre, score.at<float>(at.y, at.x + 1));
   }
   if (at.y > 0 && at.y + 1 < score.rows) {
-    dy = refine(score.at<float>(at.y - 1, at.x), centre, score.at<float>(at.y + 1, at.x));
+    dy = ParabolaOffset(score.at<float>(at.y - 1, at.x), centre, score.at<float>(at.y + 1, at.x));
   }
   const cv::Point2f cell = TextureCandidate(at.x, at.y);
   *point = cv::Point2f(cell.x + dx * kTextureGridStep, cell.y + dy * kTextureGridStep);
   return true;
+}
+
+float TextureScoreWithoutReach(const std::vector<TextureVoter>& voters, cv::Point2f point) {
+  std::array<float, kTextureDirectionBins> bins{};
+  for (const TextureVoter& voter : voters) {
+    const int bin = TextureDirectionBin(voter.direction);
+    bins[bin] += voter.weight * TextureVoteFor(voter.x, voter.y, (bin + 0.5f) * kTextureBinDegrees,
+                                               point, std::numeric_limits<float>::max());
+  }
+  float score = 0;
+  for (float votes : bins) score += votes > 0 ? std::sqrt(votes) : 0.0f;
+  return score;
+}
+
+TexturePeakRefinement::TexturePeakRefinement() : voteBySine_(kSineTableSize + 1) {
+  for (int bin = 0; bin < kTextureDirectionBins; ++bin) {
+    const float radians = (bin + 0.5f) * kTextureBinDegrees / kDegreesPerRadian;
+    binDirections_[bin] = cv::Point2f(std::cos(radians), std::sin(radians));
+  }
+  const double maxSine = std::sin(kMaxVoteAngle / kDegreesPerRadian);
+  for (int i = 0; i <= kSineTableSize; ++i) {
+    const double sine = std::sqrt(maxSine * maxSine * i / kSineTableSize);
+    voteBySine_[i] = VoteForAngle(static_cast<float>(std::asin(sine) * kDegreesPerRadian));
+  }
+  bins_.resize(kRefineSide * kRefineSide * kTextureDirectionBins);
+}
+
+cv::Point2f TexturePeakRefinement::Refine(const std::vector<TextureVoter>& voters,
+                                          cv::Point2f coarse) {
+  const cv::Point2f origin(std::round(coarse.x), std::round(coarse.y));
+  const float maxSine = std::sin(kMaxVoteAngle / kDegreesPerRadian);
+  const float maxSquaredSine = maxSine * maxSine;
+  const float tableScale = kSineTableSize / maxSquaredSine;
+  // Farthest a window point lies from its centre.
+  const float windowRadius = kRefineRadius * 1.4143f;
+  std::fill(bins_.begin(), bins_.end(), 0.0f);
+  for (const TextureVoter& voter : voters) {
+    const int bin = TextureDirectionBin(voter.direction);
+    const cv::Point2f along = binDirections_[bin];
+    // Voters whose line passes too far from the window to support any of its points are skipped.
+    const cv::Point2f toCentre = origin - cv::Point2f(voter.x, voter.y);
+    if (toCentre.y - kRefineRadius >= 0) continue;  // no window point above the voter
+    const float centreDistance = std::hypot(toCentre.x, toCentre.y);
+    const float offLine = std::fabs(along.x * toCentre.y - along.y * toCentre.x);
+    if (offLine > windowRadius + maxSine * (centreDistance + windowRadius)) continue;
+    float* binsOfPoint = bins_.data() + bin;
+    for (int wy = -kRefineHalf; wy <= kRefineHalf; ++wy) {
+      const float dy = toCentre.y + kRefineStep * wy;
+      for (int wx = -kRefineHalf; wx <= kRefineHalf; ++wx, binsOfPoint += kTextureDirectionBins) {
+        if (dy >= 0) continue;
+        const float dx = toCentre.x + kRefineStep * wx;
+        const float squared = dx * dx + dy * dy;
+        if (squared < kMinVoteDistance * kMinVoteDistance) continue;
+        const float cross = along.x * dy - along.y * dx;
+        const float squaredSine = cross * cross / squared;
+        if (squaredSine > maxSquaredSine) continue;
+        *binsOfPoint += voter.weight * voteBySine_[static_cast<int>(squaredSine * tableScale)];
+      }
+    }
+  }
+  std::array<float, kRefineSide * kRefineSide> score{};
+  int best = 0;
+  for (int i = 0; i < kRefineSide * kRefineSide; ++i) {
+    const float* votes = bins_.data() + i * kTextureDirectionBins;
+    for (int b = 0; b < kTextureDirectionBins; ++b) {
+      if (votes[b] > 0) score[i] += std::sqrt(votes[b]);
+    }
+    if (score[i] > score[best]) best = i;
+  }
+  if (!(score[best] > 0)) return coarse;
+  const int bx = best % kRefineSide, by = best / kRefineSide;
+  float ox = 0, oy = 0;
+  if (bx > 0 && bx + 1 < kRefineSide) {
+    ox = ParabolaOffset(score[best - 1], score[best], score[best + 1]);
+  }
+  if (by > 0 && by + 1 < kRefineSide) {
+    oy = ParabolaOffset(score[best - kRefineSide], score[best], score[best + kRefineSide]);
+  }
+  return cv::Point2f(origin.x + kRefineStep * (bx - kRefineHalf + ox),
+                     origin.y + kRefineStep * (by - kRefineHalf + oy));
 }
 
 }  // namespace trellon

@@ -46,8 +46,9 @@ int TextureDirectionBin(float direction);
 
 // One voter's vote for one candidate, its direction taken as given: exp(-g^2 / (2 * 5^2)) for
 // the angle g (degrees) between the direction and the way from the voter to the candidate, when
-// the candidate lies above the voter, 20 to 140 pixels away, and g is at most 15; else 0.
-float TextureVoteFor(float voterX, float voterY, float direction, cv::Point2f candidate);
+// the candidate lies above the voter, 20 to `maxDistance` pixels away, and g is at most 15; else 0.
+float TextureVoteFor(float voterX, float voterY, float direction, cv::Point2f candidate,
+                     float maxDistance = 140.0f);
 
 // The stamp vote: every voter adds its precomputed stamp (its vote over the candidate grid, made
 // with the centre direction of its bin, times its weight) into its bin's map. Stamps exist for
@@ -78,9 +79,38 @@ class TextureVote {
   std::array<cv::Mat, kTextureDirectionBins> bins_;
 };
 
+// Subtracts from every candidate's score the score its voters would give by chance: with their
+// directions shuffled (the picture's own direction histogram kept), a voter within reach gives a
+// candidate on average the vote integrated over all directions, 0.069, so the bins expect
+// n_b(c) = 0.069 * N(c) * share_b, N(c) the voters within reach of c and share_b the bin's share
+// of all voters; chance is sum over bins of sqrt(n_b(c)). Without it the peak drifts toward where
+// most voters are within reach: below the vanishing point on a road, into rough texture anywhere.
+void SubtractChanceScore(const std::vector<TextureVoter>& voters, cv::Mat* score);
+
 // The grid cell of largest score refined separately in x and y by a parabola through its
-// neighbours (at most half a step), in working-picture pixels. False when nothing scored.
+// neighbours (at most half a step), in working-picture pixels; the first of equal largest scores
+// in row-major order. False for an empty map.
 bool TexturePeak(const cv::Mat& score, cv::Point2f* point, float* peakScore);
+
+// The score of one point with every voter at any distance of at least 20 (no upper limit), each
+// voter with its bin's centre direction: sum over bins of sqrt(votes).
+float TextureScoreWithoutReach(const std::vector<TextureVoter>& voters, cv::Point2f point);
+
+// The final position: the whole-pixel point within 8 pixels (in x and y) of the grid peak `coarse`
+// that scores best with every voter at any distance (TextureScoreWithoutReach), refined by a
+// parabola in x and y. The grid vote limits its reach to keep far clutter out of the search, but
+// that limit favours candidates below the vanishing point, where more of the ground's voters are
+// within reach; near the peak, the far voters put the point back.
+class TexturePeakRefinement {
+ public:
+  TexturePeakRefinement();
+  cv::Point2f Refine(const std::vector<TextureVoter>& voters, cv::Point2f coarse);
+
+ private:
+  std::vector<float> voteBySine_;  // the vote by the squared sine of the angle
+  std::array<cv::Point2f, kTextureDirectionBins> binDirections_;  // unit vectors
+  std::vector<float> bins_;                                       // per window point and bin
+};
 
 }  // namespace trellon
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <opencv2/imgproc.hpp>
 
 namespace trellon {
@@ -27,8 +26,7 @@ cv::Mat DrawTextureVotes(const cv::Mat& picture, const cv::Mat& scoreMap,
       // The grid covers x 12..308 and y 0..216 of the working picture, one cell per 4 pixels.
       cv::Mat grid(kTextureWorkingHeight, kTextureWorkingWidth, CV_32F, cv::Scalar(0));
       cv::Mat cells;
-      cv::resize(scoreMap, cells, cv::Size(), kTextureGridStep, kTextureGridStep,
-                 cv::INTER_LINEAR);
+      cv::resize(scoreMap, cells, cv::Size(), kTextureGridStep, kTextureGridStep, cv::INTER_LINEAR);
       const int x0 = kTextureGridLeft - kTextureGridStep / 2;
       const int y0 = 0;
       const cv::Rect into(x0, y0, std::min(cells.cols, grid.cols - x0),
@@ -46,8 +44,9 @@ cv::Mat DrawTextureVotes(const cv::Mat& picture, const cv::Mat& scoreMap,
   }
   if (estimate.found) {
     const int radius = std::max(3, static_cast<int>(std::lround(picture.cols / 64.0)));
-    cv::circle(image, cv::Point(static_cast<int>(std::lround(estimate.point.x)),
-                                static_cast<int>(std::lround(estimate.point.y))),
+    cv::circle(image,
+               cv::Point(static_cast<int>(std::lround(estimate.point.x)),
+                         static_cast<int>(std::lround(estimate.point.y))),
                radius, cv::Scalar(0, 255, 0), 2, cv::LINE_AA);
   }
   return image;
