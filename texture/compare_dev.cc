@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   std::ofstream csv;
   if (!csvPath.empty()) {
     csv.open(csvPath);
-    csv << "folder,picture,method,x,y,found,truth_x,truth_y,error,ms,es,ts,ex,ey,tx,ty,escore,"
-           "tscore\n";
+    csv << "folder,picture,method,x,y,found,truth_x,truth_y,error,ms,apart,support,lconv,tconv,"
+           "ex,ey,tx,ty,efound\n";
   }
 
   trellon::VanishingPointEstimator edges;
@@ -84,12 +84,13 @@ int main(int argc, char** argv) {
        [&](const cv::Mat& picture) {
          const trellon::FusedResult result = fusedEstimator.Estimate(picture);
          edgeChoices += result.fused.source == trellon::FusedSource::kEdges;
-         detail = std::to_string(result.fused.textureSupportForEdges) + ',' +
-                  std::to_string(result.fused.lineSupportForTexture) + ',' +
+         detail = std::to_string(result.fused.apart) + ',' +
+                  std::to_string(result.fused.textureSupport) + ',' +
+                  std::to_string(result.fused.lineConvergence) + ',' +
+                  std::to_string(result.fused.textureConvergence) + ',' +
                   std::to_string(result.edgesPoint.x) + ',' + std::to_string(result.edgesPoint.y) +
                   ',' + std::to_string(result.texture.point.x) + ',' +
-                  std::to_string(result.texture.point.y) + ',' + std::to_string(result.edgesScore) +
-                  ',' + std::to_string(result.texture.score);
+                  std::to_string(result.texture.point.y) + ',' + std::to_string(result.edgesFound);
          return Outcome{result.fused.point, result.fused.found};
        }},
   };

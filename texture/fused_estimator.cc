@@ -35,8 +35,11 @@ FusedResult FusedEstimator::Estimate(const cv::Mat& picture) {
   evidence.point = result.edgesPoint;
   evidence.longLine = edges_.lineEvidenceStage->longLineImage;
   evidence.orientation = edges_.lineEvidenceStage->orientationImage;
-  result.fused =
-      rule_.Fuse(result.texture, texture_.scoreMap(), texture_.voters(), evidence, picture.size());
+  TextureEvidence textureEvidence;
+  textureEvidence.estimate = result.texture;
+  textureEvidence.score = texture_.scoreMap();
+  textureEvidence.rawScore = texture_.rawScoreMap();
+  result.fused = rule_.Fuse(textureEvidence, evidence, picture.size());
   result.fusionMilliseconds = MillisecondsSince(start);
   return result;
 }

@@ -2,38 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace trellon {
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-// The share of the grid's candidates that score below `value` (0..1).
-float RankIn(const cv::Mat& score, float value) {
-  int below = 0;
-  for (int r = 0; r < score.rows; ++r) {
-    const float* row = score.ptr<float>(r);
-    for (int c = 0; c < score.cols; ++c) below += row[c] < value;
-  }
-  return static_cast<float>(below) / static_cast<float>(score.total());
-}
-
-float Support(const cv::Mat& score, cv::Point2f p) {
-  static const int mode = getenv("SMODE") ? atoi(getenv("SMODE")) : 0;
-  double best = 0;
-  cv::minMaxLoc(score, nullptr, &best);
-  if (!(best > 0)) return 0;
-  const float v = ScoreAt(score, p);
-  if (mode == 0) return RankIn(score, v);
-  if (mode == 1) return v / static_cast<float>(best);
-  // above the median, as a share of max - median
-  std::vector<float> all(score.begin<float>(), score.end<float>());
-  std::nth_element(all.begin(), all.begin() + all.size() / 2, all.end());
-  const float median = all[all.size() / 2];
-  return (v - median) / (static_cast<float>(best) - median + 1e-9f);
-}
 
 }  // namespace
 
@@ -54,7 +28,7 @@ void LineVoters(const cv::Mat& longLine, const cv::Mat& orientation,
       if (line[x] == 0) continue;
       const cv::Point2f p = TextureEstimator::WorkingPoint(
           cv::Point2f(static_cast<float>(x), static_cast<float>(y)), size);
-      // A direction stretched by the two scale factors.
+      // The direction stretched by the two scale factors.
       const float radians = direction[x] * kPi / 180.0f;
       float degrees = std::atan2(std::sin(radians) * sy, std::cos(radians) * sx) * 180.0f / kPi;
       if (degrees < 0) degrees += 180.0f;
@@ -69,8 +43,8 @@ float ScoreAt(const cv::Mat& score, cv::Point2f p) {
   const float gx = std::clamp((p.x - kTextureGridLeft) / kTextureGridStep, 0.0f,
                               static_cast<float>(score.cols - 1));
   const float gy = std::clamp(p.y / kTextureGridStep, 0.0f, static_cast<float>(score.rows - 1));
-  const int x0 = std::min(static_cast<int>(gx), score.cols - 2 < 0 ? 0 : score.cols - 2);
-  const int y0 = std::min(static_cast<int>(gy), score.rows - 2 < 0 ? 0 : score.rows - 2);
+  const int x0 = std::min(static_cast<int>(gx), std::max(0, score.cols - 2));
+  const int y0 = std::min(static_cast<int>(gy), std::max(0, score.rows - 2));
   const int x1 = std::min(x0 + 1, score.cols - 1), y1 = std::min(y0 + 1, score.rows - 1);
   const float fx = gx - x0, fy = gy - y0;
   const float top = score.at<float>(y0, x0) * (1 - fx) + score.at<float>(y0, x1) * fx;
@@ -78,40 +52,50 @@ float ScoreAt(const cv::Mat& score, cv::Point2f p) {
   return top * (1 - fy) + bottom * fy;
 }
 
-FusedEstimate FusionRule::Fuse(const TextureEstimate& texture, const cv::Mat& textureScore,
-                               const std::vector<TextureVoter>& textureVoters,
-                               const EdgeEvidence& edges, cv::Size pictureSize) {
+float Convergence(const cv::Mat& rawScore, const cv::Mat& score) {
+  if (rawScore.empty() || score.size() != rawScore.size()) return 0;
+  cv::Point best;
+  cv::minMaxLoc(score, nullptr, nullptr, nullptr, &best);
+  const float raw = rawScore.at<float>(best);
+  const float chance = raw - score.at<float>(best);
+  return chance > 0 ? raw / chance : 0.0f;
+}
+
+FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidence& edges,
+                               cv::Size pictureSize) {
   FusedEstimate fused;
+  lineRaw_.release();
   lineScore_.release();
-  if (!texture.found && !edges.found) return fused;
-  if (!texture.found || !edges.found) {
-    fused.found = true;
-    fused.source = texture.found ? FusedSource::kTexture : FusedSource::kEdges;
-    fused.point = texture.found ? texture.point : edges.point;
+  const bool textureFound = texture.estimate.found;
+  if (!textureFound && !edges.found) return fused;
+  fused.found = true;
+  if (!textureFound || !edges.found) {
+    fused.source = textureFound ? FusedSource::kTexture : FusedSource::kEdges;
+    fused.point = textureFound ? texture.estimate.point : edges.point;
     return fused;
   }
-  static const int fmode = getenv("FMODE") ? atoi(getenv("FMODE")) : 0;
-  static const float agreeShare = getenv("AGREE") ? atof(getenv("AGREE")) : 0.04f;
-  static const float lineWeight = getenv("LW") ? atof(getenv("LW")) : 1.0f;
-  cv::Point2f texturePoint = texture.point;
-  if (fmode >= 1) {
+  const float diagonal =
+      std::hypot(static_cast<float>(pictureSize.width), static_cast<float>(pictureSize.height));
+  fused.apart = static_cast<float>(cv::norm(texture.estimate.point - edges.point)) / diagonal;
+  bool keepEdges = fused.apart <= kFusionAgreement;
+  if (!keepEdges) {
+    double low = 0, high = 0;
+    cv::minMaxLoc(texture.score, &low, &high);
+    const float atEdges =
+        ScoreAt(texture.score, TextureEstimator::WorkingPoint(edges.point, pictureSize));
+    fused.textureSupport = high > low ? static_cast<float>((atEdges - low) / (high - low)) : 0.0f;
+
     LineVoters(edges.longLine, edges.orientation, &lineVoters_);
-    const float perPixel = static_cast<float>(kTextureWorkingWidth) / pictureSize.width;
-    for (auto& v : lineVoters_) v.weight = lineWeight * perPixel / kTextureFieldStep;
-    lineVoters_.insert(lineVoters_.end(), textureVoters.begin(), textureVoters.end());
-    vote_.Score(lineVoters_, &lineScore_);
-    cv::Point2f joint;
-    float s = 0;
-    if (TexturePeak(lineScore_, &joint, &s))
-      texturePoint = TextureEstimator::PicturePoint(joint, pictureSize);
+    vote_.Score(lineVoters_, &lineRaw_);
+    lineRaw_.copyTo(lineScore_);
+    SubtractChanceScore(lineVoters_, &lineScore_);
+    fused.lineConvergence = Convergence(lineRaw_, lineScore_);
+    fused.textureConvergence = Convergence(texture.rawScore, texture.score);
+    keepEdges = fused.lineConvergence > fused.textureConvergence &&
+                fused.textureSupport >= kFusionTextureSupport;
   }
-  fused.found = true;
-  const float diagonal = std::hypot(float(pictureSize.width), float(pictureSize.height));
-  const float apart = static_cast<float>(cv::norm(texturePoint - edges.point)) / diagonal;
-  const bool edgesWin = fmode == 2 ? false : apart <= agreeShare;
-  fused.source = edgesWin ? FusedSource::kEdges : FusedSource::kTexture;
-  fused.point = edgesWin ? edges.point : texturePoint;
-  (void)textureScore;
+  fused.source = keepEdges ? FusedSource::kEdges : FusedSource::kTexture;
+  fused.point = keepEdges ? edges.point : texture.estimate.point;
   return fused;
 }
 

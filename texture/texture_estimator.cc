@@ -44,6 +44,7 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture,
   TextureEstimate estimate;
   voters_.clear();
   score_.release();
+  rawScore_.release();
   if (picture.empty() || picture.type() != CV_8UC3) return estimate;
 
   auto start = Clock::now();
@@ -70,6 +71,7 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture,
   double rawBest = 0;
   cv::minMaxLoc(score_, nullptr, &rawBest);
   cv::Point2f peak;
+  score_.copyTo(rawScore_);
   if (!voters_.empty() && rawBest > 0) {
     SubtractChanceScore(voters_, &score_);
     TexturePeak(score_, &peak, &estimate.score);

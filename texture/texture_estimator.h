@@ -49,6 +49,8 @@ class TextureEstimator {
   // (c, r) sits at TextureCandidate(c, r) in the working picture. Empty before the first estimate
   // and after a picture it could not use.
   const cv::Mat& scoreMap() const { return score_; }
+  // The same before the chance score was subtracted (sum over bins of sqrt(votes)).
+  const cv::Mat& rawScoreMap() const { return rawScore_; }
   // The latest estimate's voters, in working-picture coordinates.
   const std::vector<TextureVoter>& voters() const { return voters_; }
   // The latest estimate's orientation field (160x120).
@@ -62,7 +64,7 @@ class TextureEstimator {
   TextureFilterBank bank_;
   TextureVote vote_;
   TexturePeakRefinement refinement_;
-  cv::Mat resized_, gray_, score_;
+  cv::Mat resized_, gray_, score_, rawScore_;
   TextureField field_;
   std::vector<TextureVoter> voters_;
 };
