@@ -196,13 +196,20 @@ void TextureFilterBank::Analyse(const cv::Mat& gray, TextureField* field) {
         if (e[k] > e[best]) best = k;
         rawBest = std::max(rawBest, fineRow[k][x] + coarseRow[k][x]);
       }
-      // A parabola through the peak and its two cyclic neighbours places the peak between them.
+      // The bank's response to one orientation falls off with the angle like a Gaussian, whose
+      // logarithm is a parabola: a parabola through the logarithms of the peak and its two
+      // cyclic neighbours places the peak between the 15-degree steps to within about a degree
+      // (through the energies themselves, off by up to four).
       const float before = e[(best + kTextureOrientations - 1) % kTextureOrientations];
       const float after = e[(best + 1) % kTextureOrientations];
-      const float centre = e[best];
-      const float curvature = before - 2 * centre + after;
-      float offset = curvature < 0 ? 0.5f * (before - after) / curvature : 0.0f;
-      offset = std::clamp(offset, -0.5f, 0.5f);
+      float offset = 0;
+      if (before > 0 && after > 0) {
+        const float logBefore = std::log(before), logAfter = std::log(after);
+        const float logCentre = std::log(e[best]);
+        const float curvature = logBefore - 2 * logCentre + logAfter;
+        if (curvature < 0)
+          offset = std::clamp(0.5f * (logBefore - logAfter) / curvature, -0.5f, 0.5f);
+      }
       float theta = static_cast<float>((best + offset) * kTextureOrientationStepDegrees + 90.0);
       if (theta >= 180.0f) theta -= 180.0f;
       if (theta < 0.0f) theta += 180.0f;
