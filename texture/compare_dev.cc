@@ -1,7 +1,8 @@
 // trellon-compare-dev: for each folder of labelled pictures (NAME.bmp beside NAME.txt) and each
 // method, the pictures, mean and median normalised error (distance / picture diagonal), the
 // shares within 0.05 and 0.10 and the median milliseconds per picture, on one thread.
-// A development tool: `trellon-compare-dev [--csv FILE] FOLDER...`.
+// A development tool: `trellon-compare-dev [--csv FILE] FOLDER...`; --csv writes one line per
+// picture and method, with the fusion's evidence on the fused lines.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 #include <vector>
@@ -41,6 +43,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cv::setNumThreads(1);  // one core, as the estimators' costs are stated
   std::vector<std::string> folders;
   std::string csvPath;
   for (int i = 1; i < argc; ++i) {
@@ -99,8 +102,13 @@ int main(int argc, char** argv) {
               "mean", "median", "<=0.05", "<=0.10", "med ms");
   for (const std::string& folder : folders) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
       if (entry.path().extension() == ".bmp") names.push_back(entry.path().filename().string());
+    }
+    if (error) {
+      std::cerr << folder << ": " << error.message() << "\n";
+      continue;
     }
     std::sort(names.begin(), names.end());
     std::vector<cv::Mat> pictures;
