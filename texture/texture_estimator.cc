@@ -37,10 +37,7 @@ cv::Point2f TextureEstimator::PicturePoint(cv::Point2f p, cv::Size size) {
                      (p.y + 0.5f) * size.height / kTextureWorkingHeight - 0.5f);
 }
 
-TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture) { return Estimate(picture, {}); }
-
-TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture,
-                                           const std::vector<TextureVoter>& extraVoters) {
+TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture) {
   TextureEstimate estimate;
   voters_.clear();
   score_.release();
@@ -65,7 +62,6 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture,
 
   start = Clock::now();
   SelectTextureVoters(field_, &voters_);
-  voters_.insert(voters_.end(), extraVoters.begin(), extraVoters.end());
   estimate.voters = static_cast<int>(voters_.size());
   vote_.Score(voters_, &score_);
   double rawBest = 0;

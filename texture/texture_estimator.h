@@ -22,14 +22,17 @@ namespace trellon {
 struct TextureTimings {
   double prepare = 0;  // resize and gray
   double filter = 0;   // filter bank: DFTs, orientation, confidence
-  double vote = 0;     // voter selection, stamp vote, score, peak
+  double vote = 0;     // voter selection, stamp vote, chance score, peak and its refinement
 };
 
 struct TextureEstimate {
-  cv::Point2f point;   // in the picture's pixels; (0, 0) when not found
-  float score = 0;     // the peak's score: sum over direction bins of sqrt(votes)
-  bool found = false;  // false when no pixel voted or no candidate scored
-  int voters = 0;
+  cv::Point2f point;  // in the picture's pixels; (0, 0) when not found
+  // The grid peak's score above chance (texture_vote.h: SubtractChanceScore); 0 or less for a
+  // picture whose textures converge nowhere.
+  float score = 0;
+  // False when no pixel voted or no candidate got a vote: never a made-up point.
+  bool found = false;
+  int voters = 0;  // confident field points that voted
   TextureTimings timings;
 };
 
@@ -41,10 +44,6 @@ class TextureEstimator {
   // type) gives found false.
   TextureEstimate Estimate(const cv::Mat& picture);
 
-  // The same with further voters (working-picture coordinates, see WorkingPoint) added to the
-  // texture's own, e.g. points along straight lines found by another method.
-  TextureEstimate Estimate(const cv::Mat& picture, const std::vector<TextureVoter>& extraVoters);
-
   // The latest estimate's candidate scores above chance: CV_32F, 54 rows x 74 columns; candidate
   // (c, r) sits at TextureCandidate(c, r) in the working picture. Empty before the first estimate
   // and after a picture it could not use.
@@ -53,7 +52,7 @@ class TextureEstimator {
   const cv::Mat& rawScoreMap() const { return rawScore_; }
   // The latest estimate's voters, in working-picture coordinates.
   const std::vector<TextureVoter>& voters() const { return voters_; }
-  // The latest estimate's orientation field (160x120).
+  // The latest estimate's orientation field (80x60, texture_filter_bank.h).
   const TextureField& field() const { return field_; }
 
   // Between a picture of `size` and the 320x240 working picture (pixel centres kept in place).

@@ -5,6 +5,8 @@
 #include <complex>
 #include <functional>
 #include <opencv2/imgproc.hpp>
+#include <utility>
+#include <vector>
 
 namespace trellon {
 
@@ -48,6 +50,26 @@ cv::Mat KernelSpectrum(const cv::Mat& kernel, cv::Size dftSize) {
   cv::Mat spectrum;
   cv::dft(placed, spectrum, cv::DFT_COMPLEX_OUTPUT);
   return spectrum;
+}
+
+// Batcher's odd-even merge sort for the 12 orientations' energies: the pairs (i, j), i < j, after
+// whose compare-exchanges (larger to i) the energies are sorted, largest first. Made once.
+const std::vector<std::pair<int, int>>& SortingNetwork() {
+  static const std::vector<std::pair<int, int>> pairs = [] {
+    std::vector<std::pair<int, int>> made;
+    const int n = kTextureOrientations;
+    for (int p = 1; p < n; p *= 2) {
+      for (int k = p; k >= 1; k /= 2) {
+        for (int j = k % p; j + k < n; j += 2 * k) {
+          for (int i = 0; i < std::min(k, n - j - k); ++i) {
+            if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) made.emplace_back(i + j, i + j + k);
+          }
+        }
+      }
+    }
+    return made;
+  }();
+  return pairs;
 }
 
 }  // namespace
@@ -179,57 +201,64 @@ void TextureFilterBank::Analyse(const cv::Mat& gray, TextureField* field) {
 
   field->orientation.create(kTextureFieldHeight, kTextureFieldWidth, CV_32F);
   field->confidence.create(kTextureFieldHeight, kTextureFieldWidth, CV_32F);
-  std::array<const float*, kTextureOrientations> fineRow, coarseRow;
-  std::array<float, kTextureOrientations> e;
+  // Row by row, each step over the whole row, so that the compiler can use vector instructions.
+  constexpr int kWidth = kTextureFieldWidth;
+  std::array<std::array<float, kWidth>, kTextureOrientations> e, sorted;
+  std::array<float, kWidth> bestEnergy, rawBest;
+  std::array<int, kWidth> best;
   for (int y = 0; y < kTextureFieldHeight; ++y) {
+    bestEnergy.fill(-1.0f);
+    rawBest.fill(0.0f);
     for (int k = 0; k < kTextureOrientations; ++k) {
-      fineRow[k] = fine_.energy[k].ptr<float>(y);
-      coarseRow[k] = coarse_.energy[k].ptr<float>(y);
+      const float* fine = fine_.energy[k].ptr<float>(y);
+      const float* coarse = coarse_.energy[k].ptr<float>(y);
+      for (int x = 0; x < kWidth; ++x) {
+        e[k][x] = fine[x] * fineScale + coarse[x] * coarseScale;
+        rawBest[x] = std::max(rawBest[x], fine[x] + coarse[x]);
+        // The first strongest orientation.
+        best[x] = e[k][x] > bestEnergy[x] ? k : best[x];
+        bestEnergy[x] = std::max(bestEnergy[x], e[k][x]);
+      }
+    }
+    // The energies sorted, largest first, by a fixed network of compare-exchanges.
+    sorted = e;
+    for (const auto& [i, j] : SortingNetwork()) {
+      for (int x = 0; x < kWidth; ++x) {
+        const float larger = std::max(sorted[i][x], sorted[j][x]);
+        sorted[j][x] = std::min(sorted[i][x], sorted[j][x]);
+        sorted[i][x] = larger;
+      }
     }
     float* orientation = field->orientation.ptr<float>(y);
     float* confidence = field->confidence.ptr<float>(y);
-    for (int x = 0; x < kTextureFieldWidth; ++x) {
-      int best = 0;
-      float rawBest = 0;
-      for (int k = 0; k < kTextureOrientations; ++k) {
-        e[k] = fineRow[k][x] * fineScale + coarseRow[k][x] * coarseScale;
-        if (e[k] > e[best]) best = k;
-        rawBest = std::max(rawBest, fineRow[k][x] + coarseRow[k][x]);
-      }
+    for (int x = 0; x < kWidth; ++x) {
+      const int k = best[x];
       // The bank's response to one orientation falls off with the angle like a Gaussian, whose
       // logarithm is a parabola: a parabola through the logarithms of the peak and its two
       // cyclic neighbours places the peak between the 15-degree steps to within about a degree
       // (through the energies themselves, off by up to four).
-      const float before = e[(best + kTextureOrientations - 1) % kTextureOrientations];
-      const float after = e[(best + 1) % kTextureOrientations];
+      const float before = e[(k + kTextureOrientations - 1) % kTextureOrientations][x];
+      const float after = e[(k + 1) % kTextureOrientations][x];
       float offset = 0;
       if (before > 0 && after > 0) {
         const float logBefore = std::log(before), logAfter = std::log(after);
-        const float logCentre = std::log(e[best]);
+        const float logCentre = std::log(e[k][x]);
         const float curvature = logBefore - 2 * logCentre + logAfter;
-        if (curvature < 0)
+        if (curvature < 0) {
           offset = std::clamp(0.5f * (logBefore - logAfter) / curvature, -0.5f, 0.5f);
+        }
       }
-      float theta = static_cast<float>((best + offset) * kTextureOrientationStepDegrees + 90.0);
+      float theta = static_cast<float>((k + offset) * kTextureOrientationStepDegrees + 90.0);
       if (theta >= 180.0f) theta -= 180.0f;
       if (theta < 0.0f) theta += 180.0f;
       orientation[x] = theta;
-      if (rawBest < kFlatEnergy || e[best] <= 0) {
+      if (rawBest[x] < kFlatEnergy || sorted[0][x] <= 0) {
         confidence[x] = 0;
         continue;
       }
-      // The strongest and its rivals: the largest 1 + kConfidenceRivals energies, by insertion.
-      std::array<float, 1 + kConfidenceRivals> top{};
-      for (int k = 0; k < kTextureOrientations; ++k) {
-        float value = e[k];
-        if (value <= top[kConfidenceRivals]) continue;
-        int i = kConfidenceRivals;
-        for (; i > 0 && value > top[i - 1]; --i) top[i] = top[i - 1];
-        top[i] = value;
-      }
       float rivals = 0;
-      for (int i = 1; i <= kConfidenceRivals; ++i) rivals += top[i];
-      confidence[x] = 1.0f - rivals / (kConfidenceRivals * top[0]);
+      for (int i = 1; i <= kConfidenceRivals; ++i) rivals += sorted[i][x];
+      confidence[x] = 1.0f - rivals / (kConfidenceRivals * sorted[0][x]);
     }
   }
 }
