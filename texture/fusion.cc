@@ -85,14 +85,16 @@ FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidenc
         ScoreAt(texture.score, TextureEstimator::WorkingPoint(edges.point, pictureSize));
     fused.textureSupport = high > low ? static_cast<float>((atEdges - low) / (high - low)) : 0.0f;
 
-    LineVoters(edges.longLine, edges.orientation, &lineVoters_);
-    vote_.Score(lineVoters_, &lineRaw_);
-    lineRaw_.copyTo(lineScore_);
-    SubtractChanceScore(lineVoters_, &lineScore_);
-    fused.lineConvergence = Convergence(lineRaw_, lineScore_);
-    fused.textureConvergence = Convergence(texture.rawScore, texture.score);
-    keepEdges = fused.lineConvergence > fused.textureConvergence &&
-                fused.textureSupport >= kFusionTextureSupport;
+    // The line vote only where it can still change the choice.
+    if (fused.textureSupport >= kFusionTextureSupport) {
+      LineVoters(edges.longLine, edges.orientation, &lineVoters_);
+      vote_.Score(lineVoters_, &lineRaw_);
+      lineRaw_.copyTo(lineScore_);
+      SubtractChanceScore(lineVoters_, &lineScore_);
+      fused.lineConvergence = Convergence(lineRaw_, lineScore_);
+      fused.textureConvergence = Convergence(texture.rawScore, texture.score);
+      keepEdges = fused.lineConvergence > fused.textureConvergence;
+    }
   }
   fused.source = keepEdges ? FusedSource::kEdges : FusedSource::kTexture;
   fused.point = keepEdges ? edges.point : texture.estimate.point;

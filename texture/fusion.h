@@ -36,7 +36,9 @@ struct FusedEstimate {
   cv::Point2f point;  // in the picture's pixels; (0, 0) when not found
   bool found = false;
   FusedSource source = FusedSource::kNone;
-  // The evidence the choice was made on; 0 when not needed (only one method found a point).
+  // The evidence the choice was made on; 0 where it was not needed: all of it when only one method
+  // found a point, all but `apart` when the two agree, the convergences when the texture vote
+  // rates the edge point too low for them to matter.
   float apart = 0;               // distance of the two points, share of the diagonal
   float textureSupport = 0;      // the texture vote at the edge point, share of its range
   float lineConvergence = 0;     // the line vote's best candidate: raw score / chance score
