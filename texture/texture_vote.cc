@@ -34,10 +34,12 @@ constexpr int kLevelWidth = kTextureWorkingWidth / 2, kLevelHeight = kTextureWor
 constexpr int kStampReach = static_cast<int>(kMaxVoteDistance / kTextureGridStep) + 1;
 
 // The refinement's window: points kRefineStep pixels apart, up to kRefineHalf steps from the grid
-// peak in x and in y, so 8 pixels, two grid steps: the grid peak's reach bias on walkway scenes is
-// 3 to 7 pixels. A parabola places the point between them.
+// peak in x and in y, so 12 pixels, three grid steps: the grid peak's reach bias on walkway
+// scenes is 3 to 7 pixels, and a window of 8 gained a little less on every kind of picture, one
+// of 16 a little more at a third more of the refinement's cost. A parabola places the point
+// between them.
 constexpr int kRefineStep = 2;
-constexpr int kRefineHalf = 4;
+constexpr int kRefineHalf = 6;
 constexpr int kRefineRadius = kRefineStep * kRefineHalf;
 constexpr int kRefineSide = 2 * kRefineHalf + 1;
 // Table entries for the vote as a function of sin^2 of the angle, 0 .. sin^2(15 degrees).

@@ -96,11 +96,12 @@ bool TexturePeak(const cv::Mat& score, cv::Point2f* point, float* peakScore);
 // voter with its bin's centre direction: sum over bins of sqrt(votes).
 float TextureScoreWithoutReach(const std::vector<TextureVoter>& voters, cv::Point2f point);
 
-// The final position: the whole-pixel point within 8 pixels (in x and y) of the grid peak `coarse`
-// that scores best with every voter at any distance (TextureScoreWithoutReach), refined by a
-// parabola in x and y. The grid vote limits its reach to keep far clutter out of the search, but
-// that limit favours candidates below the vanishing point, where more of the ground's voters are
-// within reach; near the peak, the far voters put the point back.
+// The final position: of the points 2 pixels apart within 12 pixels (in x and in y) of the grid
+// peak `coarse`, the one that scores best with every voter at any distance
+// (TextureScoreWithoutReach), refined by a parabola in x and y. The grid vote limits its reach to
+// keep far clutter out of the search, but that limit favours candidates below the vanishing point,
+// where more of the ground's voters are within reach; near the peak, the far voters put the point
+// back.
 class TexturePeakRefinement {
  public:
   TexturePeakRefinement();
