@@ -18,10 +18,8 @@ constexpr float kMinVoterConfidence = 0.3f;
 // When the confidence hardly varies over the picture (one clean pattern everywhere) rescaling
 // would only amplify rounding: then every pixel with any confidence votes.
 constexpr float kMinConfidenceRange = 1e-3f;
-// A voter supports candidates between these distances (working pixels): nearer ones are its own
-// neighbourhood, farther ones lie beyond what a texture patch's orientation can aim at.
-constexpr float kMinVoteDistance = 20.0f;
-constexpr float kMaxVoteDistance = 140.0f;
+constexpr float kMinVoteDistance = kTextureMinVoteDistance;
+constexpr float kMaxVoteDistance = kTextureMaxVoteDistance;
 // Largest angle (degrees) between a voter's direction and the way to a candidate it supports,
 // and the width of the vote's Gaussian fall-off with that angle.
 constexpr float kMaxVoteAngle = 15.0f;
@@ -35,9 +33,8 @@ constexpr int kStampReach = static_cast<int>(kMaxVoteDistance / kTextureGridStep
 
 // The refinement's window: points kRefineStep pixels apart, up to kRefineHalf steps from the grid
 // peak in x and in y, so 12 pixels, three grid steps: the grid peak's reach bias on walkway
-// scenes is 3 to 7 pixels, and a window of 8 gained a little less on every kind of picture, one
-// of 16 a little more at a third more of the refinement's cost. A parabola places the point
-// between them.
+// scenes is 3 to 7 pixels; a window of 8 gained less on the rendered scenes, one of 16 more there
+// but less on real roads. A parabola places the point between them.
 constexpr int kRefineStep = 2;
 constexpr int kRefineHalf = 6;
 constexpr int kRefineRadius = kRefineStep * kRefineHalf;

@@ -24,6 +24,13 @@ constexpr int kTextureGridRows = 54;
 constexpr int kTextureDirectionBins = 36;
 constexpr float kTextureBinDegrees = 180.0f / kTextureDirectionBins;
 
+// A voter supports candidates from 20 to 200 working pixels away (half the working picture's
+// diagonal): nearer ones are its own neighbourhood. The design this estimator follows stopped at
+// 140, where far clutter drew the peak away; with the chance score subtracted
+// (SubtractChanceScore) a longer reach helps on every kind of picture measured.
+constexpr float kTextureMinVoteDistance = 20.0f;
+constexpr float kTextureMaxVoteDistance = 200.0f;
+
 struct TextureVoter {
   float x = 0, y = 0;   // working-picture pixels
   float direction = 0;  // degrees 0..180
@@ -48,7 +55,7 @@ int TextureDirectionBin(float direction);
 // the angle g (degrees) between the direction and the way from the voter to the candidate, when
 // the candidate lies above the voter, 20 to `maxDistance` pixels away, and g is at most 15; else 0.
 float TextureVoteFor(float voterX, float voterY, float direction, cv::Point2f candidate,
-                     float maxDistance = 140.0f);
+                     float maxDistance = kTextureMaxVoteDistance);
 
 // The stamp vote: every voter adds its precomputed stamp (its vote over the candidate grid, made
 // with the centre direction of its bin, times its weight) into its bin's map. Stamps exist for

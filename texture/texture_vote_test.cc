@@ -116,7 +116,8 @@ TEST(TextureVoteTest, TheChanceScoreCountsTheVotersWithinReach) {
       int within = 0;
       for (const TextureVoter& voter : voters) {
         const double d = std::hypot(voter.x - candidate.x, voter.y - candidate.y);
-        within += voter.y > candidate.y && d >= 20 && d <= 140;
+        within +=
+            voter.y > candidate.y && d >= kTextureMinVoteDistance && d <= kTextureMaxVoteDistance;
       }
       EXPECT_NEAR(-score.at<float>(r, c), std::sqrt(meanVote * within) * shape, 1e-3)
           << "candidate " << c << ", " << r << " with " << within << " voters within reach";
