@@ -18,7 +18,7 @@ bool RunStillPicture(const StillRunParts& parts, const std::string& path, StillR
   source.image().copyTo(work.image());
 
   result->started = std::chrono::steady_clock::now();
-  parts.estimator->Process(work);
+  parts.estimator->Estimate(work);
   result->finished = std::chrono::steady_clock::now();
   result->width = work.width();
   result->height = work.height();

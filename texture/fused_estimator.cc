@@ -14,34 +14,39 @@ double MillisecondsSince(Clock::time_point start) {
 
 }  // namespace
 
-FusedResult FusedEstimator::Estimate(const cv::Mat& picture) {
+FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges,
+                          TextureEstimator* texture, FusionRule* rule) {
   FusedResult result;
   if (picture.empty() || picture.type() != CV_8UC3) return result;
   auto start = Clock::now();
-  edges_.Process(picture);
-  result.edgesFound = edges_.voteStage->votedScore > 0;
-  result.edgesScore = edges_.voteStage->votedScore;
-  result.edgesPoint = cv::Point2f(static_cast<float>(edges_.vanishingPoint.x),
-                                  static_cast<float>(edges_.vanishingPoint.y));
+  edges->Process(picture);
+  result.edgesFound = edges->result().found;
+  result.edgesScore = edges->result().score;
+  result.edgesPoint = cv::Point2f(static_cast<float>(edges->result().point.x),
+                                  static_cast<float>(edges->result().point.y));
   result.edgesMilliseconds = MillisecondsSince(start);
 
   start = Clock::now();
-  result.texture = texture_.Estimate(picture);
+  result.texture = texture->Estimate(picture);
   result.textureMilliseconds = MillisecondsSince(start);
 
   start = Clock::now();
   EdgeEvidence evidence;
   evidence.found = result.edgesFound;
   evidence.point = result.edgesPoint;
-  evidence.longLine = edges_.lineEvidenceStage->longLineImage;
-  evidence.orientation = edges_.lineEvidenceStage->orientationImage;
+  evidence.longLine = edges->lineEvidenceStage->longLineImage;
+  evidence.orientation = edges->lineEvidenceStage->orientationImage;
   TextureEvidence textureEvidence;
   textureEvidence.estimate = result.texture;
-  textureEvidence.score = texture_.scoreMap();
-  textureEvidence.rawScore = texture_.rawScoreMap();
-  result.fused = rule_.Fuse(textureEvidence, evidence, picture.size());
+  textureEvidence.score = texture->scoreMap();
+  textureEvidence.rawScore = texture->rawScoreMap();
+  result.fused = rule->Fuse(textureEvidence, evidence, picture.size());
   result.fusionMilliseconds = MillisecondsSince(start);
   return result;
+}
+
+FusedResult FusedEstimator::Estimate(const cv::Mat& picture) {
+  return EstimateFused(picture, &edges_, &texture_, &rule_);
 }
 
 }  // namespace trellon

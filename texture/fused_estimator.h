@@ -21,6 +21,12 @@ struct FusedResult {
   double edgesMilliseconds = 0, textureMilliseconds = 0, fusionMilliseconds = 0;
 };
 
+// The fused estimate of `picture` (8-bit BGR, at least 1x1) with parts owned elsewhere: the edge
+// method's estimator runs Process on it (with its inspection output), then the texture estimator,
+// then the rule. Anything but such a picture gives found false from both methods.
+FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges,
+                          TextureEstimator* texture, FusionRule* rule);
+
 class FusedEstimator {
  public:
   // `inspection` goes to the edge method's stages (not owned; null for none).
