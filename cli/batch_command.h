@@ -26,7 +26,7 @@ class BatchCommand : public Command {
   // Checks the values CLI11 took as text; empty when all are fine.
   std::string ValueProblem(int* jobs, Shard* shard) const;
 
-  std::string output_, csv_, json_, plot_, jobs_, shard_, inspect_;
+  std::string output_, csv_, json_, plot_, plotNormalised_, jobs_, shard_, inspect_;
 };
 
 }  // namespace trellon::cli

@@ -29,9 +29,9 @@ bool RunStillPicture(const StillRunParts& parts, const std::string& path, StillR
   return true;
 }
 
-double TimedProcess(VanishingPointEstimator* estimator, const cv::Mat& image) {
+double TimedEstimate(MethodEstimator* estimator, const cv::Mat& image) {
   const auto start = std::chrono::steady_clock::now();
-  estimator->Process(image);
+  estimator->Estimate(image);
   const auto end = std::chrono::steady_clock::now();
   return std::chrono::duration<double, std::milli>(end - start).count();
 }

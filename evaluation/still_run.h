@@ -65,8 +65,8 @@ class StillRunner {
   ImageHolder workImage_;
 };
 
-// Process on `image`, in milliseconds of the steady clock.
-double TimedProcess(VanishingPointEstimator* estimator, const cv::Mat& image);
+// The chosen method's estimate of `image`, in milliseconds of the steady clock.
+double TimedEstimate(MethodEstimator* estimator, const cv::Mat& image);
 
 struct GroundTruthScore {
   int x = 0;  // the ground truth

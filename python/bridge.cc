@@ -19,6 +19,7 @@
 #include "cli/progress.h"
 #include "evaluation/accuracy_curve.h"
 #include "evaluation/estimate_marks.h"
+#include "evaluation/estimation_method.h"
 #include "evaluation/ground_truth.h"
 #include "evaluation/picture_list.h"
 #include "evaluation/point_distance.h"
@@ -113,12 +114,12 @@ class ThrowingDetectorErrors {
 }  // namespace
 
 struct EstimatorCore::State {
-  explicit State(const std::string& folder)
+  State(const std::string& method, const std::string& folder)
       : console(std::cout, std::cerr),
         inspection(folder.empty()
                        ? std::make_unique<Inspection>()
                        : std::make_unique<cli::ConsoleFolderInspection>(folder, console)),
-        runner(inspection.get()) {}
+        runner(inspection.get(), *ParseMethodName(method)) {}
   bool inspecting() const { return inspection->Enabled(); }
 
   cli::Console console;
@@ -128,7 +129,7 @@ struct EstimatorCore::State {
 };
 
 const std::vector<std::string>& Methods() {
-  static const std::vector<std::string> names = {"edges"};
+  static const std::vector<std::string> names = MethodNames();
   return names;
 }
 
@@ -139,17 +140,17 @@ bool IsMethod(const std::string& name) {
   return false;
 }
 
-EstimatorCore::EstimatorCore(const std::string& /*method*/, const std::string& inspectFolder)
-    : state_(std::make_unique<State>(inspectFolder)) {}
+EstimatorCore::EstimatorCore(const std::string& method, const std::string& inspectFolder)
+    : state_(std::make_unique<State>(method, inspectFolder)) {}
 
 EstimatorCore::~EstimatorCore() = default;
 
 Estimate EstimatorCore::Run(const cv::Mat& bgr) {
   ThrowingDetectorErrors throwing;
-  VanishingPointEstimator& estimator = state_->runner.estimator();
+  MethodEstimator& estimator = state_->runner.methodEstimator();
   // Process only reads its picture, so the caller's pixels are used in place.
   if (!state_->inspecting()) {
-    const double ms = TimedProcess(&estimator, bgr);
+    const double ms = TimedEstimate(&estimator, bgr);
     return FromResult(estimator.result(), ms);
   }
   // The mark is drawn on a working copy, as the still-image run does.
@@ -157,7 +158,7 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr) {
   ImageHolder& work = state_->workImage;
   work.Create(bgr.cols, bgr.rows, CV_8U, 3);
   bgr.copyTo(work.image());
-  const double ms = TimedProcess(&estimator, work);
+  const double ms = TimedEstimate(&estimator, work);
   DrawEstimateMark(&work.image(), estimator.result().point);
   state_->inspection->Save(kMarkBitmapName, work);
   return FromResult(estimator.result(), ms);

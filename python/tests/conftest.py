@@ -36,10 +36,10 @@ def scenes(tmp_path_factory):
     return big[:2] + small + big[2:]
 
 
-def cli_estimates(cli, paths):
-    """trellon-cli estimate --csv: path -> (x, y, score, found)."""
-    out = subprocess.run([cli, "estimate", "--csv", *paths], check=True, capture_output=True,
-                         text=True).stdout
+def cli_estimates(cli, paths, method="edges"):
+    """trellon-cli estimate --csv --method METHOD: path -> (x, y, score, found)."""
+    out = subprocess.run([cli, "estimate", "--csv", "--method", method, *paths], check=True,
+                         capture_output=True, text=True).stdout
     return {row["path"]: (int(row["x"]), int(row["y"]), float(row["score"]),
                           row["found"] == "true")
             for row in csv.DictReader(io.StringIO(out))}

@@ -61,6 +61,15 @@ def test_equals_command_line(layout, scenes, cli, tmp_path):
     assert all(found for (_, _, _, found) in expected)
 
 
+@pytest.mark.parametrize("method", ["texture", "fused"])
+def test_other_methods_equal_command_line(method, scenes, cli):
+    estimator = trellon.Estimator(method=method)
+    results = [as_tuple(estimator.estimate(cv2.imread(s))) for s in scenes]
+    from_cli = cli_estimates(cli, scenes, method)
+    assert results == [cli_tuple(from_cli[s]) for s in scenes]
+    assert all(found for (_, _, _, found) in results)
+
+
 def test_files_equal_command_line_and_result_is_read_only(scenes, cli):
     estimator = trellon.Estimator()
     results = [estimator.estimate_file(s) for s in scenes]
