@@ -15,6 +15,7 @@ GuiInspection::GuiInspection(std::string folder, std::function<void(const std::s
 void GuiInspection::Show(const std::string& window, const cv::Mat& image) {
   if (image.empty()) return;
   cv::imshow(window, image);
+  windows_.Arrange(window);
 }
 
 void GuiInspection::WaitEvents(int /*milliseconds*/) {

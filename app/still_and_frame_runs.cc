@@ -48,7 +48,7 @@ int CTrellonDlg::RunStillImage(int index) {
     return 0;
   }
   StillRunResult result;
-  const StillRunParts parts{m_pEstimator.get(), m_pSourceImage.get(), m_pWorkImage.get(),
+  const StillRunParts parts{methodEstimator_.get(), m_pSourceImage.get(), m_pWorkImage.get(),
                             m_pInspection.get()};
   if (!RunStillPicture(parts, path, &result)) return 0;
   SetControlText(IDC_PROC_TIME, FormatProcTime(result.started, result.finished));
@@ -87,11 +87,11 @@ int CTrellonDlg::RunFrame(const cv::Mat* frame) {
   FitPictureArea(m_pSourceImage->width(), m_pSourceImage->height());
 
   const auto started = std::chrono::steady_clock::now();
-  m_pEstimator->Process(*m_pWorkImage);
+  methodEstimator_->Estimate(*m_pWorkImage);
   const auto finished = std::chrono::steady_clock::now();
   SetControlText(IDC_PROC_TIME, FormatProcTime(started, finished));
 
-  DrawFrameMark(&m_pWorkImage->image(), m_pEstimator->result().point);
+  DrawFrameMark(&m_pWorkImage->image(), methodEstimator_->result().point);
   m_pInspection->Show(kEstimateWindow, *m_pWorkImage);
   return 1;
 }

@@ -1,6 +1,7 @@
 // CTrellonDlg: construction, start-up layout, painting, window fitting, system menu, Debug box.
 #include "app/trellon_dlg.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
@@ -53,10 +54,15 @@ CTrellonDlg::CTrellonDlg(DialogServices services)
   m_pWorkImage = std::make_unique<ImageHolder>();
   m_pInspection = services_.inspection ? std::move(services_.inspection)
                                        : std::make_unique<GuiInspection>(OutputFolder());
+  if (auto* windows = dynamic_cast<GuiInspection*>(m_pInspection.get())) {
+    windows->PlaceWindowsBeside(this);
+  }
   m_pEstimator = std::make_unique<VanishingPointEstimator>(m_pInspection.get());
   // The dialog always inspects, so the segment detector always runs: made beside the rest of
   // Process, it and the Hough drawing keep the video loop's frame period down.
   m_pEstimator->lineEvidenceStage->inspectionImagesBeside = true;
+  methodEstimator_ =
+      std::make_unique<MethodEstimator>(m_pEstimator.get(), m_pInspection.get(), services_.method);
   m_pAviCapture = std::make_unique<VideoFileSlot>();
   if (!services_.dialogs) services_.dialogs = std::make_shared<QtUserDialogs>();
   if (!services_.openCamera) {
@@ -72,6 +78,7 @@ CTrellonDlg::CTrellonDlg(DialogServices services)
   }
   ui_->pictureArea->SetPainter([this](QPainter& painter) { PaintPictureArea(painter); });
   ConnectControls();
+  FillMethodChoice();
   OnInitDialog();
 }
 
@@ -79,6 +86,7 @@ CTrellonDlg::~CTrellonDlg() {
   timers_.reset();  // no tick after this point
   m_pSourceImage.reset();
   m_pWorkImage.reset();
+  methodEstimator_.reset();
   m_pEstimator.reset();
   if (m_pAviCapture && m_pAviCapture->source) m_pAviCapture->source->Release();
   m_pAviCapture.reset();
@@ -92,6 +100,20 @@ void CTrellonDlg::ConvertLayoutToPixels() {
   for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     child->setGeometry(units.ToPixels(child->geometry()));
   }
+}
+
+void CTrellonDlg::FillMethodChoice() {
+  for (const std::string& name : MethodNames()) {
+    ui_->methodCombo->addItem(QString::fromStdString(name));
+    ui_->methodCombo->setItemData(ui_->methodCombo->count() - 1,
+                                  QString::fromUtf8(MethodDescription(*ParseMethodName(name))),
+                                  Qt::ToolTipRole);
+  }
+  ui_->methodCombo->setCurrentText(QString::fromUtf8(MethodName(services_.method)));
+  connect(ui_->methodCombo, &QComboBox::currentTextChanged, this, [this](const QString& name) {
+    if (const auto method = ParseMethodName(name.toStdString()))
+      methodEstimator_->SetMethod(*method);
+  });
 }
 
 void CTrellonDlg::ConnectControls() {

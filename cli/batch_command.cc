@@ -11,6 +11,7 @@
 #include "cli/exit_codes.h"
 #include "cli/shard.h"
 #include "cli/whole_number.h"
+#include "evaluation/normalised_error.h"
 #include "evaluation/picture_list.h"
 
 namespace trellon::cli {
@@ -42,11 +43,14 @@ std::vector<std::string> PictureFiles(const std::vector<std::string>& entries) {
 BatchCommand::BatchCommand(CLI::App* program)
     : Command(program, "batch",
               {"[--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]",
-               "[--jobs N] [--shard K/N] [--inspect DIR] FOLDER"},
+               "[--plot-normalised FILE.png] [--method NAME] [--jobs N] [--shard K/N]",
+               "[--inspect DIR] FOLDER"},
               "Estimates and scores a folder of pictures with ground truth.\n"
               "Estimates every *.bmp picture of FOLDER in picture-list order, scores it against\n"
               "its ground truth (the .txt of the same name), writes VP_Distance.txt and\n"
-              "VP_Accuracy.png into the output folder and prints the mean distance.\n"
+              "VP_Accuracy.png into the output folder and prints the mean distance; on standard\n"
+              "error also the normalised error (distance / picture diagonal): mean, median and\n"
+              "the shares within 0.05 and 0.10.\n"
               "Exit status: 0 all pictures processed, 1 usage, 2 FOLDER cannot be listed,\n"
               "3 some pictures could not be read, 4 a result file could not be written.",
               "FOLDER", "the picture folder") {
@@ -57,6 +61,10 @@ BatchCommand::BatchCommand(CLI::App* program)
   AddValueOption("--json", "FILE", "write the same records as JSON into FILE", &json_);
   AddValueOption("--plot", "FILE.png", "write the curve to FILE.png, not the output folder",
                  &plot_);
+  AddValueOption("--plot-normalised", "FILE.png",
+                 "also write the curve over the normalised error (0 to 0.25 diagonals) to FILE.png",
+                 &plotNormalised_);
+  AddMethodOption();
   AddValueOption("--jobs", "N", "estimate on N workers at once (default: one per core)", &jobs_);
   AddValueOption("--shard", "K/N",
                  "take only the pictures at list positions K, K + N, K + 2N, ... (0 <= K < N)",
@@ -75,11 +83,13 @@ std::string BatchCommand::ValueProblem(int* jobs, Shard* shard) const {
   if (app()->count("--shard") > 0 && !ParseShard(shard_, shard)) {
     return "--shard needs K/N with 0 <= K < N";
   }
-  const std::pair<const char*, const std::string*> files[] = {{"--output", &output_},
-                                                              {"--csv", &csv_},
-                                                              {"--json", &json_},
-                                                              {"--plot", &plot_},
-                                                              {"--inspect", &inspect_}};
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--output", &output_},
+      {"--csv", &csv_},
+      {"--json", &json_},
+      {"--plot", &plot_},
+      {"--plot-normalised", &plotNormalised_},
+      {"--inspect", &inspect_}};
   for (const auto& [option, value] : files) {
     if (app()->count(option) > 0 && value->empty()) {
       return std::string(option) + " needs a non-empty value";
@@ -93,6 +103,9 @@ int BatchCommand::Run(Console& console) {
   int jobs = DefaultJobs();
   const std::string problem = ValueProblem(&jobs, &shard);
   if (!problem.empty()) return UsageError(problem, console);
+  std::string methodProblem;
+  const std::optional<EstimationMethod> method = ChosenMethod(&methodProblem);
+  if (!method) return UsageError(methodProblem, console);
 
   const auto start = std::chrono::steady_clock::now();
   const std::string folder = arguments()[0];
@@ -108,6 +121,7 @@ int BatchCommand::Run(Console& console) {
   settings.folder = folder;
   settings.jobs = jobs;
   settings.inspectFolder = inspect_;
+  settings.method = *method;
   if (!settings.inspectFolder.empty()) {
     PrepareInspectionFolder("batch", settings.inspectFolder, console);
   }
@@ -136,10 +150,15 @@ int BatchCommand::Run(Console& console) {
   SummaryFiles files;
   files.outputFolder = ChosenOutputFolder(output_);
   files.plotPath = plot_;
+  files.normalisedPlotPath = plotNormalised_;
   written = WriteSummary(records, files, console) && written;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.Error(ThroughputLine(static_cast<int>(names.size()), seconds));
+  const std::vector<float> normalised = NormalisedErrors(records);
+  if (!normalised.empty()) {
+    console.Error(FormatNormalisedErrorSummary(SummariseNormalisedErrors(normalised)));
+  }
   PrintMeanLine(records, console);
 
   if (!written) return kExitOutput;

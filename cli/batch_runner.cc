@@ -15,8 +15,10 @@ namespace trellon::cli {
 
 namespace {
 
-PictureRecord Score(const std::string& folder, const std::string& name, const StillRunResult& run) {
+PictureRecord Score(const std::string& folder, const std::string& name, const StillRunResult& run,
+                    EstimationMethod method) {
   PictureRecord record;
+  record.method = MethodName(method);
   record.name = name;
   record.width = run.width;
   record.height = run.height;
@@ -65,13 +67,13 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
       perPicture = std::make_unique<PerPictureInspection>(settings.inspectFolder, console);
       inspection = perPicture.get();
     }
-    StillRunner runner(inspection);
+    StillRunner runner(inspection, settings.method);
     for (size_t i = next++; i < names.size(); i = next++) {
       const std::string path = (std::filesystem::path(settings.folder) / names[i]).string();
       if (perPicture != nullptr) perPicture->SetPicture(names[i]);
       StillRunResult estimate;
       if (runner.Run(path, &estimate)) {
-        results[i] = Score(settings.folder, names[i], estimate);
+        results[i] = Score(settings.folder, names[i], estimate, settings.method);
       } else {
         console.Error("trellon-cli batch: cannot read picture " + path + ": " +
                       UnreadablePictureReason(path));

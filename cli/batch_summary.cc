@@ -5,6 +5,7 @@
 
 #include "evaluation/accuracy_curve.h"
 #include "evaluation/distance_report.h"
+#include "evaluation/normalised_error.h"
 #include "io/atomic_file.h"
 #include "io/output_folder.h"
 
@@ -67,7 +68,24 @@ bool WriteSummary(const std::vector<PictureRecord>& records, const SummaryFiles&
     console.Error(CannotWriteMessage(plotPath, cause));
     ok = false;
   }
+  if (!files.normalisedPlotPath.empty()) {
+    cause.clear();
+    if (WriteNormalisedAccuracyCurve(files.normalisedPlotPath, NormalisedErrors(records), &cause)) {
+      console.Error("normalised curve: " + files.normalisedPlotPath);
+    } else {
+      console.Error(CannotWriteMessage(files.normalisedPlotPath, cause));
+      ok = false;
+    }
+  }
   return ok;
+}
+
+std::vector<float> NormalisedErrors(const std::vector<PictureRecord>& records) {
+  std::vector<float> errors;
+  for (const PictureRecord& r : records) {
+    if (r.hasGroundTruth) errors.push_back(NormalisedError(r.distance, r.width, r.height));
+  }
+  return errors;
 }
 
 void PrintMeanLine(const std::vector<PictureRecord>& records, Console& console) {

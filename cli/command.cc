@@ -100,4 +100,23 @@ std::string UsageProblem(const CLI::App& program, const CLI::App& command,
   return error.what();
 }
 
+void Command::AddMethodOption() {
+  std::string help = "the estimation method:";
+  for (const std::string& name : MethodNames()) {
+    help += "\n" + name + (name == MethodName(kDefaultMethod) ? " (default)" : "") + ": " +
+            MethodDescription(*ParseMethodName(name));
+  }
+  AddValueOption("--method", "NAME", help, &method_);
+}
+
+std::optional<EstimationMethod> Command::ChosenMethod(std::string* problem) const {
+  const std::optional<EstimationMethod> method = ParseMethodName(method_);
+  if (!method) {
+    std::string names;
+    for (const std::string& name : MethodNames()) names += (names.empty() ? "" : ", ") + name;
+    *problem = "--method needs one of " + names + ", not \"" + method_ + "\"";
+  }
+  return method;
+}
+
 }  // namespace trellon::cli

@@ -8,10 +8,12 @@
 #define TRELLON_CLI_COMMAND_H_
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/console.h"
+#include "evaluation/estimation_method.h"
 
 namespace trellon::cli {
 
@@ -48,12 +50,17 @@ class Command {
   CLI::Option* AddValueOption(const std::string& name, const std::string& valueName,
                               const std::string& help, std::string* value);
   CLI::Option* AddFlag(const std::string& name, const std::string& help);
+  // --method NAME, the estimation method (edges, the default, texture or fused).
+  void AddMethodOption();
+  // The method asked for; nothing, with *problem saying why, for an unknown name.
+  std::optional<EstimationMethod> ChosenMethod(std::string* problem) const;
   const std::vector<std::string>& arguments() const { return arguments_; }
 
  private:
   CLI::App* app_;
   std::vector<std::string> synopsis_;
   std::vector<std::string> arguments_;
+  std::string method_ = MethodName(kDefaultMethod);
 };
 
 // What CLI11 found wrong with a command line, in the command line's own words ("unknown option

@@ -7,6 +7,7 @@
 #include "cli/batch_command.h"
 #include "cli/command.h"
 #include "cli/command_help.h"
+#include "cli/compare_command.h"
 #include "cli/estimate_command.h"
 #include "cli/exit_codes.h"
 #include "cli/report_command.h"
@@ -60,9 +61,10 @@ int RunCli(const std::vector<std::string>& args, Console& console) {
   BatchCommand batch(&program);
   ReportCommand report(&program);
   VideoCommand video(&program);
+  CompareCommand compare(&program);
   HelpCommand help(&program);
   program.footer("`trellon-cli COMMAND --help` lists a command's options.");
-  Command* const commands[] = {&estimate, &batch, &report, &video, &help};
+  Command* const commands[] = {&estimate, &batch, &report, &video, &compare, &help};
   std::string usage = "usage:";
   for (const Command* command : commands) usage += "\n" + command->Usage("  ", kLongestName);
   usage += "\n  trellon-cli --version";

@@ -16,7 +16,7 @@ namespace {
 enum class Format { kText, kCsv, kJson };
 
 std::string FormatEstimate(Format format, const std::string& path, const StillRunResult& run,
-                           bool first) {
+                           const std::string& method, bool first) {
   const EstimateResult& e = run.estimate;
   const std::string x = std::to_string(e.point.x);
   const std::string y = std::to_string(e.point.y);
@@ -26,11 +26,11 @@ std::string FormatEstimate(Format format, const std::string& path, const StillRu
     case Format::kText:
       return x + " " + y + " " + ms + " " + path + "\n";
     case Format::kCsv:
-      return CsvRecord({path, x, y, ms, ShortestFloat(e.score), found});
+      return CsvRecord({path, x, y, ms, ShortestFloat(e.score), found, method});
     case Format::kJson:
       return std::string(first ? "\n" : ",\n") + "{\"path\":" + JsonString(path) + ",\"x\":" + x +
              ",\"y\":" + y + ",\"ms\":" + ms + ",\"score\":" + ShortestFloat(e.score) +
-             ",\"found\":" + found + "}";
+             ",\"found\":" + found + ",\"method\":" + JsonString(method) + "}";
   }
   return "";
 }
@@ -38,15 +38,17 @@ std::string FormatEstimate(Format format, const std::string& path, const StillRu
 }  // namespace
 
 EstimateCommand::EstimateCommand(CLI::App* program)
-    : Command(program, "estimate", {"[--csv | --json] [--inspect DIR] IMAGE..."},
+    : Command(program, "estimate", {"[--csv | --json] [--method NAME] [--inspect DIR] IMAGE..."},
               "Estimates the vanishing point of pictures.\n"
               "Runs each picture through one estimator, one after another, and prints one result\n"
               "per picture in argument order, by default an \"x y ms path\" line. A picture that\n"
               "cannot be read is named on standard error and left out; the others are still\n"
               "estimated and the exit status is 1.",
               "IMAGE", "the pictures (decoded by their contents, whatever their names)") {
-  csv_ = AddFlag("--csv", "print CSV: the header path,x,y,ms,score,found, one record a picture");
-  json_ = AddFlag("--json", "print a JSON array of {path, x, y, ms, score, found} objects");
+  csv_ = AddFlag("--csv",
+                 "print CSV: the header path,x,y,ms,score,found,method, one record a picture");
+  json_ = AddFlag("--json", "print a JSON array of {path, x, y, ms, score, found, method} objects");
+  AddMethodOption();
   inspect_ = AddValueOption("--inspect", "DIR",
                             "write every inspection bitmap into DIR, each picture's replacing\n"
                             "the one before, and the pipeline's console line to standard error",
@@ -58,6 +60,9 @@ int EstimateCommand::Run(Console& console) {
   if (csv_->count() > 0 && json_->count() > 0) {
     return UsageError("--csv and --json exclude each other", console);
   }
+  std::string problem;
+  const std::optional<EstimationMethod> method = ChosenMethod(&problem);
+  if (!method) return UsageError(problem, console);
   const Format format = csv_->count() > 0    ? Format::kCsv
                         : json_->count() > 0 ? Format::kJson
                                              : Format::kText;
@@ -71,10 +76,13 @@ int EstimateCommand::Run(Console& console) {
   } else {
     inspection = std::make_unique<Inspection>();
   }
-  StillRunner runner(inspection.get());
+  StillRunner runner(inspection.get(), *method);
+  const std::string methodName = MethodName(*method);
 
   std::ostream& out = console.out();
-  if (format == Format::kCsv) out << CsvRecord({"path", "x", "y", "ms", "score", "found"});
+  if (format == Format::kCsv) {
+    out << CsvRecord({"path", "x", "y", "ms", "score", "found", "method"});
+  }
   if (format == Format::kJson) out << "[";
   int status = kExitOk;
   bool first = true;
@@ -86,7 +94,7 @@ int EstimateCommand::Run(Console& console) {
       status = kExitUsage;
       continue;
     }
-    out << FormatEstimate(format, path, estimate, first) << std::flush;
+    out << FormatEstimate(format, path, estimate, methodName, first) << std::flush;
     first = false;
   }
   if (format == Format::kJson) out << "\n]\n";

@@ -24,7 +24,7 @@ constexpr double kFallbackFps = 30.0;
 }  // namespace
 
 VideoCommand::VideoCommand(CLI::App* program)
-    : Command(program, "video", {"[--out FILE.avi] [--inspect DIR] FILE"},
+    : Command(program, "video", {"[--out FILE.avi] [--method NAME] [--inspect DIR] FILE"},
               "Estimates every frame of a video file.\n"
               "Resizes every frame of a video file to a width of 640, estimates it and prints\n"
               "CSV frame,x,y,ms (frames counted from 0, the point in the resized frame).\n"
@@ -35,6 +35,7 @@ VideoCommand::VideoCommand(CLI::App* program)
                         "write the resized frames, the estimate marked by a white circle,\n"
                         "into FILE.avi (Motion-JPEG)",
                         &outFile_);
+  AddMethodOption();
   inspect_ = AddValueOption("--inspect", "DIR",
                             "write every inspection bitmap of each frame into DIR, and the\n"
                             "pipeline's console line to standard error",
@@ -44,6 +45,9 @@ VideoCommand::VideoCommand(CLI::App* program)
 int VideoCommand::Run(Console& console) {
   if (arguments().size() != 1) return UsageError("give one video file", console);
   if (out_->count() > 0 && outFile_.empty()) return UsageError("--out needs a file", console);
+  std::string methodProblem;
+  const std::optional<EstimationMethod> method = ChosenMethod(&methodProblem);
+  if (!method) return UsageError(methodProblem, console);
   const std::string path = arguments()[0];
   VideoFileSource video;
   if (!video.Open(path)) {
@@ -63,7 +67,8 @@ int VideoCommand::Run(Console& console) {
   } else {
     inspection = std::make_unique<Inspection>();
   }
-  VanishingPointEstimator estimator(inspection.get());
+  VanishingPointEstimator edges(inspection.get());
+  MethodEstimator estimator(&edges, inspection.get(), *method);
   ImageHolder sourceImage;
   ImageHolder workImage;
   cv::VideoWriter writer;
@@ -81,7 +86,7 @@ int VideoCommand::Run(Console& console) {
       console.Error("trellon-cli video: " + reason);
       break;
     }
-    const double ms = TimedProcess(&estimator, workImage);
+    const double ms = TimedEstimate(&estimator, workImage);
     const VanishingPoint point = estimator.result().point;
     console.out() << CsvRecord({std::to_string(processed), std::to_string(point.x),
                                 std::to_string(point.y), FormatMilliseconds(ms)})

@@ -18,7 +18,7 @@ bool RunStillPicture(const StillRunParts& parts, const std::string& path, StillR
   source.image().copyTo(work.image());
 
   result->started = std::chrono::steady_clock::now();
-  parts.estimator->Process(work);
+  parts.estimator->Estimate(work);
   result->finished = std::chrono::steady_clock::now();
   result->width = work.width();
   result->height = work.height();
@@ -29,9 +29,9 @@ bool RunStillPicture(const StillRunParts& parts, const std::string& path, StillR
   return true;
 }
 
-double TimedProcess(VanishingPointEstimator* estimator, const cv::Mat& image) {
+double TimedEstimate(MethodEstimator* estimator, const cv::Mat& image) {
   const auto start = std::chrono::steady_clock::now();
-  estimator->Process(image);
+  estimator->Estimate(image);
   const auto end = std::chrono::steady_clock::now();
   return std::chrono::duration<double, std::milli>(end - start).count();
 }

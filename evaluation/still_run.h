@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "evaluation/method_estimator.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point_estimator.h"
@@ -29,10 +30,11 @@ struct StillRunResult {
   double Milliseconds() const;
 };
 
-// What one still run works with: the estimator and the source and working images (the dialog's
-// own members, or a worker's), and where the marked picture goes. Nothing is owned.
+// What one still run works with: the estimator of the chosen method and the source and working
+// images (the dialog's own members, or a worker's), and where the marked picture goes. Nothing is
+// owned.
 struct StillRunParts {
-  VanishingPointEstimator* estimator;
+  MethodEstimator* estimator;
   ImageHolder* sourceImage;
   ImageHolder* workImage;
   Inspection* inspection;  // null for none
@@ -46,22 +48,25 @@ bool RunStillPicture(const StillRunParts& parts, const std::string& path, StillR
 class StillRunner {
  public:
   // `inspection` is not owned and must outlive the runner; null for none.
-  explicit StillRunner(Inspection* inspection) : inspection_(inspection), estimator_(inspection) {}
+  explicit StillRunner(Inspection* inspection, EstimationMethod method = kDefaultMethod)
+      : inspection_(inspection), estimator_(inspection), method_(&estimator_, inspection, method) {}
 
   bool Run(const std::string& path, StillRunResult* result) {
-    return RunStillPicture({&estimator_, &sourceImage_, &workImage_, inspection_}, path, result);
+    return RunStillPicture({&method_, &sourceImage_, &workImage_, inspection_}, path, result);
   }
   VanishingPointEstimator& estimator() { return estimator_; }
+  MethodEstimator& methodEstimator() { return method_; }
 
  private:
   Inspection* inspection_;
   VanishingPointEstimator estimator_;
+  MethodEstimator method_;
   ImageHolder sourceImage_;
   ImageHolder workImage_;
 };
 
-// Process on `image`, in milliseconds of the steady clock.
-double TimedProcess(VanishingPointEstimator* estimator, const cv::Mat& image);
+// The chosen method's estimate of `image`, in milliseconds of the steady clock.
+double TimedEstimate(MethodEstimator* estimator, const cv::Mat& image);
 
 struct GroundTruthScore {
   int x = 0;  // the ground truth

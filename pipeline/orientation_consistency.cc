@@ -150,6 +150,7 @@ int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& ed
   // k2 is k + 90 or k + 91 (modulo 360), so two masks per whole degree cover every orientation.
   std::vector<OffsetMask> masks(size_t{2} * kTrigTableSize);
   OffsetMask spare;  // for a pair outside that pattern, should one ever occur
+  std::vector<float> differences;
 
   for (int y = kept.y; y < kept.y + kept.height; ++y) {
     const uchar* edgeRow = edges.ptr<uchar>(y);
@@ -175,11 +176,18 @@ int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& ed
         const uchar* edgeAt = edgeRow + x;
         const float* angleAt = orientation.ptr<float>(y) + x;
         const size_t n = mask->edgeSteps.size();
+        const ptrdiff_t* edgeSteps = mask->edgeSteps.data();
+        const ptrdiff_t* angleSteps = mask->angleSteps.data();
+        // The edge neighbours' differences are gathered without branches first and then summed
+        // in the window's order: the same additions as the straightforward scan, in a chain only
+        // as long as the neighbours that count.
+        differences.resize(n);
+        float* kept = differences.data();
         for (size_t m = 0; m < n; ++m) {
-          if (edgeAt[mask->edgeSteps[m]] == 0) continue;
-          ++count;
-          sum += std::fabs(angleAt[mask->angleSteps[m]] - theta0);
+          kept[count] = std::fabs(angleAt[angleSteps[m]] - theta0);
+          count += edgeAt[edgeSteps[m]] != 0 ? 1 : 0;
         }
+        for (int m = 0; m < count; ++m) sum += kept[m];
       } else {
         for (const cv::Point& o : mask->offsets) {
           const int i = x + o.x;

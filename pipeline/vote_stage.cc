@@ -5,18 +5,31 @@
 // wedge. Geometry in double precision gives, per row, the columns of that wedge shrunk and widened
 // by fifty times more than all the single-precision rounding can move a direction. Candidates
 // inside the shrunk wedge surely count and those outside the widened one surely do not; only the
-// few in the thin band between are decided by the exact single-precision test. The candidates
-// inside get the point's row added all at once through difference arrays: the sums are whole
-// numbers, so the order of the additions cannot change them.
+// few in the thin band between are decided by the exact single-precision test, whose directions
+// come from the estimator's DirectionTable. The candidates inside get the point's row added all at
+// once through difference arrays over the row's columns: the sums are whole numbers, kept modulo
+// 2^32 as the plain vote's 32-bit sums, so the order of the additions cannot change them.
+//
+// Candidate rows go in blocks of kLanes. For each support point the wedge's column bounds in all
+// rows of a block are computed together, lane by lane in vectors of doubles (the same operations
+// as one row at a time, so the same values; the project builds with -ffp-contract=off so that no
+// compiler fuses them differently); the per-row bookkeeping that follows is scalar.
 #include "pipeline/vote_stage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "pipeline/angles.h"
+#include "pipeline/direction_table.h"
 #include "pipeline/line_evidence_stage.h"
 
 namespace trellon {
@@ -29,16 +42,9 @@ constexpr double kBandDegrees = 0.005;
 // A point one column right of a candidate and fewer rows below it than this has a direction
 // below 90 degrees; straight below (same column) the direction rounds to 90.00002.
 constexpr int kMaxRowsForSideRule = 100000;
-constexpr size_t kRowsPerBlock = 16;
 
-// The direction in degrees from a candidate to a point dx columns right and dy >= 0 rows below
-// it, rounded as the vote defines it.
-inline float Direction(int dx, int dy) {
-  if (dx == 0 && dy == 0) return 0;
-  const float theta =
-      static_cast<float>(std::atan2(double(float(dy)), double(float(dx)))) * kDegreesPerRadian;
-  return theta < 0 ? theta + 360 : theta;
-}
+// Candidate rows scored together, one vector lane each.
+constexpr int kLanes = 16;
 
 // Whether an edge of orientation `phi` points along direction `theta`, both in degrees, compared
 // modulo 180 in single precision.
@@ -49,49 +55,6 @@ inline bool PointsAlong(float phi, float theta) {
   if (d2 > 180) d2 = 360 - d2;
   return std::min(d1, d2) <= kMaxSupportDifferenceDegrees;
 }
-
-// The candidates of one vote, row by row and sorted by column within a row, with the difference
-// arrays of their two support sums.
-struct Candidates {
-  explicit Candidates(const cv::Mat& density) : width(density.cols) {
-    rowBegin.reserve(density.rows + 1);
-    for (int y = 0; y < density.rows; ++y) {
-      rowBegin.push_back(static_cast<int>(column.size()));
-      const float* row = density.ptr<float>(y);
-      for (int x = 0; x < density.cols; ++x) {
-        if (row[x] >= kMinCandidateDensity) column.push_back(x);
-      }
-      if (static_cast<int>(column.size()) > rowBegin.back()) busyRows.push_back(y);
-    }
-    rowBegin.push_back(static_cast<int>(column.size()));
-    rightDiff.assign(column.size() + 1, 0);
-    leftDiff.assign(column.size() + 1, 0);
-  }
-
-  // firstAt[x] for x in 0..width: the first candidate of row y at column x or later.
-  void IndexRow(int y, std::vector<int>* firstAt) const {
-    firstAt->resize(width + 1);
-    int k = rowBegin[y];
-    for (int x = 0; x <= width; ++x) {
-      while (k < rowBegin[y + 1] && column[k] < x) ++k;
-      (*firstAt)[x] = k;
-    }
-  }
-
-  // Adds `weight` to the sums of the candidates [first, end).
-  static void Add(int first, int end, int weight, std::vector<int64_t>* diff) {
-    if (first >= end) return;
-    (*diff)[first] += weight;
-    (*diff)[end] -= weight;
-  }
-
-  int width;
-  std::vector<int> column;
-  std::vector<int> rowBegin;  // candidates of row y: [rowBegin[y], rowBegin[y + 1])
-  std::vector<int> busyRows;  // rows holding at least one candidate, ascending
-  std::vector<int64_t> rightDiff;
-  std::vector<int64_t> leftDiff;
-};
 
 // A direction interval [low, high] in degrees within 0..180, kept as the cotangents of its ends:
 // in the row dy above the point (px, py) it spans the columns px - dy * cot(low) ..
@@ -137,15 +100,27 @@ struct SupportPoint {
   DirectionInterval widened[3];
 };
 
+// The support points of the rows below `firstRow` (the rows above it never count), row by row;
+// rowBegin[y] is the first point of row y.
 std::vector<SupportPoint> CollectSupportPoints(const cv::Mat& longLine, const cv::Mat& orientation,
-                                               std::vector<int>* rowBegin) {
+                                               int firstRow, std::vector<int>* rowBegin) {
   std::vector<SupportPoint> points;
-  rowBegin->clear();
-  for (int y = 0; y < longLine.rows; ++y) {
+  rowBegin->assign(std::max(0, std::min(firstRow, longLine.rows)), 0);
+  for (int y = static_cast<int>(rowBegin->size()); y < longLine.rows; ++y) {
     rowBegin->push_back(static_cast<int>(points.size()));
     const uint8_t* marks = longLine.ptr<uint8_t>(y);
     const float* orientations = orientation.ptr<float>(y);
-    for (int x = 0; x < longLine.cols; ++x) {
+    int x = 0;
+    // Long-line pixels are a few percent of the picture: skip eight empty ones at a time.
+    for (; x + 8 <= longLine.cols; x += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, marks + x, 8);
+      if (eight == 0) continue;
+      for (int i = x; i < x + 8; ++i) {
+        if (marks[i] != 0) points.emplace_back(i, y, orientations[i]);
+      }
+    }
+    for (; x < longLine.cols; ++x) {
       if (marks[x] != 0) points.emplace_back(x, y, orientations[x]);
     }
   }
@@ -153,79 +128,254 @@ std::vector<SupportPoint> CollectSupportPoints(const cv::Mat& longLine, const cv
   return points;
 }
 
-// The support of points for the candidates of one row y.
-class RowScorer {
- public:
-  RowScorer(Candidates* candidates, int y, const std::vector<int>& firstAt)
-      : c_(candidates),
-        y_(y),
-        width_(candidates->width),
-        begin_(candidates->rowBegin[y]),
-        end_(candidates->rowBegin[y + 1]),
-        firstAt_(&firstAt) {}
-
-  int y() const { return y_; }
-
-  void Add(const SupportPoint& p) {
-    const int dy = p.y - y_;
-    if (dy == 0) return AddInOwnRow(p);
-    if (p.exhaustive || dy >= kMaxRowsForSideRule) return AddTestingEach(p, begin_, end_);
-    for (int i = 0; i < 3; ++i) {
-      const DirectionInterval& outer = p.widened[i];
-      if (!outer.exists) continue;
-      const int first = (*firstAt_)[Clamp(std::floor(p.x - dy * outer.cotLow), 0)];
-      const int end = (*firstAt_)[Clamp(std::ceil(p.x - dy * outer.cotHigh), -1) + 1];
-      if (first == end) continue;
-      const DirectionInterval& inner = p.shrunk[i];
-      int sureFirst = first, sureEnd = first;
-      if (inner.exists) {
-        sureFirst =
-            std::clamp((*firstAt_)[Clamp(std::ceil(p.x - dy * inner.cotLow), 0)], first, end);
-        sureEnd = std::clamp((*firstAt_)[Clamp(std::floor(p.x - dy * inner.cotHigh), -1) + 1],
-                             sureFirst, end);
+// The candidates of one vote: per row their columns, ascending.
+struct Candidates {
+  explicit Candidates(const cv::Mat& density) {
+    rowBegin.reserve(density.rows + 1);
+    for (int y = 0; y < density.rows; ++y) {
+      rowBegin.push_back(static_cast<int>(column.size()));
+      const float* row = density.ptr<float>(y);
+      int x = 0;
+#if defined(__SSE2__)
+      // Candidates are rare: skip four pixels at a time that are all below the density.
+      const __m128 least = _mm_set1_ps(kMinCandidateDensity);
+      for (; x + 4 <= density.cols; x += 4) {
+        if (_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(row + x), least)) == 0) continue;
+        for (int i = x; i < x + 4; ++i) {
+          if (row[i] >= kMinCandidateDensity) column.push_back(i);
+        }
       }
-      AddTestingEach(p, first, sureFirst);
-      AddTestingEach(p, sureEnd, end);
-      // Candidates left of the point's column see it on their right (see kMaxRowsForSideRule).
-      const int split = std::clamp((*firstAt_)[std::clamp(p.x, 0, width_)], sureFirst, sureEnd);
-      Candidates::Add(sureFirst, split, p.y, &c_->rightDiff);
-      Candidates::Add(split, sureEnd, p.y, &c_->leftDiff);
+#endif
+      for (; x < density.cols; ++x) {
+        if (row[x] >= kMinCandidateDensity) column.push_back(x);
+      }
+      if (static_cast<int>(column.size()) > rowBegin.back()) busyRows.push_back(y);
+    }
+    rowBegin.push_back(static_cast<int>(column.size()));
+  }
+
+  std::vector<int> column;
+  std::vector<int> rowBegin;  // candidates of row y: [rowBegin[y], rowBegin[y + 1])
+  std::vector<int> busyRows;  // rows holding at least one candidate, ascending
+};
+
+// The column px - dy * cot in every lane, clamped into low..high and rounded down (floor) or up
+// (ceil): std::clamp(std::floor(v), low, high) lane by lane. Clamping first gives the same, since
+// the bounds are whole numbers, and keeps the conversion to int in range. Each lane is computed
+// with the same double operations as one row at a time would use (a multiplication, then a
+// subtraction, never fused: the project builds with -ffp-contract=off), four lanes per
+// instruction with AVX, two with SSE2, one elsewhere.
+enum class Rounding { kFloor, kCeil };
+
+template <Rounding rounding>
+inline void ColumnBounds(double px, const double dy[kLanes], double cot, double low, double high,
+                         int32_t out[kLanes]) {
+#if defined(__AVX__)
+  const __m256d x = _mm256_set1_pd(px), c = _mm256_set1_pd(cot);
+  const __m256d lo = _mm256_set1_pd(low), hi = _mm256_set1_pd(high);
+  for (int k = 0; k < kLanes; k += 4) {
+    __m256d v = _mm256_sub_pd(x, _mm256_mul_pd(_mm256_load_pd(dy + k), c));
+    v = _mm256_min_pd(_mm256_max_pd(v, lo), hi);
+    v = rounding == Rounding::kFloor ? _mm256_floor_pd(v) : _mm256_ceil_pd(v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + k), _mm256_cvttpd_epi32(v));
+  }
+#elif defined(__SSE2__)
+  const __m128d x = _mm_set1_pd(px), c = _mm_set1_pd(cot);
+  const __m128d lo = _mm_set1_pd(low), hi = _mm_set1_pd(high);
+  for (int k = 0; k < kLanes; k += 2) {
+    __m128d v = _mm_sub_pd(x, _mm_mul_pd(_mm_load_pd(dy + k), c));
+    v = _mm_min_pd(_mm_max_pd(v, lo), hi);
+    // Truncation toward zero, then one step down (floor) or up (ceil) where it went the wrong way.
+    const __m128i truncated = _mm_cvttpd_epi32(v);
+    const __m128d back = _mm_cvtepi32_pd(truncated);
+    const __m128d wrong =
+        rounding == Rounding::kFloor ? _mm_cmpgt_pd(back, v) : _mm_cmplt_pd(back, v);
+    // The two 64-bit masks (all ones: -1) as the two low 32-bit lanes.
+    const __m128i step = _mm_shuffle_epi32(_mm_castpd_si128(wrong), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i rounded = rounding == Rounding::kFloor ? _mm_add_epi32(truncated, step)
+                                                         : _mm_sub_epi32(truncated, step);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), rounded);
+  }
+#else
+  for (int k = 0; k < kLanes; ++k) {
+    const double v = px - dy[k] * cot;
+    const double r = rounding == Rounding::kFloor ? std::floor(v) : std::ceil(v);
+    out[k] = static_cast<int32_t>(std::clamp(r, low, high));
+  }
+#endif
+}
+
+// The column bounds of one wedge interval in every lane: the widened wedge's outer columns and
+// the shrunk wedge's sure columns.
+struct alignas(64) WedgeColumns {
+  int32_t outerLow[kLanes], outerHigh[kLanes], sureLow[kLanes], sureHigh[kLanes];
+};
+
+// Up to kLanes candidate rows and the support sums of their columns.
+class RowBlock {
+ public:
+  RowBlock(int width, int reach, DirectionTable* directions)
+      : width_(width),
+        reach_(reach),
+        directions_(directions),
+        next_(static_cast<size_t>(kLanes) * (width + 1)),
+        right_(static_cast<size_t>(kLanes) * (width + 1)),
+        left_(static_cast<size_t>(kLanes) * (width + 1)) {}
+
+  // Starts a block of rows, ascending; their candidates' columns from `candidates`.
+  void Start(const std::vector<int>& rows, const Candidates& candidates) {
+    count_ = static_cast<int>(rows.size());
+    for (int k = 0; k < kLanes; ++k) {
+      y_[k] = rows[std::min(k, count_ - 1)];
+    }
+    std::fill(right_.begin(), right_.begin() + Offset(count_), 0u);
+    std::fill(left_.begin(), left_.begin() + Offset(count_), 0u);
+    for (int k = 0; k < count_; ++k) {
+      // next[x]: the first candidate column at x or right of it; width when there is none.
+      int* next = Next(k);
+      int x = width_;
+      next[width_] = width_;
+      const int begin = candidates.rowBegin[y_[k]];
+      for (int c = candidates.rowBegin[y_[k] + 1]; c-- > begin;) {
+        const int column = candidates.column[c];
+        for (int i = x - 1; i > column; --i) next[i] = x;
+        next[column] = column;
+        x = column;
+      }
+      for (int i = x - 1; i >= 0; --i) next[i] = x;
+    }
+    firstBelow_ = 0;
+    firstInReach_ = 0;
+  }
+
+  int top() const { return y_[0]; }
+  int bottom() const { return y_[count_ - 1]; }
+
+  // Adds the support of one point to the rows of the block; points come in row-major order.
+  void Add(const SupportPoint& p) {
+    // The rows above the point within reach are the lanes [firstInReach_, firstBelow_).
+    while (firstBelow_ < count_ && y_[firstBelow_] < p.y) ++firstBelow_;
+    while (firstInReach_ < firstBelow_ && y_[firstInReach_] <= p.y - reach_) ++firstInReach_;
+    if (firstBelow_ < count_ && y_[firstBelow_] == p.y) AddInOwnRow(p, firstBelow_);
+    if (firstInReach_ == firstBelow_) return;
+    if (p.exhaustive) {
+      for (int k = firstInReach_; k < firstBelow_; ++k) TestEach(p, k, 0, width_ - 1);
+      return;
+    }
+    // Rows at or below the point (and the padding lanes) compute bounds that are never read;
+    // they get a row distance of 1 so that no lane meets 0 * infinity.
+    alignas(64) double dy[kLanes];
+    for (int k = 0; k < kLanes; ++k) dy[k] = std::max(1, p.y - y_[k]);
+    const double px = p.x;
+    for (int i = 0; i < 3; ++i) {
+      if (!p.widened[i].exists) continue;
+      WedgeColumns columns;
+      Bounds(px, dy, p.widened[i], p.shrunk[i], &columns);
+      for (int k = firstInReach_; k < firstBelow_; ++k) {
+        if (p.y - y_[k] >= kMaxRowsForSideRule) {
+          TestEach(p, k, 0, width_ - 1);
+        } else {
+          AddWedge(p, k, columns, p.shrunk[i].exists);
+        }
+      }
+    }
+  }
+
+  // The row sums of the block's candidates, modulo 2^32, into the plain vote's 32-bit sums.
+  void Finish(const Candidates& candidates, std::vector<int32_t>* right,
+              std::vector<int32_t>* left) const {
+    for (int k = 0; k < count_; ++k) {
+      const uint32_t* rightDiff = &right_[Offset(k)];
+      const uint32_t* leftDiff = &left_[Offset(k)];
+      uint32_t r = 0, l = 0;
+      int x = 0;
+      for (int c = candidates.rowBegin[y_[k]]; c < candidates.rowBegin[y_[k] + 1]; ++c) {
+        for (; x <= candidates.column[c]; ++x) {
+          r += rightDiff[x];
+          l += leftDiff[x];
+        }
+        (*right)[c] = static_cast<int32_t>(r);
+        (*left)[c] = static_cast<int32_t>(l);
+      }
     }
   }
 
  private:
-  // A column bound, clamped into 0..width - 1 or one beyond on the side given by `outside`.
-  int Clamp(double column, int outside) const {
-    const double low = outside < 0 ? -1.0 : 0.0;
-    const double high = outside < 0 ? width_ - 1.0 : double(width_);
-    return static_cast<int>(std::clamp(column, low, high));
+  size_t Offset(int k) const { return static_cast<size_t>(k) * (width_ + 1); }
+  int* Next(int k) { return &next_[Offset(k)]; }
+  const int* Next(int k) const { return &next_[Offset(k)]; }
+
+  void Bounds(double px, const double dy[kLanes], const DirectionInterval& outer,
+              const DirectionInterval& inner, WedgeColumns* c) const {
+    const double w = width_;
+    ColumnBounds<Rounding::kFloor>(px, dy, outer.cotLow, 0, w, c->outerLow);
+    ColumnBounds<Rounding::kCeil>(px, dy, outer.cotHigh, -1, w - 1, c->outerHigh);
+    if (inner.exists) {
+      ColumnBounds<Rounding::kCeil>(px, dy, inner.cotLow, 0, w, c->sureLow);
+      ColumnBounds<Rounding::kFloor>(px, dy, inner.cotHigh, -1, w - 1, c->sureHigh);
+    }
+  }
+
+  // Adds `weight` to the sums of the columns first..last of one lane's difference array.
+  void AddRange(uint32_t* diff, int first, int last, int weight) const {
+    if (first > last) return;
+    diff[first] += static_cast<uint32_t>(weight);
+    diff[last + 1] -= static_cast<uint32_t>(weight);
+  }
+
+  void AddWedge(const SupportPoint& p, int k, const WedgeColumns& columns, bool sure) {
+    const int* next = Next(k);
+    const int outerLow = columns.outerLow[k];
+    const int outerHigh = columns.outerHigh[k];
+    int c = next[outerLow];
+    if (c > outerHigh) return;  // no candidate inside the widened wedge
+    int sureLow = outerLow, sureHigh = outerLow - 1;
+    if (sure) {
+      sureLow = std::clamp(columns.sureLow[k], outerLow, outerHigh + 1);
+      sureHigh = std::clamp(columns.sureHigh[k], sureLow - 1, outerHigh);
+    }
+    for (; c < sureLow; c = next[c + 1]) Test(p, k, c);
+    for (c = next[sureHigh + 1]; c <= outerHigh; c = next[c + 1]) Test(p, k, c);
+    // Candidates left of the point's column see it on their right (see kMaxRowsForSideRule).
+    const int split = std::clamp(p.x, sureLow, sureHigh + 1);
+    AddRange(&right_[Offset(k)], sureLow, split - 1, p.y);
+    AddRange(&left_[Offset(k)], split, sureHigh, p.y);
   }
 
   // In its own row a point lies at direction 0 from the candidates at or left of it, and at
   // direction float(float(pi) * 57.29579f) from those right of it.
-  void AddInOwnRow(const SupportPoint& p) {
-    const int split = (*firstAt_)[std::clamp(p.x + 1, 0, width_)];
-    if (PointsAlong(p.phi, Direction(1, 0))) Candidates::Add(begin_, split, p.y, &c_->rightDiff);
-    if (PointsAlong(p.phi, Direction(-1, 0))) Candidates::Add(split, end_, p.y, &c_->leftDiff);
-  }
-
-  void AddTestingEach(const SupportPoint& p, int first, int end) {
-    for (int k = first; k < end; ++k) {
-      const float theta = Direction(p.x - c_->column[k], p.y - y_);
-      if (!PointsAlong(p.phi, theta)) continue;
-      // Straight below a candidate the direction rounds to 90.00002: such a point counts on the
-      // left, as the rounding dictates.
-      Candidates::Add(k, k + 1, p.y,
-                      theta <= kRightSideMaxDirection ? &c_->rightDiff : &c_->leftDiff);
+  void AddInOwnRow(const SupportPoint& p, int k) {
+    if (PointsAlong(p.phi, VoteDirection(1, 0))) AddRange(&right_[Offset(k)], 0, p.x, p.y);
+    if (PointsAlong(p.phi, VoteDirection(-1, 0))) {
+      AddRange(&left_[Offset(k)], p.x + 1, width_ - 1, p.y);
     }
   }
 
-  Candidates* c_;
-  int y_;
+  void TestEach(const SupportPoint& p, int k, int first, int last) {
+    const int* next = Next(k);
+    for (int c = next[first]; c <= last; c = next[c + 1]) Test(p, k, c);
+  }
+
+  // The exact test of one candidate column of lane k.
+  void Test(const SupportPoint& p, int k, int column) {
+    const float theta = (*directions_)(p.x - column, p.y - y_[k]);
+    if (!PointsAlong(p.phi, theta)) return;
+    // Straight below a candidate the direction rounds to 90.00002: such a point counts on the
+    // left, as the rounding dictates.
+    uint32_t* diff = theta <= kRightSideMaxDirection ? &right_[Offset(k)] : &left_[Offset(k)];
+    AddRange(diff, column, column, p.y);
+  }
+
   int width_;
-  int begin_;
-  int end_;
-  const std::vector<int>* firstAt_;
+  int reach_;
+  DirectionTable* directions_;
+  int count_ = 0;
+  int y_[kLanes] = {};
+  int firstBelow_ = 0;
+  int firstInReach_ = 0;
+  std::vector<int> next_;
+  std::vector<uint32_t> right_;
+  std::vector<uint32_t> left_;
 };
 
 }  // namespace
@@ -237,58 +387,50 @@ bool VoteInputsFit(const cv::Mat& longLine, const cv::Mat& orientation, const cv
 }
 
 cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
-                            const cv::Mat& density) {
+                            const cv::Mat& density, DirectionTable* directions) {
   if (!VoteInputsFit(longLine, orientation, density)) return cv::Mat();
   const int width = longLine.cols;
   const int height = longLine.rows;
   cv::Mat accumulator(height, width, CV_32F, cv::Scalar(0));
-  Candidates candidates(density);
+  const Candidates candidates(density);
   if (candidates.column.empty()) return accumulator;
-  std::vector<int> pointRowBegin;
-  const std::vector<SupportPoint> points =
-      CollectSupportPoints(longLine, orientation, &pointRowBegin);
-
   // A point counts for a candidate in row y when y <= py < y + height / 2 and py lies below the
-  // top third of the picture. Candidate rows go in blocks, so that each point is read once per
-  // block rather than once per row.
+  // top third of the picture.
   const int reach = height / 2;
   const int topThird = height / 3;
-  std::vector<std::vector<int>> firstAt(kRowsPerBlock);
-  std::vector<RowScorer> rows;
-  for (size_t b = 0; b < candidates.busyRows.size(); b += kRowsPerBlock) {
+  std::vector<int> pointRowBegin;
+  const std::vector<SupportPoint> points =
+      CollectSupportPoints(longLine, orientation, topThird + 1, &pointRowBegin);
+  DirectionTable ownDirections;
+  if (directions == nullptr) directions = &ownDirections;
+  directions->Fit(width, reach);
+
+  std::vector<int32_t> right(candidates.column.size(), 0);
+  std::vector<int32_t> left(candidates.column.size(), 0);
+  RowBlock block(width, reach, directions);
+  std::vector<int> rows;
+  size_t r = 0;
+  while (r < candidates.busyRows.size()) {
     rows.clear();
-    const size_t blockEnd = std::min(candidates.busyRows.size(), b + kRowsPerBlock);
-    for (size_t r = b; r < blockEnd; ++r) {
+    for (; r < candidates.busyRows.size() && static_cast<int>(rows.size()) < kLanes; ++r) {
       const int y = candidates.busyRows[r];
-      if (std::max(y, topThird + 1) > std::min(height - 1, y + reach - 1)) continue;
-      std::vector<int>& index = firstAt[rows.size()];
-      candidates.IndexRow(y, &index);
-      rows.emplace_back(&candidates, y, index);
+      if (std::max(y, topThird + 1) <= std::min(height - 1, y + reach - 1)) rows.push_back(y);
     }
     if (rows.empty()) continue;
-    const int top = std::max(rows.front().y(), topThird + 1);
-    const int bottom = std::min(height - 1, rows.back().y() + reach - 1);
-    for (int i = pointRowBegin[top]; i < pointRowBegin[bottom + 1]; ++i) {
-      const SupportPoint& p = points[i];
-      for (RowScorer& row : rows) {
-        if (p.y >= row.y() && p.y < row.y() + reach) row.Add(p);
-      }
-    }
+    block.Start(rows, candidates);
+    const int top = std::max(block.top(), topThird + 1);
+    const int bottom = std::min(height - 1, block.bottom() + reach - 1);
+    for (int i = pointRowBegin[top]; i < pointRowBegin[bottom + 1]; ++i) block.Add(points[i]);
+    block.Finish(candidates, &right, &left);
   }
 
-  int64_t right = 0;
-  int64_t left = 0;
   for (int y = 0; y < height; ++y) {
     float* scores = accumulator.ptr<float>(y);
-    for (int k = candidates.rowBegin[y]; k < candidates.rowBegin[y + 1]; ++k) {
-      right += candidates.rightDiff[k];
-      left += candidates.leftDiff[k];
-      // 32-bit sums, as the plain vote keeps them.
-      const int32_t r = static_cast<int32_t>(right);
-      const int32_t l = static_cast<int32_t>(left);
-      const double score =
-          kWeakerSideWeight * std::min(r, l) + kStrongerSideWeight * std::max(r, l);
-      scores[candidates.column[k]] = static_cast<float>(score);
+    for (int c = candidates.rowBegin[y]; c < candidates.rowBegin[y + 1]; ++c) {
+      const int32_t weaker = std::min(right[c], left[c]);
+      const int32_t stronger = std::max(right[c], left[c]);
+      const double score = kWeakerSideWeight * weaker + kStrongerSideWeight * stronger;
+      scores[candidates.column[c]] = static_cast<float>(score);
     }
   }
   return accumulator;
@@ -300,8 +442,8 @@ void VoteStage::Reset() {
 }
 
 int VoteStage::Vote(const LineEvidenceStage& evidence) {
-  cv::Mat accumulator =
-      ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage, evidence.densityImage);
+  cv::Mat accumulator = ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage,
+                                            evidence.densityImage, &directions_);
   votedPoint = VanishingPoint{0, 0};
   votedScore = 0;
   if (accumulator.empty()) return 1;

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "pipeline/direction_table.h"
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point.h"
 
@@ -47,15 +48,19 @@ class VoteStage {
 
  private:
   Inspection* inspection_;
+  // Directions from candidates to points, kept from one vote to the next; they depend on nothing
+  // but the picture size.
+  DirectionTable directions_;
 };
 
 // The raw candidate scores of one vote, before smoothing. `longLine` 8-bit (non-zero: a support
 // point), `orientation` 32-bit float degrees 0..180, `density` 32-bit float line counts, one size
 // W x H. Returns a W x H 32-bit float map holding the weighted sides' score at every candidate
 // and 0 elsewhere; an empty map when the inputs are missing or do not
-// fit together.
+// fit together. `directions` is the table to read the exact tests' directions from and fill
+// (null: a table of this call only).
 cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
-                            const cv::Mat& density);
+                            const cv::Mat& density, DirectionTable* directions = nullptr);
 
 // True when the vote's three maps are present and fit together: 8-bit `longLine`, 32-bit float
 // `orientation` and `density`, one size.

@@ -108,7 +108,11 @@ const SupportCase kSupportCases[] = {
 using Scorer = std::function<cv::Mat(const cv::Mat&, const cv::Mat&, const cv::Mat&)>;
 
 TEST(VoteScoresTest, SupportRulesHoldForFastAndPlainScoring) {
-  const std::pair<const char*, Scorer> scorers[] = {{"fast", ScoreVoteCandidates},
+  const Scorer fast = [](const cv::Mat& longLine, const cv::Mat& orientation,
+                         const cv::Mat& density) {
+    return ScoreVoteCandidates(longLine, orientation, density);
+  };
+  const std::pair<const char*, Scorer> scorers[] = {{"fast", fast},
                                                     {"plain", ScoreVoteCandidatesPlainly}};
   for (const auto& [scorerName, score] : scorers) {
     for (const SupportCase& c : kSupportCases) {

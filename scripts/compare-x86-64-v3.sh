@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Shows that the build for x86-64-v3 processors (cmake -DTRELLON_X86_64_V3=ON) estimates exactly
+# what the default build does: builds both, renders the test scene sets, runs
+# `trellon-cli estimate --csv` with each over every rendered scene and over the pictures (*.bmp) of
+# any folders named as arguments, and compares the records without their time column.
+#
+#   scripts/compare-x86-64-v3.sh [FOLDER...]
+#
+# BUILD_DIR and V3_BUILD_DIR choose the two build trees (default build and build-v3 in the
+# repository), JOBS the build's parallel jobs (6). Exits 0 when every record matches, 1 when one
+# differs (the differences are printed), 2 when this processor cannot run the x86-64-v3 build.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+default_build=${BUILD_DIR:-$root/build}
+v3_build=${V3_BUILD_DIR:-$root/build-v3}
+jobs=${JOBS:-6}
+
+if ! grep -qw avx2 /proc/cpuinfo || ! grep -qw fma /proc/cpuinfo; then
+  echo "compare-x86-64-v3: this processor has no AVX2 and FMA, so it cannot run the x86-64-v3 build" >&2
+  exit 2
+fi
+
+build() {  # build DIR ON|OFF
+  cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_X86_64_V3="$2" >/dev/null
+  cmake --build "$1" -j "$jobs" --target trellon-cli render_test_scenes >/dev/null
+}
+build "$default_build" OFF
+build "$v3_build" ON
+
+# Both builds read the same files: the scenes rendered by the default build.
+scenes=$("$default_build/testing/render_test_scenes")
+pictures=()
+while IFS= read -r picture; do pictures+=("$picture"); done < <(
+  for folder in $scenes "$@"; do find "$folder" -maxdepth 1 -name '*.bmp'; done | sort)
+if [ ${#pictures[@]} -eq 0 ]; then
+  echo "compare-x86-64-v3: no pictures to compare" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Records are path,x,y,ms,score,found; only the path may hold commas (quoted), so the time is
+# the third field from the end.
+without_time() { awk -F, 'BEGIN { OFS = "," } { $(NF - 2) = ""; print }'; }
+"$default_build/cli/trellon-cli" estimate --csv "${pictures[@]}" 2>/dev/null | without_time \
+  >"$work/default.csv"
+"$v3_build/cli/trellon-cli" estimate --csv "${pictures[@]}" 2>/dev/null | without_time \
+  >"$work/v3.csv"
+
+if diff -u "$work/default.csv" "$work/v3.csv"; then
+  echo "compare-x86-64-v3: ${#pictures[@]} pictures, every point, score and found flag the same"
+else
+  echo "compare-x86-64-v3: the x86-64-v3 build estimates differently" >&2
+  exit 1
+fi
