@@ -1,7 +1,7 @@
 // Speed of the whole pipeline and of each stage on the 640x480 rendered demo scenes, on one core
 // and without inspection output. Each iteration handles the next picture in turn and is timed on
 // its own; the "median_ms" counter is the median over those per-picture times.
-// Target: Process, median at most 30 ms per picture.
+// Target: Process, median at most 6 ms per picture.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
