@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <opencv2/videoio.hpp>
@@ -68,10 +69,18 @@ TEST(FramePeriodTest, DISABLED_VideoLoopOnA640x480Avi) {
     const double seconds =
         std::chrono::duration<double>(steps->steps.back() - steps->steps.front()).count();
     const double period = 1000.0 * seconds / (kFrames - 1);
+    // The median of the single periods, which a few frames slowed by other work on the machine
+    // do not move.
+    std::vector<double> periods;
+    for (size_t i = 1; i < steps->steps.size(); ++i) {
+      periods.push_back(
+          std::chrono::duration<double, std::milli>(steps->steps[i] - steps->steps[i - 1]).count());
+    }
+    std::sort(periods.begin(), periods.end());
     std::printf(
-        "Debug %s: frame period %.1f ms, %.2f frames per second over %d frames "
+        "Debug %s: frame period %.1f ms (median %.1f ms), %.2f frames per second over %d frames "
         "(last Proc Time %s ms)\n",
-        debug ? "on" : "off", period, 1000.0 / period, kFrames,
+        debug ? "on" : "off", period, periods[periods.size() / 2], 1000.0 / period, kFrames,
         rig.dialog->ControlText(IDC_PROC_TIME).toStdString().c_str());
   }
 }
