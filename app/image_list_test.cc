@@ -92,6 +92,7 @@ TEST(ImageListTest, SelectingAnEntryRunsTheEstimateShowsTimeAndRecordsTheDistanc
   for (const cv::Point& p : {cv::Point(25, 20), cv::Point(35, 20), cv::Point(30, 15)}) {
     EXPECT_EQ(source.at<cv::Vec3b>(p), cv::Vec3b(255, 255, 255)) << "cross pixel " << p;
   }
+  rig.dialog->m_pEstimator->FinishInspectionImages();
   rig.dialog->m_pInspection->Flush();
   EXPECT_TRUE(fs::exists(fs::path(OutputFolder()) / "VP mark.bmp"));
   EXPECT_FALSE(fs::exists(pictures.path() / "VP mark.bmp")) << "nothing is written beside pictures";

@@ -53,6 +53,7 @@ TEST(PictureFolderTest, RunsBatchVideoAndDatasetToolsWriteNothingBesideThePictur
   rig.dialog->OnBnClickedAvi();
   ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kVideoTimer); }));
   ASSERT_TRUE(rig.RunDatasetTools(pictures.path().string()));
+  rig.dialog->m_pEstimator->FinishInspectionImages();
   rig.dialog->m_pInspection->Flush();
 
   EXPECT_EQ(Contents(pictures.path()), before);

@@ -1,6 +1,7 @@
 // CTrellonDlg: the still-image run (a list entry, timed, marked, saved, scored against its ground
 // truth) and the frame run (a video or camera frame, fitted, resized to 640 wide, timed, marked).
 #include <QListWidget>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +38,17 @@ std::string FormatProcTime(std::chrono::steady_clock::time_point started,
 
 }  // namespace
 
+void CTrellonDlg::FinishInspectionImagesWhenIdle() {
+  // The segment images the estimator still makes beside the run are done in the wait that follows
+  // it (the video loop's 33 ms), not within the frame. Saving them lets the windows redraw; as in a
+  // run, no tick may start another run meanwhile.
+  QTimer::singleShot(0, this, [this] {
+    if (m_pEstimator == nullptr) return;  // the dialog is going, and finishes them itself
+    const RunScope run(runDepth_);
+    m_pEstimator->FinishInspectionImages();
+  });
+}
+
 int CTrellonDlg::RunStillImage(int index) {
   if (index < 0 || index >= m_listImage->count()) return 0;
   const RunScope run(runDepth_);
@@ -51,6 +63,7 @@ int CTrellonDlg::RunStillImage(int index) {
   const StillRunParts parts{methodEstimator_.get(), m_pSourceImage.get(), m_pWorkImage.get(),
                             m_pInspection.get()};
   if (!RunStillPicture(parts, path, &result)) return 0;
+  FinishInspectionImagesWhenIdle();
   SetControlText(IDC_PROC_TIME, FormatProcTime(result.started, result.finished));
   m_pInspection->Show(kEstimateWindow, *m_pWorkImage);
 
@@ -89,6 +102,7 @@ int CTrellonDlg::RunFrame(const cv::Mat* frame) {
   const auto started = std::chrono::steady_clock::now();
   methodEstimator_->Estimate(*m_pWorkImage);
   const auto finished = std::chrono::steady_clock::now();
+  FinishInspectionImagesWhenIdle();
   SetControlText(IDC_PROC_TIME, FormatProcTime(started, finished));
 
   DrawFrameMark(&m_pWorkImage->image(), methodEstimator_->result().point);

@@ -59,8 +59,10 @@ CTrellonDlg::CTrellonDlg(DialogServices services)
   }
   m_pEstimator = std::make_unique<VanishingPointEstimator>(m_pInspection.get());
   // The dialog always inspects, so the segment detector always runs: made beside the rest of
-  // Process, it and the Hough drawing keep the video loop's frame period down.
+  // Process and finished when the event loop is next idle (each run asks for that), it and the
+  // Hough drawing keep the video loop's frame period down.
   m_pEstimator->lineEvidenceStage->inspectionImagesBeside = true;
+  m_pEstimator->finishInspectionImagesLater = true;
   methodEstimator_ =
       std::make_unique<MethodEstimator>(m_pEstimator.get(), m_pInspection.get(), services_.method);
   m_pAviCapture = std::make_unique<VideoFileSlot>();
@@ -83,7 +85,8 @@ CTrellonDlg::CTrellonDlg(DialogServices services)
 }
 
 CTrellonDlg::~CTrellonDlg() {
-  timers_.reset();  // no tick after this point
+  timers_.reset();                         // no tick after this point
+  m_pEstimator->FinishInspectionImages();  // the last run's bitmaps, while everything stands
   m_pSourceImage.reset();
   m_pWorkImage.reset();
   methodEstimator_.reset();

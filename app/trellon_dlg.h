@@ -104,6 +104,9 @@ class CTrellonDlg : public QDialog {
   // Runs (still_and_frame_runs.cc).
   int RunStillImage(int index);
   int RunFrame(const cv::Mat* frame);
+  // Has the estimator's images still made beside a run finished, and saved, once the event loop is
+  // idle again.
+  void FinishInspectionImagesWhenIdle();
 
   // Timer loop (timer_loop.cc).
   void OnTimer(int id);

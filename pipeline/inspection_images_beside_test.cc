@@ -1,8 +1,9 @@
-// The segment detector and the Hough drawing made beside the rest of Process give the same
-// estimates, the same segment image and every inspection bitmap the same, picture after picture,
-// with the debug switch on and off.
+// The segment detector and the Hough drawing made beside the rest of Process, waited for after the
+// vote or finished later, give the same estimates, the same segment image and every inspection
+// bitmap the same, picture after picture, with the debug switch on and off.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 #include <vector>
@@ -17,13 +18,21 @@ namespace {
 
 using testing::BitmapRecord;
 
+bool SameImage(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
 TEST(InspectionImagesBesideTest, EverythingAsWhenMadeInLine) {
   const int debugBefore = g_bDebug;
   for (const int debug : {1, 0}) {
     g_bDebug = debug;
-    BitmapRecord inLineRecord, besideRecord;
+    BitmapRecord inLineRecord, besideRecord, laterRecord;
     VanishingPointEstimator inLine(&inLineRecord), beside(&besideRecord);
     beside.lineEvidenceStage->inspectionImagesBeside = true;
+    auto later = std::make_unique<VanishingPointEstimator>(&laterRecord);
+    later->lineEvidenceStage->inspectionImagesBeside = true;
+    later->finishInspectionImagesLater = true;
+    int pictures = 0;
     // Several sizes, and pictures with many segments and with few, one after another through the
     // same estimators, so that a picture's images could leak into the next one's.
     for (const char* set : {testing::kDemoScenes, testing::kSmallScenes, testing::kLargeScenes,
@@ -34,23 +43,32 @@ TEST(InspectionImagesBesideTest, EverythingAsWhenMadeInLine) {
         ASSERT_FALSE(picture.empty()) << path;
         inLine.Process(picture);
         beside.Process(picture);
+        later->Process(picture);
         const std::string what = path + ", debug " + std::to_string(debug);
-        EXPECT_EQ(beside.result().point, inLine.result().point) << what;
-        EXPECT_EQ(beside.result().score, inLine.result().score) << what;
-        EXPECT_EQ(beside.result().found, inLine.result().found) << what;
-        const cv::Mat& segments = beside.lineEvidenceStage->segmentImage;
+        for (const VanishingPointEstimator* other : {&beside, later.get()}) {
+          EXPECT_EQ(other->result().point, inLine.result().point) << what;
+          EXPECT_EQ(other->result().score, inLine.result().score) << what;
+          EXPECT_EQ(other->result().found, inLine.result().found) << what;
+        }
+        const cv::Mat& segments = inLine.lineEvidenceStage->segmentImage;
         ASSERT_EQ(segments.size(), picture.size()) << what;
-        EXPECT_EQ(cv::norm(segments, inLine.lineEvidenceStage->segmentImage.image(), cv::NORM_INF),
-                  0)
-            << what;
+        EXPECT_TRUE(SameImage(beside.lineEvidenceStage->segmentImage, segments)) << what;
+        // Every other picture the next Process finishes the images instead.
+        if (++pictures % 2 == 0) {
+          later->FinishInspectionImages();
+          EXPECT_TRUE(SameImage(later->lineEvidenceStage->segmentImage, segments)) << what;
+        }
       }
     }
-    ASSERT_EQ(besideRecord.versions.size(), inLineRecord.versions.size()) << "debug " << debug;
-    for (const auto& [name, versions] : inLineRecord.versions) {
-      EXPECT_TRUE(besideRecord.versions[name] == versions) << name << ", debug " << debug;
-    }
-    for (const char* name : {"LSD.bmp", "LSD black.bmp", "Filtered LSD black.bmp", "Hough.bmp"}) {
-      EXPECT_EQ(besideRecord.versions[name].size(), 15u) << name << ": one for each picture";
+    later.reset();  // finishes the last picture's images
+    for (BitmapRecord* record : {&besideRecord, &laterRecord}) {
+      ASSERT_EQ(record->versions.size(), inLineRecord.versions.size()) << "debug " << debug;
+      for (const auto& [name, versions] : inLineRecord.versions) {
+        EXPECT_TRUE(record->versions[name] == versions) << name << ", debug " << debug;
+      }
+      for (const char* name : {"LSD.bmp", "LSD black.bmp", "Filtered LSD black.bmp", "Hough.bmp"}) {
+        EXPECT_EQ(record->versions[name].size(), 15u) << name << ": one for each picture";
+      }
     }
   }
   g_bDebug = debugBefore;

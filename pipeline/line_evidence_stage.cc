@@ -61,11 +61,14 @@ LineEvidenceStage::~LineEvidenceStage() {
 }
 
 void LineEvidenceStage::FinishInspectionImages() {
-  if (segments_.valid()) {
-    segments_.get();
-    SaveSegmentBitmaps(segmentImage, segmentBitmaps_, inspection_);
-  }
-  if (hough_.valid()) inspection_->Save("Hough.bmp", hough_.get());
+  // Both are taken before any bitmap is saved: saving lets the windows redraw, and whatever runs
+  // then may call this again.
+  const bool segments = segments_.valid();
+  if (segments) segments_.get();
+  cv::Mat hough;
+  if (hough_.valid()) hough = hough_.get();
+  if (segments) SaveSegmentBitmaps(segmentImage, segmentBitmaps_, inspection_);
+  if (!hough.empty()) inspection_->Save("Hough.bmp", hough);
 }
 
 int LineEvidenceStage::Run(const PreprocessStage& preprocess) {

@@ -11,6 +11,11 @@ VanishingPointEstimator::VanishingPointEstimator(Inspection* inspection) {
 }
 
 VanishingPointEstimator::~VanishingPointEstimator() {
+  try {
+    FinishInspectionImages();  // into the inspection, which outlives the estimator
+  } catch (const cv::Exception&) {
+    // A bitmap that could not be made is inspection output lost, not a reason to end the program.
+  }
   // The stages go in the order they were built.
   preprocessStage.reset();
   lineEvidenceStage.reset();
@@ -28,6 +33,9 @@ double Milliseconds(Clock::time_point from, Clock::time_point to) {
 }  // namespace
 
 int VanishingPointEstimator::Process(const cv::Mat& image) {
+  // The images still made beside the previous picture read the stages' images, which this one
+  // replaces.
+  FinishInspectionImages();
   result_ = EstimateResult{};
   const Clock::time_point start = Clock::now();
   // Without a picture the later stages would run on the previous picture's images (or on none at
@@ -41,7 +49,7 @@ int VanishingPointEstimator::Process(const cv::Mat& image) {
   const Clock::time_point evidenced = Clock::now();
   if (voteStage->Vote(*lineEvidenceStage) != 0) vanishingPoint = voteStage->votedPoint;
   const Clock::time_point voted = Clock::now();
-  lineEvidenceStage->FinishInspectionImages();  // made beside the vote
+  if (!finishInspectionImagesLater) FinishInspectionImages();  // made beside the vote
   const Clock::time_point segmented = Clock::now();
 
   result_.point = vanishingPoint;

@@ -53,6 +53,17 @@ class VanishingPointEstimator {
   // The result of the latest Process call ("not found" at the default point before the first).
   const EstimateResult& result() const { return result_; }
 
+  // With lineEvidenceStage->inspectionImagesBeside, the segment and Hough images are made on
+  // threads of their own, and Process waits for them after the vote. With this set as well,
+  // Process returns without waiting: the caller calls FinishInspectionImages as soon as it has
+  // time (the dialog: when its event loop is next idle), and before anything reads the segment
+  // image or those bitmaps. The next Process and the destructor finish them first too. Off by
+  // default.
+  bool finishInspectionImagesLater = false;
+  // Waits for the images made beside the last Process and saves their bitmaps; nothing when none
+  // is at work.
+  void FinishInspectionImages() { lineEvidenceStage->FinishInspectionImages(); }
+
   // The current estimate: (320, 120) until the first vote, then the vote stage's point.
   VanishingPoint vanishingPoint{320, 120};
 
