@@ -5,6 +5,7 @@ CMAKE_FLAGS ?=
 
 SAN_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+LINT_JOBS ?= 6
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 # The short run of each fuzz target in test-sanitize: a fixed number of inputs from a fixed seed.
@@ -13,7 +14,7 @@ SHORT_FUZZ_RUNS ?= 3000
 # still reported by the fuzz runs, which load none of them.
 SAN_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build test bench test-sanitize fuzz clean
+.PHONY: deps configure build test bench python test-sanitize fuzz lint package clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -30,6 +31,11 @@ test: build
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
 
+# The Python package trellon, built with the rest for /usr/bin/python3, installed into that
+# interpreter's local packages (/usr/local/lib/python3.11/dist-packages on Debian 12).
+python: build
+	cmake --install $(BUILD) --component python
+
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each
 # fuzz target.
 test-sanitize: deps
@@ -42,6 +48,15 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_BUILD_FUZZ=ON -DTRELLON_SANITIZE=ON -DTRELLON_BUILD_GUI=OFF -DTRELLON_BUILD_TESTS=OFF -DTRELLON_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target ground_truth_fuzz picture_fuzz video_fuzz make_fuzz_seeds
 	FUZZ_RUNS=$(FUZZ_RUNS) bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
+
+# clang-tidy over every source file the build compiles; fails on any finding. It builds first so
+# that Qt's generated headers exist.
+lint: build
+	bash scripts/lint.sh $(BUILD) $(LINT_JOBS)
+
+# The Debian package of the three programs, build/trellon_VERSION_ARCH.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

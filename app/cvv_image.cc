@@ -6,7 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "pipeline/picture_decoding.h"
+#include "io/picture_decoding.h"
 
 namespace trellon {
 

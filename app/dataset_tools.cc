@@ -6,8 +6,8 @@
 
 #include "app/platform/window_timers.h"
 #include "app/trellon_dlg.h"
-#include "evaluation/atomic_file.h"
-#include "evaluation/output_folder.h"
+#include "io/atomic_file.h"
+#include "io/output_folder.h"
 
 namespace trellon {
 

@@ -29,7 +29,8 @@
 #include "app/platform/user_dialogs.h"
 #include "app/platform/window_timers.h"
 #include "app/trellon_dlg.h"
-#include "evaluation/output_folder.h"
+#include "io/output_folder.h"
+#include "testing/temp_folder.h"
 
 namespace trellon::testing {
 
@@ -65,28 +66,6 @@ class QtEnvironment : public ::testing::Environment {
 // gtest owns registered environments.
 inline ::testing::Environment* const kQtEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// A temporary folder, removed with everything in it when the object goes.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "trellon-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::current_path(fs::temp_directory_path(), ignored);  // never stand in a removed folder
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 // A small picture with a few lines on it, so every stage has something to work on.
 inline cv::Mat MakeScene(int width, int height, int seed = 0) {
@@ -215,6 +194,7 @@ struct DialogRig {
 
 inline std::vector<std::string> ListEntries(const CTrellonDlg& dialog) {
   std::vector<std::string> entries;
+  entries.reserve(dialog.m_listImage->count());
   for (int i = 0; i < dialog.m_listImage->count(); ++i) {
     entries.push_back(dialog.m_listImage->item(i)->text().toStdString());
   }

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <opencv2/highgui.hpp>
 
-#include "app/platform/console.h"
+#include "app/platform/console_window.h"
 
 namespace trellon {
 
@@ -15,6 +15,7 @@ GuiInspection::GuiInspection(std::string folder, std::function<void(const std::s
 void GuiInspection::Show(const std::string& window, const cv::Mat& image) {
   if (image.empty()) return;
   cv::imshow(window, image);
+  windows_.Arrange(window);
 }
 
 void GuiInspection::WaitEvents(int /*milliseconds*/) {

@@ -1,5 +1,6 @@
 // The dialog's inspection output: bitmaps into the output folder, images in the image library's
-// named windows (drawn by the same Qt as the dialog), console lines on standard output.
+// named windows (drawn by the same Qt as the dialog, each sized to its picture and placed beside
+// the dialog the first time it appears), console lines on standard output.
 //
 // WaitEvents lets the windows redraw by handling the events already waiting, without user input: a
 // click that arrives meanwhile waits until the run is over, so no button can start a second run on
@@ -12,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "app/platform/image_windows.h"
 #include "pipeline/inspection.h"
 
 namespace trellon {
@@ -24,6 +26,8 @@ class GuiInspection : public FolderInspection {
   void Show(const std::string& window, const cv::Mat& image) override;
   void WaitEvents(int milliseconds) override;
   void Print(const std::string& text) override;
+  // The image windows go beside `dialog` (null: where the window manager puts them).
+  void PlaceWindowsBeside(QWidget* dialog) { windows_.SetDialog(dialog); }
 
  protected:
   // Runs the event loop, without user input, for this long.
@@ -31,6 +35,7 @@ class GuiInspection : public FolderInspection {
 
  private:
   std::function<void(const std::string&)> print_;
+  ImageWindows windows_;
 };
 
 }  // namespace trellon

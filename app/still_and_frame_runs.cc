@@ -5,34 +5,33 @@
 #include <chrono>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
 #include "app/trellon_dlg.h"
-#include "evaluation/frame_run.h"
-#include "evaluation/ground_truth.h"
+#include "evaluation/estimate_marks.h"
 #include "evaluation/picture_list.h"
-#include "evaluation/point_distance.h"
+#include "evaluation/still_run.h"
+#include "io/frame_run.h"
 
 namespace trellon {
 
 namespace {
 
-constexpr int kEstimateRadius = 8;
-constexpr int kFrameMarkRadius = 4;
-constexpr int kFrameMarkThickness = 3;
 constexpr int kCrossHalfLength = 5;
-constexpr char kMarkBitmapName[] = "VP mark.bmp";
 constexpr char kEstimateWindow[] = "VP estimation";
 
-// The process clock in milliseconds.
-long ClockMilliseconds() {
+// A reading of the process clock in whole milliseconds.
+long ClockMilliseconds(std::chrono::steady_clock::time_point reading) {
   using namespace std::chrono;
-  return static_cast<long>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<long>(duration_cast<milliseconds>(reading.time_since_epoch()).count());
 }
 
-std::string FormatMilliseconds(long milliseconds) {
+// "Proc Time": the difference of the two whole-millisecond clock readings around Process.
+std::string FormatProcTime(std::chrono::steady_clock::time_point started,
+                           std::chrono::steady_clock::time_point finished) {
   char text[32];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(milliseconds));
+  std::snprintf(text, sizeof text, "%d",
+                static_cast<int>(ClockMilliseconds(finished) - ClockMilliseconds(started)));
   return text;
 }
 
@@ -48,26 +47,19 @@ int CTrellonDlg::RunStillImage(int index) {
     m_pSourceImage->Release();
     return 0;
   }
-  if (m_pSourceImage->Load(path) == 0) return 0;
-
-  cv::Mat& source = *m_pSourceImage;
-  m_pWorkImage->Create(source.cols, source.rows, CV_8U, 3);
-  source.copyTo(m_pWorkImage->image());
-
-  const long t0 = ClockMilliseconds();
-  m_pEstimator->Process(*m_pWorkImage);
-  const long t1 = ClockMilliseconds();
-  SetControlText(IDC_PROC_TIME, FormatMilliseconds(t1 - t0));
-
-  const VanishingPoint estimate = m_pEstimator->vanishingPoint;
-  cv::circle(m_pWorkImage->image(), cv::Point(estimate.x, estimate.y), kEstimateRadius,
-             cv::Scalar(0, 255, 0), cv::FILLED, cv::LINE_8, 0);
-  m_pInspection->Save(kMarkBitmapName, *m_pWorkImage);
+  StillRunResult result;
+  const StillRunParts parts{methodEstimator_.get(), m_pSourceImage.get(), m_pWorkImage.get(),
+                            m_pInspection.get()};
+  if (!RunStillPicture(parts, path, &result)) return 0;
+  SetControlText(IDC_PROC_TIME, FormatProcTime(result.started, result.finished));
   m_pInspection->Show(kEstimateWindow, *m_pWorkImage);
 
-  int gx = 0;
-  int gy = 0;
-  if (ReadGroundTruth(path, &gx, &gy) != 0) {
+  // The list entry is a bare name in the working directory.
+  if (const std::optional<GroundTruthScore> truth =
+          ScoreAgainstGroundTruth("", path, result.estimate.point)) {
+    const int gx = truth->x;
+    const int gy = truth->y;
+    cv::Mat& source = *m_pSourceImage;
     // A ground-truth point may lie anywhere up to INT_MAX; gx + 5 would overflow there. Moving the
     // centre to just beyond the picture's edge draws the same pixels (none of an arm that far out).
     const int cx = std::clamp(gx, -kCrossHalfLength - 1, source.cols + kCrossHalfLength);
@@ -77,7 +69,7 @@ int CTrellonDlg::RunStillImage(int index) {
              white, 1, cv::LINE_8);
     cv::line(source, cv::Point(cx, cy - kCrossHalfLength), cv::Point(cx, cy + kCrossHalfLength),
              white, 1, cv::LINE_8);
-    const float distance = PointDistance(gx, gy, estimate.x, estimate.y);
+    const float distance = truth->distance;
     m_vecDistance.push_back(distance);
     m_fBatchSum += distance;
     m_nBatchCount += 1;
@@ -91,17 +83,15 @@ int CTrellonDlg::RunFrame(const cv::Mat* frame) {
   // A frame outside the system's range (empty, not 8-bit gray or colour, too flat or too narrow at
   // a width of 640) ends the source as if it had delivered no frame, and nothing changes.
   std::string refused;
-  if (!PrepareFrame(*frame, *m_pSourceImage, *m_pWorkImage, &refused)) return 0;
+  if (!PrepareFrame(*frame, &m_pSourceImage->image(), &m_pWorkImage->image(), &refused)) return 0;
   FitPictureArea(m_pSourceImage->width(), m_pSourceImage->height());
 
-  const long t0 = ClockMilliseconds();
-  m_pEstimator->Process(*m_pWorkImage);
-  const long t1 = ClockMilliseconds();
-  SetControlText(IDC_PROC_TIME, FormatMilliseconds(t1 - t0));
+  const auto started = std::chrono::steady_clock::now();
+  methodEstimator_->Estimate(*m_pWorkImage);
+  const auto finished = std::chrono::steady_clock::now();
+  SetControlText(IDC_PROC_TIME, FormatProcTime(started, finished));
 
-  const VanishingPoint estimate = m_pEstimator->vanishingPoint;
-  cv::circle(m_pWorkImage->image(), cv::Point(estimate.x, estimate.y), kFrameMarkRadius,
-             cv::Scalar::all(255), kFrameMarkThickness, cv::LINE_8, 0);
+  DrawFrameMark(&m_pWorkImage->image(), methodEstimator_->result().point);
   m_pInspection->Show(kEstimateWindow, *m_pWorkImage);
   return 1;
 }

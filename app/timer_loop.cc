@@ -10,7 +10,7 @@
 #include "app/platform/window_timers.h"
 #include "app/trellon_dlg.h"
 #include "evaluation/distance_report.h"
-#include "evaluation/output_folder.h"
+#include "io/output_folder.h"
 #include "res/strings.h"
 
 namespace trellon {

@@ -3,7 +3,9 @@
 #include <QFont>
 #include <QMessageBox>
 
-#include "app/platform/console.h"
+#include "app/platform/console_window.h"
+#include "app/platform/dialog_loop.h"
+#include "app/platform/image_windows.h"
 #include "res/strings.h"
 
 namespace trellon {
@@ -30,7 +32,8 @@ int CTrellonApp::InitInstance(DialogServices services) {
   {
     CTrellonDlg dialog(std::move(services));
     mainWindow_ = &dialog;
-    dialog.exec();
+    dialog.move(WorkAreaOf(dialog).topLeft());  // the image windows go to its right and below it
+    RunDialogLoop(dialog);
     if (!CloseConsole()) {
       QMessageBox::information(nullptr, QStringLiteral("Trellon"),
                                QString::fromUtf8(kConsoleCloseFailedText), QMessageBox::Ok);

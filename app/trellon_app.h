@@ -1,5 +1,6 @@
 // CTrellonApp: the application object. Its start routine opens the console (standard output here),
-// runs the main dialog modally, closes the console and ends the program.
+// runs the main dialog at the top-left of the work area until it ends (it blocks no other window:
+// the image windows beside it stay usable), closes the console and ends the program.
 #ifndef TRELLON_APP_TRELLON_APP_H_
 #define TRELLON_APP_TRELLON_APP_H_
 

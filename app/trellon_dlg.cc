@@ -1,6 +1,7 @@
 // CTrellonDlg: construction, start-up layout, painting, window fitting, system menu, Debug box.
 #include "app/trellon_dlg.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
@@ -15,7 +16,7 @@
 #include "app/platform/system_menu.h"
 #include "app/platform/user_dialogs.h"
 #include "app/platform/window_timers.h"
-#include "evaluation/output_folder.h"
+#include "io/output_folder.h"
 #include "pipeline/debug_switch.h"
 #include "res/strings.h"
 #include "ui_trellon_dlg.h"
@@ -25,6 +26,9 @@ namespace trellon {
 namespace {
 
 constexpr char kControlIdProperty[] = "controlId";
+// The folder the list shows at start: the original author's experiment folder, kept so the
+// program behaves as it always has; where it does not exist (on every machine but that one) the
+// list shows the working directory the program was started in.
 constexpr char kStartFolder[] = "D:/Research/보도검출/논문쓰자/Experiment/time";
 constexpr int kAboutCommand = 0x0010;
 // The window's edges sit this far beyond the controls they follow, in pixels.
@@ -50,7 +54,12 @@ CTrellonDlg::CTrellonDlg(DialogServices services)
   m_pWorkImage = std::make_unique<ImageHolder>();
   m_pInspection = services_.inspection ? std::move(services_.inspection)
                                        : std::make_unique<GuiInspection>(OutputFolder());
+  if (auto* windows = dynamic_cast<GuiInspection*>(m_pInspection.get())) {
+    windows->PlaceWindowsBeside(this);
+  }
   m_pEstimator = std::make_unique<VanishingPointEstimator>(m_pInspection.get());
+  methodEstimator_ =
+      std::make_unique<MethodEstimator>(m_pEstimator.get(), m_pInspection.get(), services_.method);
   m_pAviCapture = std::make_unique<VideoFileSlot>();
   if (!services_.dialogs) services_.dialogs = std::make_shared<QtUserDialogs>();
   if (!services_.openCamera) {
@@ -66,6 +75,7 @@ CTrellonDlg::CTrellonDlg(DialogServices services)
   }
   ui_->pictureArea->SetPainter([this](QPainter& painter) { PaintPictureArea(painter); });
   ConnectControls();
+  FillMethodChoice();
   OnInitDialog();
 }
 
@@ -73,6 +83,7 @@ CTrellonDlg::~CTrellonDlg() {
   timers_.reset();  // no tick after this point
   m_pSourceImage.reset();
   m_pWorkImage.reset();
+  methodEstimator_.reset();
   m_pEstimator.reset();
   if (m_pAviCapture && m_pAviCapture->source) m_pAviCapture->source->Release();
   m_pAviCapture.reset();
@@ -86,6 +97,20 @@ void CTrellonDlg::ConvertLayoutToPixels() {
   for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     child->setGeometry(units.ToPixels(child->geometry()));
   }
+}
+
+void CTrellonDlg::FillMethodChoice() {
+  for (const std::string& name : MethodNames()) {
+    ui_->methodCombo->addItem(QString::fromStdString(name));
+    ui_->methodCombo->setItemData(ui_->methodCombo->count() - 1,
+                                  QString::fromUtf8(MethodDescription(*ParseMethodName(name))),
+                                  Qt::ToolTipRole);
+  }
+  ui_->methodCombo->setCurrentText(QString::fromUtf8(MethodName(services_.method)));
+  connect(ui_->methodCombo, &QComboBox::currentTextChanged, this, [this](const QString& name) {
+    if (const auto method = ParseMethodName(name.toStdString()))
+      methodEstimator_->SetMethod(*method);
+  });
 }
 
 void CTrellonDlg::ConnectControls() {

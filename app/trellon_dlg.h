@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "app/platform/drawing_context.h"
-#include "evaluation/video_source.h"
+#include "evaluation/estimation_method.h"
+#include "evaluation/method_estimator.h"
+#include "io/video_source.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point_estimator.h"
@@ -79,6 +81,8 @@ struct DialogServices {
   std::unique_ptr<Inspection> inspection;
   // The folder listed at start; empty: the fixed start folder.
   std::string startFolder;
+  // The estimation method chosen at start ("Method" below the right-hand column changes it).
+  EstimationMethod method = kDefaultMethod;
 };
 
 class CTrellonDlg : public QDialog {
@@ -94,6 +98,8 @@ class CTrellonDlg : public QDialog {
   void PaintPictureArea(QPainter& painter);
   void FitPictureArea(int width, int height);
   void OnBnClickedDebug();
+  // The estimation method now chosen.
+  EstimationMethod method() const { return methodEstimator_->method(); }
 
   // Runs (still_and_frame_runs.cc).
   int RunStillImage(int index);
@@ -147,6 +153,8 @@ class CTrellonDlg : public QDialog {
   std::unique_ptr<CaptureSlot> m_pCamCapture;
   std::unique_ptr<Inspection> m_pInspection;  // before the estimator, which uses it
   std::unique_ptr<VanishingPointEstimator> m_pEstimator;
+  // The chosen method over m_pEstimator: the still run and the frame run go through it.
+  std::unique_ptr<MethodEstimator> methodEstimator_;
   std::vector<float> m_vecDistance;
   QIcon m_hIcon;
 
@@ -169,6 +177,8 @@ class CTrellonDlg : public QDialog {
 
   void ConvertLayoutToPixels();
   void ConnectControls();
+  // "Method": the estimation methods, the one chosen at start selected.
+  void FillMethodChoice();
   void SetControlText(int id, const std::string& text);
   void EnableControl(int id, bool enable);
   void InvalidatePicture();

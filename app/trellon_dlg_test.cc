@@ -81,9 +81,7 @@ TEST(MainDialogTest, TheDebugBoxGatesTheSegmentCountOnTheConsole) {
   rig.dialog->RunStillImage(0);
 
   EXPECT_EQ(rig.console.find(kLine), std::string::npos) << "printed with Debug off";
-  if (debugOn.find(kLine) == std::string::npos) {
-    GTEST_SKIP() << "the line extension prints no segment count yet";
-  }
+  ASSERT_NE(debugOn.find(kLine), std::string::npos) << "not printed with Debug on: " << debugOn;
   EXPECT_EQ(debugOn.substr(debugOn.size() - 2), " \n") << debugOn;
 }
 
@@ -114,7 +112,7 @@ TEST(MainDialogTest, EnterAndEscapeEndTheDialog) {
   }
 }
 
-QImage Filled(const QSize& size, QColor colour) {
+QImage Filled(const QSize& size, const QColor& colour) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(colour);
   return image;

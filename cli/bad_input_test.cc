@@ -28,8 +28,6 @@
 #include "evaluation/ground_truth.h"
 #include "evaluation/picture_list.h"
 
-extern char** environ;
-
 namespace trellon::cli {
 namespace {
 
@@ -174,12 +172,12 @@ TEST(BadInputTest, EveryPictureIsEstimatedOrNamedAndTheBatchGoesOn) {
   for (const PictureCase& c : kCases) {
     SCOPED_TRACE(c.name);
     if (c.expect == Expect::kUnreadable) continue;
-    ASSERT_EQ(estimates[c.name].size(), 6u);
+    ASSERT_EQ(estimates[c.name].size(), 7u);
     if (c.expect == Expect::kNoEstimate) {
       EXPECT_EQ(estimates[c.name],
-                (CsvRow{pictures / c.name, "0", "0", estimates[c.name][3], "0", "false"}));
+                (CsvRow{pictures / c.name, "0", "0", estimates[c.name][3], "0", "false", "edges"}));
     } else if (c.expect == Expect::kSameAs) {
-      ASSERT_EQ(estimates[c.detail].size(), 6u);
+      ASSERT_EQ(estimates[c.detail].size(), 7u);
       EXPECT_EQ(estimates[c.detail][5], "true") << "the reference has an estimate";
       const CsvRow& row = estimates[c.name];
       const CsvRow& reference = estimates[c.detail];
@@ -252,6 +250,7 @@ TEST(BadInputTest, AnEightThousandPixelWidePictureRunsInBoundedMemory) {
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> args = {TRELLON_CLI_PATH, "estimate", "--csv", picture};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -401,7 +400,7 @@ TEST(BadInputTest, OnlyAValidFifthLineScoresAPicture) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const CsvRow& row = rows[std::string(c.name) + ".bmp"];
-    ASSERT_EQ(row.size(), 11u);
+    ASSERT_EQ(row.size(), 12u);
     if (c.x == 0) {
       EXPECT_EQ(row[kGtX] + row[kGtY] + row[kDistance], "") << "not scored";
       continue;

@@ -5,19 +5,16 @@
 #include <cstdio>
 #include <thread>
 
-#include "cli/arguments.h"
 #include "cli/batch_runner.h"
 #include "cli/batch_summary.h"
 #include "cli/console_inspection.h"
 #include "cli/exit_codes.h"
 #include "cli/shard.h"
+#include "cli/whole_number.h"
+#include "evaluation/normalised_error.h"
 #include "evaluation/picture_list.h"
 
 namespace trellon::cli {
-
-const char kBatchUsage[] =
-    "trellon-cli batch [--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]\n"
-    "                   [--jobs N] [--shard K/N] [--inspect DIR] FOLDER";
 
 namespace {
 
@@ -43,35 +40,75 @@ std::vector<std::string> PictureFiles(const std::vector<std::string>& entries) {
 
 }  // namespace
 
-int RunBatchCommand(const std::vector<std::string>& args, Console& console) {
-  Arguments parsed;
-  std::string error;
+BatchCommand::BatchCommand(CLI::App* program)
+    : Command(program, "batch",
+              {"[--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]",
+               "[--plot-normalised FILE.png] [--method NAME] [--jobs N] [--shard K/N]",
+               "[--inspect DIR] FOLDER"},
+              "Estimates and scores a folder of pictures with ground truth.\n"
+              "Estimates every *.bmp picture of FOLDER in picture-list order, scores it against\n"
+              "its ground truth (the .txt of the same name), writes VP_Distance.txt and\n"
+              "VP_Accuracy.png into the output folder and prints the mean distance; on standard\n"
+              "error also the normalised error (distance / picture diagonal): mean, median and\n"
+              "the shares within 0.05 and 0.10.\n"
+              "Exit status: 0 all pictures processed, 1 usage, 2 FOLDER cannot be listed,\n"
+              "3 some pictures could not be read, 4 a result file could not be written.",
+              "FOLDER", "the picture folder") {
+  AddValueOption("--output", "DIR",
+                 "the output folder (default: $TRELLON_OUTPUT_DIR, else ./trellon-output)",
+                 &output_);
+  AddValueOption("--csv", "FILE", "write one CSV record a picture into FILE", &csv_);
+  AddValueOption("--json", "FILE", "write the same records as JSON into FILE", &json_);
+  AddValueOption("--plot", "FILE.png", "write the curve to FILE.png, not the output folder",
+                 &plot_);
+  AddValueOption("--plot-normalised", "FILE.png",
+                 "also write the curve over the normalised error (0 to 0.25 diagonals) to FILE.png",
+                 &plotNormalised_);
+  AddMethodOption();
+  AddValueOption("--jobs", "N", "estimate on N workers at once (default: one per core)", &jobs_);
+  AddValueOption("--shard", "K/N",
+                 "take only the pictures at list positions K, K + N, K + 2N, ... (0 <= K < N)",
+                 &shard_);
+  AddValueOption("--inspect", "DIR",
+                 "write each picture's inspection bitmaps into DIR/<picture name>/", &inspect_);
+}
+
+std::string BatchCommand::ValueProblem(int* jobs, Shard* shard) const {
+  if (arguments().size() != 1) {
+    return arguments().empty() ? "no picture folder given" : "more than one folder given";
+  }
+  if (app()->count("--jobs") > 0 && !ParseInt(jobs_, 1, INT_MAX, jobs)) {
+    return "--jobs needs a whole number of at least 1";
+  }
+  if (app()->count("--shard") > 0 && !ParseShard(shard_, shard)) {
+    return "--shard needs K/N with 0 <= K < N";
+  }
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--output", &output_},
+      {"--csv", &csv_},
+      {"--json", &json_},
+      {"--plot", &plot_},
+      {"--plot-normalised", &plotNormalised_},
+      {"--inspect", &inspect_}};
+  for (const auto& [option, value] : files) {
+    if (app()->count(option) > 0 && value->empty()) {
+      return std::string(option) + " needs a non-empty value";
+    }
+  }
+  return "";
+}
+
+int BatchCommand::Run(Console& console) {
   Shard shard;
   int jobs = DefaultJobs();
-  if (ParseArguments(args,
-                     {"--output", "--csv", "--json", "--plot", "--jobs", "--shard", "--inspect"},
-                     {}, &parsed, &error)) {
-    if (parsed.positional.size() != 1) {
-      error = parsed.positional.empty() ? "no picture folder given" : "more than one folder given";
-    } else if (parsed.Has("--jobs") && !ParseInt(parsed.Value("--jobs"), 1, INT_MAX, &jobs)) {
-      error = "--jobs needs a whole number of at least 1";
-    } else if (parsed.Has("--shard") && !ParseShard(parsed.Value("--shard"), &shard)) {
-      error = "--shard needs K/N with 0 <= K < N";
-    }
-    for (const char* option : {"--output", "--csv", "--json", "--plot", "--inspect"}) {
-      if (error.empty() && parsed.Has(option) && parsed.Value(option).empty()) {
-        error = std::string(option) + " needs a non-empty value";
-      }
-    }
-  }
-  if (!error.empty()) {
-    console.Error("trellon-cli batch: " + error);
-    console.Error(std::string("usage: ") + kBatchUsage);
-    return kExitUsage;
-  }
+  const std::string problem = ValueProblem(&jobs, &shard);
+  if (!problem.empty()) return UsageError(problem, console);
+  std::string methodProblem;
+  const std::optional<EstimationMethod> method = ChosenMethod(&methodProblem);
+  if (!method) return UsageError(methodProblem, console);
 
   const auto start = std::chrono::steady_clock::now();
-  const std::string folder = parsed.positional[0];
+  const std::string folder = arguments()[0];
   bool listed = false;
   const std::vector<std::string> all = PictureFiles(ListPictures(folder, &listed));
   if (!listed) {
@@ -83,7 +120,8 @@ int RunBatchCommand(const std::vector<std::string>& args, Console& console) {
   BatchSettings settings;
   settings.folder = folder;
   settings.jobs = jobs;
-  settings.inspectFolder = parsed.Value("--inspect");
+  settings.inspectFolder = inspect_;
+  settings.method = *method;
   if (!settings.inspectFolder.empty()) {
     PrepareInspectionFolder("batch", settings.inspectFolder, console);
   }
@@ -99,24 +137,28 @@ int RunBatchCommand(const std::vector<std::string>& args, Console& console) {
                 std::to_string(results.size() - records.size()) + " unreadable");
 
   bool written = true;
-  auto writeRecords = [&](const char* option, const char* label, const std::string& contents) {
-    if (!parsed.Has(option)) return;
-    const std::string path = parsed.Value(option);
+  auto writeRecords = [&](const std::string& path, const char* label, const std::string& contents) {
+    if (path.empty()) return;
     if (WriteResultFile(path, contents, console)) {
       console.Error(std::string(label) + ": " + path);
     } else {
       written = false;
     }
   };
-  writeRecords("--csv", "csv", FormatRecordsCsv(records));
-  writeRecords("--json", "json", FormatRecordsJson(records));
+  writeRecords(csv_, "csv", FormatRecordsCsv(records));
+  writeRecords(json_, "json", FormatRecordsJson(records));
   SummaryFiles files;
-  files.outputFolder = ChosenOutputFolder(parsed.Value("--output"));
-  files.plotPath = parsed.Value("--plot");
+  files.outputFolder = ChosenOutputFolder(output_);
+  files.plotPath = plot_;
+  files.normalisedPlotPath = plotNormalised_;
   written = WriteSummary(records, files, console) && written;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.Error(ThroughputLine(static_cast<int>(names.size()), seconds));
+  const std::vector<float> normalised = NormalisedErrors(records);
+  if (!normalised.empty()) {
+    console.Error(FormatNormalisedErrorSummary(SummariseNormalisedErrors(normalised)));
+  }
   PrintMeanLine(records, console);
 
   if (!written) return kExitOutput;

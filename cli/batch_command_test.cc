@@ -26,8 +26,8 @@ std::string WithoutMilliseconds(const std::string& csv) {
   EXPECT_TRUE(ParseCsv(csv, &rows, &error)) << error;
   std::string text;
   for (CsvRow& row : rows) {
-    EXPECT_EQ(row.size(), 11u);
-    row.pop_back();
+    EXPECT_EQ(row.size(), 12u);
+    row.erase(row.begin() + 10);  // ms
     text += CsvRecord(row);
   }
   return text;

@@ -7,30 +7,30 @@
 #include <thread>
 
 #include "cli/console_inspection.h"
-#include "cli/picture_run.h"
 #include "cli/progress.h"
-#include "evaluation/ground_truth.h"
-#include "evaluation/point_distance.h"
+#include "evaluation/still_run.h"
+#include "io/picture_decoding.h"
 
 namespace trellon::cli {
 
 namespace {
 
-PictureRecord Score(const std::string& folder, const std::string& name, const PictureEstimate& e) {
+PictureRecord Score(const std::string& folder, const std::string& name, const StillRunResult& run,
+                    EstimationMethod method) {
   PictureRecord record;
+  record.method = MethodName(method);
   record.name = name;
-  record.width = e.width;
-  record.height = e.height;
-  record.point = e.point;
-  record.score = e.score;
-  record.found = e.found;
-  record.ms = e.ms;
-  int gx = 0, gy = 0;
-  if (ReadGroundTruthIn(folder, name, &gx, &gy) != 0) {
+  record.width = run.width;
+  record.height = run.height;
+  record.point = run.estimate.point;
+  record.score = run.estimate.score;
+  record.found = run.estimate.found;
+  record.ms = run.Milliseconds();
+  if (const auto truth = ScoreAgainstGroundTruth(folder, name, run.estimate.point)) {
     record.hasGroundTruth = true;
-    record.groundTruthX = gx;
-    record.groundTruthY = gy;
-    record.distance = PointDistance(gx, gy, e.point.x, e.point.y);
+    record.groundTruthX = truth->x;
+    record.groundTruthY = truth->y;
+    record.distance = truth->distance;
   }
   return record;
 }
@@ -67,13 +67,13 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
       perPicture = std::make_unique<PerPictureInspection>(settings.inspectFolder, console);
       inspection = perPicture.get();
     }
-    PictureRunner runner(inspection);
+    StillRunner runner(inspection, settings.method);
     for (size_t i = next++; i < names.size(); i = next++) {
       const std::string path = (std::filesystem::path(settings.folder) / names[i]).string();
       if (perPicture != nullptr) perPicture->SetPicture(names[i]);
-      PictureEstimate estimate;
-      if (RunPicture(runner, path, &estimate)) {
-        results[i] = Score(settings.folder, names[i], estimate);
+      StillRunResult estimate;
+      if (runner.Run(path, &estimate)) {
+        results[i] = Score(settings.folder, names[i], estimate, settings.method);
       } else {
         console.Error("trellon-cli batch: cannot read picture " + path + ": " +
                       UnreadablePictureReason(path));

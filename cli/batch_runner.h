@@ -12,6 +12,7 @@
 
 #include "cli/console.h"
 #include "cli/picture_record.h"
+#include "evaluation/estimation_method.h"
 
 namespace trellon::cli {
 
@@ -19,6 +20,7 @@ struct BatchSettings {
   std::string folder;
   int jobs = 1;
   std::string inspectFolder;  // empty: no inspection output
+  EstimationMethod method = kDefaultMethod;
   // Called after each picture, read or not, with the number of pictures done so far; from the
   // worker that finished it, so several calls may run at once.
   std::function<void(size_t done)> onPictureDone;

@@ -1,14 +1,13 @@
 #include "cli/batch_summary.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "evaluation/accuracy_curve.h"
-#include "evaluation/atomic_file.h"
 #include "evaluation/distance_report.h"
-#include "evaluation/output_folder.h"
+#include "evaluation/normalised_error.h"
+#include "io/atomic_file.h"
+#include "io/output_folder.h"
 
 namespace trellon::cli {
 
@@ -21,9 +20,9 @@ namespace {
 
 // "trellon-cli: cannot write out/VP_Distance.txt: Not a directory": the cause, so that a folder
 // under a file or a full disk reads differently from a missing permission.
-std::string CannotWriteMessage(const std::string& path, int cause) {
+std::string CannotWriteMessage(const std::string& path, const std::error_code& cause) {
   std::string message = "trellon-cli: cannot write " + path;
-  if (cause != 0) message += std::string(": ") + std::strerror(cause);
+  if (cause) message += ": " + cause.message();
   return message;
 }
 
@@ -37,9 +36,9 @@ bool WriteResultFile(const std::string& path, const std::string& contents, Conso
   std::error_code ignored;  // a folder that cannot be made shows up as a failed write below
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-  errno = 0;
-  if (WriteFileAtomically(path, contents)) return true;
-  console.Error(CannotWriteMessage(path, errno));
+  std::error_code cause;
+  if (WriteFileAtomically(path, contents, &cause)) return true;
+  console.Error(CannotWriteMessage(path, cause));
   return false;
 }
 
@@ -55,21 +54,38 @@ bool WriteSummary(const std::vector<PictureRecord>& records, const SummaryFiles&
                                    ? (fs::path(files.outputFolder) / kAccuracyCurveName).string()
                                    : files.plotPath;
   bool ok = true;
-  errno = 0;
-  if (WriteDistanceReport(reportPath, distances)) {
+  std::error_code cause;
+  if (WriteDistanceReport(reportPath, distances, &cause)) {
     console.Error("report: " + reportPath);
   } else {
-    console.Error(CannotWriteMessage(reportPath, errno));
+    console.Error(CannotWriteMessage(reportPath, cause));
     ok = false;
   }
-  errno = 0;
-  if (WriteAccuracyCurve(plotPath, distances)) {
+  cause.clear();
+  if (WriteAccuracyCurve(plotPath, distances, &cause)) {
     console.Error("curve: " + plotPath);
   } else {
-    console.Error(CannotWriteMessage(plotPath, errno));
+    console.Error(CannotWriteMessage(plotPath, cause));
     ok = false;
   }
+  if (!files.normalisedPlotPath.empty()) {
+    cause.clear();
+    if (WriteNormalisedAccuracyCurve(files.normalisedPlotPath, NormalisedErrors(records), &cause)) {
+      console.Error("normalised curve: " + files.normalisedPlotPath);
+    } else {
+      console.Error(CannotWriteMessage(files.normalisedPlotPath, cause));
+      ok = false;
+    }
+  }
   return ok;
+}
+
+std::vector<float> NormalisedErrors(const std::vector<PictureRecord>& records) {
+  std::vector<float> errors;
+  for (const PictureRecord& r : records) {
+    if (r.hasGroundTruth) errors.push_back(NormalisedError(r.distance, r.width, r.height));
+  }
+  return errors;
 }
 
 void PrintMeanLine(const std::vector<PictureRecord>& records, Console& console) {

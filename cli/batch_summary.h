@@ -15,18 +15,23 @@ namespace trellon::cli {
 inline constexpr char kNothingScoredSentence[] = "No picture had a ground truth to score against.";
 
 struct SummaryFiles {
-  std::string outputFolder;  // created when missing
-  std::string plotPath;      // empty: outputFolder/VP_Accuracy.png
+  std::string outputFolder;        // created when missing
+  std::string plotPath;            // empty: outputFolder/VP_Accuracy.png
+  std::string normalisedPlotPath;  // empty: none; else the curve over the normalised error
 };
 
 // The mean line as printed: FormatBatchResult of the single-precision sum and count, or the
 // sentence when nothing was scored.
 std::string MeanLine(const std::vector<float>& distances);
 
-// Writes the report and the curve and names them on the error stream. Returns false (after naming
+// Writes the report and the curve (and the normalised curve when asked for) and names them on the
+// error stream. Returns false (after naming
 // the file and the cause on the error stream) when a file could not be written.
 bool WriteSummary(const std::vector<PictureRecord>& records, const SummaryFiles& files,
                   Console& console);
+
+// The normalised errors of the scored records (distance over the picture's diagonal), in order.
+std::vector<float> NormalisedErrors(const std::vector<PictureRecord>& records);
 
 // The mean line on standard output, last.
 void PrintMeanLine(const std::vector<PictureRecord>& records, Console& console);

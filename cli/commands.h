@@ -1,6 +1,6 @@
 // trellon-cli: the headless face of the pipeline. `RunCli` takes the arguments after the program
-// name ("batch", "--jobs", "4", "DIR") and returns the exit status; the program's main and the
-// tests both call it.
+// name ("batch", "--jobs", "4", "DIR"), parses them with CLI11 into one of the commands and returns
+// the exit status; the program's main and the tests both call it.
 #ifndef TRELLON_CLI_COMMANDS_H_
 #define TRELLON_CLI_COMMANDS_H_
 

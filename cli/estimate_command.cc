@@ -2,84 +2,99 @@
 
 #include <memory>
 
-#include "cli/arguments.h"
 #include "cli/console_inspection.h"
 #include "cli/csv.h"
 #include "cli/exit_codes.h"
 #include "cli/picture_record.h"
-#include "cli/picture_run.h"
+#include "evaluation/still_run.h"
+#include "io/picture_decoding.h"
 
 namespace trellon::cli {
-
-const char kEstimateUsage[] = "trellon-cli estimate [--csv | --json] [--inspect DIR] IMAGE...";
 
 namespace {
 
 enum class Format { kText, kCsv, kJson };
 
-std::string FormatEstimate(Format format, const std::string& path, const PictureEstimate& e,
-                           bool first) {
+std::string FormatEstimate(Format format, const std::string& path, const StillRunResult& run,
+                           const std::string& method, bool first) {
+  const EstimateResult& e = run.estimate;
   const std::string x = std::to_string(e.point.x);
   const std::string y = std::to_string(e.point.y);
-  const std::string ms = FormatMilliseconds(e.ms);
+  const std::string ms = FormatMilliseconds(run.Milliseconds());
   const char* found = e.found ? "true" : "false";
   switch (format) {
     case Format::kText:
       return x + " " + y + " " + ms + " " + path + "\n";
     case Format::kCsv:
-      return CsvRecord({path, x, y, ms, ShortestFloat(e.score), found});
+      return CsvRecord({path, x, y, ms, ShortestFloat(e.score), found, method});
     case Format::kJson:
       return std::string(first ? "\n" : ",\n") + "{\"path\":" + JsonString(path) + ",\"x\":" + x +
              ",\"y\":" + y + ",\"ms\":" + ms + ",\"score\":" + ShortestFloat(e.score) +
-             ",\"found\":" + found + "}";
+             ",\"found\":" + found + ",\"method\":" + JsonString(method) + "}";
   }
   return "";
 }
 
 }  // namespace
 
-int RunEstimateCommand(const std::vector<std::string>& args, Console& console) {
-  Arguments parsed;
-  std::string error;
-  if (!ParseArguments(args, {"--inspect"}, {"--csv", "--json"}, &parsed, &error) ||
-      parsed.positional.empty() || (parsed.Has("--csv") && parsed.Has("--json"))) {
-    if (error.empty()) {
-      error =
-          parsed.positional.empty() ? "no picture given" : "--csv and --json exclude each other";
-    }
-    console.Error("trellon-cli estimate: " + error);
-    console.Error(std::string("usage: ") + kEstimateUsage);
-    return kExitUsage;
-  }
-  const Format format = parsed.Has("--csv")    ? Format::kCsv
-                        : parsed.Has("--json") ? Format::kJson
-                                               : Format::kText;
+EstimateCommand::EstimateCommand(CLI::App* program)
+    : Command(program, "estimate", {"[--csv | --json] [--method NAME] [--inspect DIR] IMAGE..."},
+              "Estimates the vanishing point of pictures.\n"
+              "Runs each picture through one estimator, one after another, and prints one result\n"
+              "per picture in argument order, by default an \"x y ms path\" line. A picture that\n"
+              "cannot be read is named on standard error and left out; the others are still\n"
+              "estimated and the exit status is 1.",
+              "IMAGE", "the pictures (decoded by their contents, whatever their names)") {
+  csv_ = AddFlag("--csv",
+                 "print CSV: the header path,x,y,ms,score,found,method, one record a picture");
+  json_ = AddFlag("--json", "print a JSON array of {path, x, y, ms, score, found, method} objects");
+  AddMethodOption();
+  inspect_ = AddValueOption("--inspect", "DIR",
+                            "write every inspection bitmap into DIR, each picture's replacing\n"
+                            "the one before, and the pipeline's console line to standard error",
+                            &inspectFolder_);
+}
 
-  const bool inspecting = parsed.Has("--inspect");
+int EstimateCommand::Run(Console& console) {
+  if (arguments().empty()) return UsageError("no picture given", console);
+  if (csv_->count() > 0 && json_->count() > 0) {
+    return UsageError("--csv and --json exclude each other", console);
+  }
+  std::string problem;
+  const std::optional<EstimationMethod> method = ChosenMethod(&problem);
+  if (!method) return UsageError(problem, console);
+  const Format format = csv_->count() > 0    ? Format::kCsv
+                        : json_->count() > 0 ? Format::kJson
+                                             : Format::kText;
+
+  const bool inspecting = inspect_->count() > 0;
   SetDebugSwitchForInspection(inspecting);
   std::unique_ptr<Inspection> inspection;
   if (inspecting) {
-    PrepareInspectionFolder("estimate", parsed.Value("--inspect"), console);
-    inspection = std::make_unique<ConsoleFolderInspection>(parsed.Value("--inspect"), console);
+    PrepareInspectionFolder("estimate", inspectFolder_, console);
+    inspection = std::make_unique<ConsoleFolderInspection>(inspectFolder_, console);
   } else {
     inspection = std::make_unique<Inspection>();
   }
-  PictureRunner runner(inspection.get());
+  StillRunner runner(inspection.get(), *method);
+  const std::string methodName = MethodName(*method);
 
   std::ostream& out = console.out();
-  if (format == Format::kCsv) out << CsvRecord({"path", "x", "y", "ms", "score", "found"});
+  if (format == Format::kCsv) {
+    out << CsvRecord({"path", "x", "y", "ms", "score", "found", "method"});
+  }
   if (format == Format::kJson) out << "[";
   int status = kExitOk;
   bool first = true;
-  for (const std::string& path : parsed.positional) {
-    PictureEstimate estimate;
-    if (!RunPicture(runner, path, &estimate)) {
+  for (const std::string& path : arguments()) {
+    StillRunResult estimate;
+    if (!runner.Run(path, &estimate)) {
       console.Error("trellon-cli estimate: cannot read picture " + path + ": " +
                     UnreadablePictureReason(path));
       status = kExitUsage;
       continue;
     }
-    out << FormatEstimate(format, path, estimate, first) << std::flush;
+    out << FormatEstimate(format, path, estimate, methodName, first) << std::flush;
     first = false;
   }
   if (format == Format::kJson) out << "\n]\n";

@@ -11,15 +11,22 @@
 #define TRELLON_CLI_ESTIMATE_COMMAND_H_
 
 #include <string>
-#include <vector>
 
-#include "cli/console.h"
+#include "cli/command.h"
 
 namespace trellon::cli {
 
-int RunEstimateCommand(const std::vector<std::string>& args, Console& console);
+class EstimateCommand : public Command {
+ public:
+  explicit EstimateCommand(CLI::App* program);
+  int Run(Console& console) override;
 
-extern const char kEstimateUsage[];
+ private:
+  CLI::Option* csv_;
+  CLI::Option* json_;
+  CLI::Option* inspect_;
+  std::string inspectFolder_;
+};
 
 }  // namespace trellon::cli
 

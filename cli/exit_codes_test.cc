@@ -76,47 +76,57 @@ TEST_F(ExitCodesTest, EachFailureHasItsStatus) {
   ASSERT_EQ(
       RunProgram({"batch", "--output", out, "--csv", At("good.csv"), At("good")}, scratch_).status,
       0);
+  // Where the usage shows: a usage error's goes to standard error, asked-for help to standard
+  // output.
+  enum Usage { kNone, kOnErr, kOnOut };
   const struct {
     std::vector<std::string> args;
     int status;
-    bool usage;  // the usage message is shown
+    Usage usage;
   } kCases[] = {
-      {{}, 1, true},
-      {{"frobnicate"}, 1, true},
-      {{"help"}, 0, true},
-      {{"estimate"}, 1, true},
-      {{"estimate", "--bogus", At("good/a.bmp")}, 1, true},
-      {{"estimate", "--csv", "--json", At("good/a.bmp")}, 1, true},
-      {{"estimate", At("good/a.bmp")}, 0, false},
-      {{"estimate", At("good/a.bmp"), At("good/none.bmp")}, 1, false},
-      {{"batch"}, 1, true},
-      {{"batch", "--jobs", "0", At("good")}, 1, true},
-      {{"batch", "--shard", "3/3", At("good")}, 1, true},
-      {{"batch", At("good"), At("mixed")}, 1, true},
-      {{"batch", "--output", out, At("no-such-folder")}, 2, false},
-      {{"batch", "--output", out, At("not-a-folder")}, 2, false},
-      {{"batch", "--output", out, At("mixed")}, 3, false},
-      {{"batch", "--output", At("not-a-folder"), At("good")}, 4, false},
-      {{"batch", "--output", out, "--csv", At("not-a-folder/x.csv"), At("good")}, 4, false},
-      {{"batch", "--output", out, At("good")}, 0, false},
-      {{"report"}, 1, true},
-      {{"report", "--output", out, At("missing.csv")}, 2, false},
-      {{"report", "--output", out, At("bad.csv")}, 2, false},
-      {{"report", "--output", out, At("good.csv")}, 0, false},
-      {{"video"}, 1, true},
-      {{"video", At("missing.avi")}, 2, false},
-      {{"video", At("bad.csv")}, 2, false},
-      {{"video", "--out", At("not-a-folder/x.avi"), At("clip.avi")}, 4, false},
-      {{"video", At("clip.avi")}, 0, false},
+      {{}, 1, kOnErr},
+      {{"frobnicate"}, 1, kOnErr},
+      {{"help"}, 0, kOnOut},
+      {{"--help"}, 0, kOnOut},
+      {{"batch", "--help"}, 0, kOnOut},
+      {{"help", "video"}, 0, kOnOut},
+      {{"--version"}, 0, kNone},
+      {{"estimate"}, 1, kOnErr},
+      {{"estimate", "--bogus", At("good/a.bmp")}, 1, kOnErr},
+      {{"estimate", "--csv", "--json", At("good/a.bmp")}, 1, kOnErr},
+      {{"estimate", At("good/a.bmp")}, 0, kNone},
+      {{"estimate", At("good/a.bmp"), At("good/none.bmp")}, 1, kNone},
+      {{"batch"}, 1, kOnErr},
+      {{"batch", "--jobs", "0", At("good")}, 1, kOnErr},
+      {{"batch", "--shard", "3/3", At("good")}, 1, kOnErr},
+      {{"batch", At("good"), At("mixed")}, 1, kOnErr},
+      {{"batch", "--output", out, At("no-such-folder")}, 2, kNone},
+      {{"batch", "--output", out, At("not-a-folder")}, 2, kNone},
+      {{"batch", "--output", out, At("mixed")}, 3, kNone},
+      {{"batch", "--output", At("not-a-folder"), At("good")}, 4, kNone},
+      {{"batch", "--output", out, "--csv", At("not-a-folder/x.csv"), At("good")}, 4, kNone},
+      {{"batch", "--output", out, At("good")}, 0, kNone},
+      {{"report"}, 1, kOnErr},
+      {{"report", "--output", out, At("missing.csv")}, 2, kNone},
+      {{"report", "--output", out, At("bad.csv")}, 2, kNone},
+      {{"report", "--output", out, At("good.csv")}, 0, kNone},
+      {{"video"}, 1, kOnErr},
+      {{"video", At("missing.avi")}, 2, kNone},
+      {{"video", At("bad.csv")}, 2, kNone},
+      {{"video", "--out", At("not-a-folder/x.avi"), At("clip.avi")}, 4, kNone},
+      {{"video", At("clip.avi")}, 0, kNone},
   };
   for (const auto& c : kCases) {
     std::string shown;
     for (const std::string& arg : c.args) shown += " " + arg;
     const ProgramResult result = RunProgram(c.args, scratch_);
     EXPECT_EQ(result.status, c.status) << "trellon-cli" << shown << "\n" << result.err;
-    EXPECT_EQ(result.err.find("usage:") != std::string::npos, c.usage)
+    EXPECT_EQ(result.err.find("usage:") != std::string::npos, c.usage == kOnErr)
         << "trellon-cli" << shown << "\n"
         << result.err;
+    EXPECT_EQ(result.out.find("usage:") != std::string::npos, c.usage == kOnOut)
+        << "trellon-cli" << shown << "\n"
+        << result.out;
   }
 }
 

@@ -5,8 +5,8 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "cli/commands.h"
-#include "evaluation/heap_settings.h"
-#include "evaluation/output_folder.h"
+#include "io/heap_settings.h"
+#include "io/output_folder.h"
 
 int main(int argc, char** argv) {
   trellon::KeepPictureBuffersInTheHeap();

@@ -4,16 +4,19 @@
 #include <cstdio>
 #include <map>
 
-#include "cli/arguments.h"
 #include "cli/csv.h"
+#include "cli/whole_number.h"
 #include "evaluation/point_distance.h"
 
 namespace trellon::cli {
 
 namespace {
 
+// The columns a record needs; "method" follows them in what is written, and files written before
+// there was a choice of method lack it (their pictures were estimated with the edge method).
 const std::vector<std::string> kColumns = {"name",  "width", "height", "x",        "y", "score",
                                            "found", "gt_x",  "gt_y",   "distance", "ms"};
+constexpr char kMethodColumn[] = "method";
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
@@ -55,14 +58,16 @@ std::string FormatMilliseconds(double ms) {
 }
 
 std::string FormatRecordsCsv(const std::vector<PictureRecord>& records) {
-  std::string text = CsvRecord(kColumns);
+  std::vector<std::string> header = kColumns;
+  header.emplace_back(kMethodColumn);
+  std::string text = CsvRecord(header);
   for (const PictureRecord& r : records) {
     const bool gt = r.hasGroundTruth;
     text += CsvRecord({r.name, std::to_string(r.width), std::to_string(r.height),
                        std::to_string(r.point.x), std::to_string(r.point.y), ShortestFloat(r.score),
                        Bool(r.found), gt ? std::to_string(r.groundTruthX) : "",
                        gt ? std::to_string(r.groundTruthY) : "",
-                       gt ? ShortestFloat(r.distance) : "", FormatMilliseconds(r.ms)});
+                       gt ? ShortestFloat(r.distance) : "", FormatMilliseconds(r.ms), r.method});
   }
   return text;
 }
@@ -97,7 +102,7 @@ std::string FormatRecordsJson(const std::vector<PictureRecord>& records) {
             ",\"gt_x\":" + (gt ? std::to_string(r.groundTruthX) : "null") +
             ",\"gt_y\":" + (gt ? std::to_string(r.groundTruthY) : "null") +
             ",\"distance\":" + (gt ? ShortestFloat(r.distance) : "null") +
-            ",\"ms\":" + FormatMilliseconds(r.ms) + "}";
+            ",\"ms\":" + FormatMilliseconds(r.ms) + ",\"method\":" + JsonString(r.method) + "}";
   }
   return text + "\n]\n";
 }
@@ -139,6 +144,7 @@ bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* record
               ParseFloat(field("score"), &r.score) && (found == "true" || found == "false") &&
               ParseDouble(field("ms"), &r.ms);
     r.found = found == "true";
+    if (column.count(kMethodColumn) > 0) r.method = row[column[kMethodColumn]];
     if (ok && !gtEmpty) {
       r.hasGroundTruth = ParseInt(field("gt_x"), 1, kIntMax, &r.groundTruthX) &&
                          ParseInt(field("gt_y"), 1, kIntMax, &r.groundTruthY);

@@ -4,14 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/arguments.h"
 #include "cli/batch_summary.h"
 #include "cli/exit_codes.h"
 #include "evaluation/picture_list.h"
 
 namespace trellon::cli {
-
-const char kReportUsage[] = "trellon-cli report [--output DIR] [--plot FILE.png] CSV...";
 
 namespace {
 
@@ -41,24 +38,34 @@ bool MergeRecords(std::vector<PictureRecord> records, std::vector<PictureRecord>
   return true;
 }
 
-int RunReportCommand(const std::vector<std::string>& args, Console& console) {
-  Arguments parsed;
-  std::string error;
-  if (!ParseArguments(args, {"--output", "--plot"}, {}, &parsed, &error) ||
-      parsed.positional.empty()) {
-    console.Error("trellon-cli report: " + (error.empty() ? "no CSV file given" : error));
-    console.Error(std::string("usage: ") + kReportUsage);
-    return kExitUsage;
-  }
+ReportCommand::ReportCommand(CLI::App* program)
+    : Command(program, "report", {"[--output DIR] [--plot FILE.png] CSV..."},
+              "Merges the records of several batch runs into one report.\n"
+              "Merges the per-picture CSVs of `batch --csv` (shards or earlier runs) into one\n"
+              "VP_Distance.txt, curve and mean, in picture-list order: the same files and mean\n"
+              "line as one batch over the same pictures. A picture in two CSVs is an error.\n"
+              "Exit status: 0 merged, 1 usage, 2 a CSV cannot be read or is malformed,\n"
+              "4 a result file could not be written.",
+              "CSV", "the CSV files of the runs to merge") {
+  AddValueOption("--output", "DIR",
+                 "the output folder (default: $TRELLON_OUTPUT_DIR, else ./trellon-output)",
+                 &output_);
+  AddValueOption("--plot", "FILE.png", "write the curve to FILE.png, not the output folder",
+                 &plot_);
+}
+
+int ReportCommand::Run(Console& console) {
+  if (arguments().empty()) return UsageError("no CSV file given", console);
 
   std::vector<PictureRecord> all;
-  for (const std::string& path : parsed.positional) {
+  for (const std::string& path : arguments()) {
     std::string text;
     if (!ReadWholeFile(path, &text)) {
       console.Error("trellon-cli report: cannot read " + path);
       return kExitInput;
     }
     std::vector<PictureRecord> records;
+    std::string error;
     if (!ParseRecordsCsv(text, &records, &error)) {
       console.Error("trellon-cli report: " + path + ": " + error);
       return kExitInput;
@@ -66,14 +73,15 @@ int RunReportCommand(const std::vector<std::string>& args, Console& console) {
     all.insert(all.end(), records.begin(), records.end());
   }
   std::vector<PictureRecord> merged;
+  std::string error;
   if (!MergeRecords(std::move(all), &merged, &error)) {
     console.Error("trellon-cli report: " + error);
     return kExitInput;
   }
 
   SummaryFiles files;
-  files.outputFolder = ChosenOutputFolder(parsed.Value("--output"));
-  files.plotPath = parsed.Value("--plot");
+  files.outputFolder = ChosenOutputFolder(output_);
+  files.plotPath = plot_;
   const bool written = WriteSummary(merged, files, console);
   PrintMeanLine(merged, console);
   return written ? kExitOk : kExitOutput;

@@ -11,19 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "cli/console.h"
+#include "cli/command.h"
 #include "cli/picture_record.h"
 
 namespace trellon::cli {
 
-int RunReportCommand(const std::vector<std::string>& args, Console& console);
+class ReportCommand : public Command {
+ public:
+  explicit ReportCommand(CLI::App* program);
+  int Run(Console& console) override;
+
+ private:
+  std::string output_, plot_;
+};
 
 // Records of several runs in picture-list order. Returns false with *error naming a picture that
 // occurs twice.
 bool MergeRecords(std::vector<PictureRecord> records, std::vector<PictureRecord>* merged,
                   std::string* error);
-
-extern const char kReportUsage[];
 
 }  // namespace trellon::cli
 

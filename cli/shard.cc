@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "cli/arguments.h"
+#include "cli/whole_number.h"
 
 namespace trellon::cli {
 

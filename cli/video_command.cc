@@ -5,41 +5,50 @@
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
 
-#include "cli/arguments.h"
 #include "cli/console_inspection.h"
 #include "cli/csv.h"
 #include "cli/exit_codes.h"
 #include "cli/picture_record.h"
-#include "cli/picture_run.h"
-#include "evaluation/frame_run.h"
-#include "evaluation/video_source.h"
+#include "evaluation/estimate_marks.h"
+#include "evaluation/still_run.h"
+#include "io/frame_run.h"
+#include "io/video_source.h"
 #include "pipeline/image_holder.h"
 
 namespace trellon::cli {
 
-const char kVideoUsage[] = "trellon-cli video [--out FILE.avi] [--inspect DIR] FILE";
-
 namespace {
 
-constexpr int kMarkRadius = 4;
-constexpr int kMarkThickness = 3;
-const cv::Scalar kMarkColour(255, 255, 255);
 constexpr double kFallbackFps = 30.0;
 
 }  // namespace
 
-int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
-  Arguments parsed;
-  std::string error;
-  if (!ParseArguments(args, {"--out", "--inspect"}, {}, &parsed, &error) ||
-      parsed.positional.size() != 1 || (parsed.Has("--out") && parsed.Value("--out").empty())) {
-    if (error.empty())
-      error = parsed.positional.size() == 1 ? "--out needs a file" : "give one video file";
-    console.Error("trellon-cli video: " + error);
-    console.Error(std::string("usage: ") + kVideoUsage);
-    return kExitUsage;
-  }
-  const std::string path = parsed.positional[0];
+VideoCommand::VideoCommand(CLI::App* program)
+    : Command(program, "video", {"[--out FILE.avi] [--method NAME] [--inspect DIR] FILE"},
+              "Estimates every frame of a video file.\n"
+              "Resizes every frame of a video file to a width of 640, estimates it and prints\n"
+              "CSV frame,x,y,ms (frames counted from 0, the point in the resized frame).\n"
+              "Exit status: 0 at least one frame processed, 1 usage, 2 the file cannot be\n"
+              "opened or holds no readable frame, 4 the --out file cannot be written.",
+              "FILE", "the video file") {
+  out_ = AddValueOption("--out", "FILE.avi",
+                        "write the resized frames, the estimate marked by a white circle,\n"
+                        "into FILE.avi (Motion-JPEG)",
+                        &outFile_);
+  AddMethodOption();
+  inspect_ = AddValueOption("--inspect", "DIR",
+                            "write every inspection bitmap of each frame into DIR, and the\n"
+                            "pipeline's console line to standard error",
+                            &inspectFolder_);
+}
+
+int VideoCommand::Run(Console& console) {
+  if (arguments().size() != 1) return UsageError("give one video file", console);
+  if (out_->count() > 0 && outFile_.empty()) return UsageError("--out needs a file", console);
+  std::string methodProblem;
+  const std::optional<EstimationMethod> method = ChosenMethod(&methodProblem);
+  if (!method) return UsageError(methodProblem, console);
+  const std::string path = arguments()[0];
   VideoFileSource video;
   if (!video.Open(path)) {
     const std::string why = video.StopReason().empty() ? "" : ": " + video.StopReason();
@@ -49,16 +58,17 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   const double announcedFrames = video.AnnouncedFrames();
   const double sourceFps = video.Fps();
 
-  const bool inspecting = parsed.Has("--inspect");
+  const bool inspecting = inspect_->count() > 0;
   SetDebugSwitchForInspection(inspecting);
   std::unique_ptr<Inspection> inspection;
   if (inspecting) {
-    PrepareInspectionFolder("video", parsed.Value("--inspect"), console);
-    inspection = std::make_unique<ConsoleFolderInspection>(parsed.Value("--inspect"), console);
+    PrepareInspectionFolder("video", inspectFolder_, console);
+    inspection = std::make_unique<ConsoleFolderInspection>(inspectFolder_, console);
   } else {
     inspection = std::make_unique<Inspection>();
   }
-  VanishingPointEstimator estimator(inspection.get());
+  VanishingPointEstimator edges(inspection.get());
+  MethodEstimator estimator(&edges, inspection.get(), *method);
   ImageHolder sourceImage;
   ImageHolder workImage;
   cv::VideoWriter writer;
@@ -72,20 +82,19 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
   cv::Mat frame;
   while (video.Read(&frame)) {
     std::string reason;
-    if (!PrepareFrame(frame, sourceImage, workImage, &reason)) {
+    if (!PrepareFrame(frame, &sourceImage.image(), &workImage.image(), &reason)) {
       console.Error("trellon-cli video: " + reason);
       break;
     }
-    const double ms = TimedProcess(estimator, workImage);
-    const VanishingPoint point = estimator.vanishingPoint;
+    const double ms = TimedEstimate(&estimator, workImage);
+    const VanishingPoint point = estimator.result().point;
     console.out() << CsvRecord({std::to_string(processed), std::to_string(point.x),
                                 std::to_string(point.y), FormatMilliseconds(ms)})
                   << std::flush;
     ++processed;
 
-    if (!parsed.Has("--out") || outFailed) continue;
-    cv::circle(workImage.image(), cv::Point(point.x, point.y), kMarkRadius, kMarkColour,
-               kMarkThickness, cv::LINE_8, 0);
+    if (out_->count() == 0 || outFailed) continue;
+    DrawFrameMark(&workImage.image(), point);
     if (!writer.isOpened()) {
       // FFmpeg writes Motion-JPEG AVI; asking every backend in turn would have the GStreamer and
       // image-sequence backends complain about any path that cannot be written.
@@ -94,14 +103,13 @@ int RunVideoCommand(const std::vector<std::string>& args, Console& console) {
       const double fps = sourceFps > 0 ? sourceFps : kFallbackFps;
       bool opened = false;
       try {
-        opened =
-            writer.open(parsed.Value("--out"), backend, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                        fps, workImage.image().size());
+        opened = writer.open(outFile_, backend, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
+                             workImage.image().size());
       } catch (const cv::Exception&) {
         opened = false;
       }
       if (!opened) {
-        console.Error("trellon-cli video: cannot write the video file " + parsed.Value("--out") +
+        console.Error("trellon-cli video: cannot write the video file " + outFile_ +
                       "; the frames are still estimated");
         outFailed = true;
         continue;

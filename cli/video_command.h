@@ -10,15 +10,21 @@
 #define TRELLON_CLI_VIDEO_COMMAND_H_
 
 #include <string>
-#include <vector>
 
-#include "cli/console.h"
+#include "cli/command.h"
 
 namespace trellon::cli {
 
-int RunVideoCommand(const std::vector<std::string>& args, Console& console);
+class VideoCommand : public Command {
+ public:
+  explicit VideoCommand(CLI::App* program);
+  int Run(Console& console) override;
 
-extern const char kVideoUsage[];
+ private:
+  CLI::Option* out_;
+  CLI::Option* inspect_;
+  std::string outFile_, inspectFolder_;
+};
 
 }  // namespace trellon::cli
 

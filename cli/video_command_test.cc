@@ -7,7 +7,7 @@
 
 #include "cli/csv.h"
 #include "cli/test_support.h"
-#include "evaluation/video_source.h"
+#include "io/video_source.h"
 #include "pipeline/vanishing_point_estimator.h"
 
 namespace trellon::cli {

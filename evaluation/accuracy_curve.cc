@@ -5,8 +5,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "evaluation/atomic_file.h"
 #include "evaluation/distance_report.h"
+#include "io/atomic_file.h"
 
 namespace trellon {
 
@@ -17,8 +17,7 @@ constexpr int kLeft = 70;
 constexpr int kRight = kAccuracyPlotWidth - 25;
 constexpr int kTop = 68;
 constexpr int kBottom = kAccuracyPlotHeight - 60;
-constexpr int kDistanceTickStep = 10;  // pixels of distance between x ticks
-constexpr int kFractionTicks = 10;     // y ticks at 0.0, 0.1, ..., 1.0
+constexpr int kFractionTicks = 10;  // y ticks at 0.0, 0.1, ..., 1.0
 
 const cv::Scalar kBlack(0, 0, 0);
 const cv::Scalar kGrid(225, 225, 225);
@@ -27,8 +26,24 @@ const cv::Scalar kWhite(255, 255, 255);
 constexpr int kFont = cv::FONT_HERSHEY_SIMPLEX;
 constexpr double kFontScale = 0.45;
 
-cv::Point PlotPoint(double distance, double fraction) {
-  const double x = kLeft + (kRight - kLeft) * distance / kAccuracyCurveMaxDistance;
+// The distance axis of a curve.
+struct DistanceAxis {
+  double max;          // the axis ends here
+  int ticks;           // x ticks at max / ticks apart, 0 included
+  int labelEvery;      // every this many ticks carries its value
+  const char* format;  // the value's label, printf style
+  const char* title;
+  const char* unit;  // after the mean in the curve's title
+};
+
+const DistanceAxis kPixelAxis = {kAccuracyCurveMaxDistance,           10,   1, "%.0f",
+                                 "distance to ground truth (pixels)", " px"};
+const DistanceAxis kNormalisedAxis = {
+    kNormalisedCurveMax, 10, 2, "%.2f", "distance to ground truth / picture diagonal",
+    " of the diagonal"};
+
+cv::Point PlotPoint(const DistanceAxis& axis, double distance, double fraction) {
+  const double x = kLeft + (kRight - kLeft) * distance / axis.max;
   const double y = kBottom - (kBottom - kTop) * fraction;
   return cv::Point(cvRound(x), cvRound(y));
 }
@@ -40,73 +55,113 @@ void CentredText(cv::Mat& image, const std::string& text, int x, int y, double s
   cv::putText(image, text, cv::Point(x - size.width / 2, y), kFont, scale, kBlack, 1, cv::LINE_AA);
 }
 
-void DrawAxes(cv::Mat& image) {
-  for (int d = 0; d <= kAccuracyCurveMaxDistance; d += kDistanceTickStep) {
-    const cv::Point bottom = PlotPoint(d, 0);
-    cv::line(image, PlotPoint(d, 1), bottom, kGrid, 1, cv::LINE_8);
+void DrawAxes(cv::Mat& image, const DistanceAxis& axis) {
+  for (int i = 0; i <= axis.ticks; ++i) {
+    const double d = axis.max * i / axis.ticks;
+    const cv::Point bottom = PlotPoint(axis, d, 0);
+    cv::line(image, PlotPoint(axis, d, 1), bottom, kGrid, 1, cv::LINE_8);
     cv::line(image, bottom, bottom + cv::Point(0, 5), kBlack, 1, cv::LINE_8);
-    CentredText(image, std::to_string(d), bottom.x, bottom.y + 20, kFontScale);
+    if (i % axis.labelEvery != 0) continue;
+    char label[16];
+    std::snprintf(label, sizeof label, axis.format, d);
+    CentredText(image, label, bottom.x, bottom.y + 20, kFontScale);
   }
   for (int i = 0; i <= kFractionTicks; ++i) {
     const double fraction = static_cast<double>(i) / kFractionTicks;
-    const cv::Point left = PlotPoint(0, fraction);
-    cv::line(image, left, PlotPoint(kAccuracyCurveMaxDistance, fraction), kGrid, 1, cv::LINE_8);
+    const cv::Point left = PlotPoint(axis, 0, fraction);
+    cv::line(image, left, PlotPoint(axis, axis.max, fraction), kGrid, 1, cv::LINE_8);
     cv::line(image, left, left - cv::Point(5, 0), kBlack, 1, cv::LINE_8);
     char label[16];
     std::snprintf(label, sizeof label, "%.1f", fraction);
     cv::putText(image, label, left + cv::Point(-38, 5), kFont, kFontScale, kBlack, 1, cv::LINE_AA);
   }
-  cv::line(image, PlotPoint(0, 0), PlotPoint(kAccuracyCurveMaxDistance, 0), kBlack, 1, cv::LINE_8);
-  cv::line(image, PlotPoint(0, 0), PlotPoint(0, 1), kBlack, 1, cv::LINE_8);
-  CentredText(image, "distance to ground truth (pixels)", (kLeft + kRight) / 2,
-              kAccuracyPlotHeight - 18, 0.5);
+  cv::line(image, PlotPoint(axis, 0, 0), PlotPoint(axis, axis.max, 0), kBlack, 1, cv::LINE_8);
+  cv::line(image, PlotPoint(axis, 0, 0), PlotPoint(axis, 0, 1), kBlack, 1, cv::LINE_8);
+  CentredText(image, axis.title, (kLeft + kRight) / 2, kAccuracyPlotHeight - 18, 0.5);
   cv::putText(image, "fraction of scored pictures", cv::Point(12, kTop - 12), kFont, 0.5, kBlack, 1,
               cv::LINE_AA);
 }
 
-}  // namespace
-
-std::vector<double> AccuracyCurve(const std::vector<float>& distances) {
+// The share of `distances` at most axis.max * i / kCurveSamples, for i = 0 .. kCurveSamples.
+constexpr int kCurveSamples = 100;
+std::vector<double> CurveOnAxis(const std::vector<float>& distances, const DistanceAxis& axis) {
   std::vector<float> sorted = distances;
   std::sort(sorted.begin(), sorted.end());
-  std::vector<double> fraction(kAccuracyCurveMaxDistance + 1, 0.0);
+  std::vector<double> fraction(kCurveSamples + 1, 0.0);
   if (sorted.empty()) return fraction;
-  for (int d = 0; d <= kAccuracyCurveMaxDistance; ++d) {
-    const auto within = std::upper_bound(sorted.begin(), sorted.end(), static_cast<float>(d));
-    fraction[d] = static_cast<double>(within - sorted.begin()) / static_cast<double>(sorted.size());
+  for (int i = 0; i <= kCurveSamples; ++i) {
+    const float d = static_cast<float>(axis.max * i / kCurveSamples);
+    const auto within = std::upper_bound(sorted.begin(), sorted.end(), d);
+    fraction[i] = static_cast<double>(within - sorted.begin()) / static_cast<double>(sorted.size());
   }
   return fraction;
 }
 
-cv::Mat DrawAccuracyCurve(const std::vector<float>& distances) {
+cv::Mat DrawCurveOnAxis(const std::vector<float>& distances, const DistanceAxis& axis,
+                        const std::string& mean) {
   cv::Mat image(kAccuracyPlotHeight, kAccuracyPlotWidth, CV_8UC3, kWhite);
-  DrawAxes(image);
+  DrawAxes(image, axis);
   std::string title = "Cumulative error, " + std::to_string(distances.size()) + " scored pictures";
-  if (!distances.empty()) {
-    title += ", mean " +
-             FormatBatchResult(SumDistances(distances), static_cast<int>(distances.size())) + " px";
-  }
+  if (!distances.empty()) title += ", mean " + mean + axis.unit;
   CentredText(image, title, kAccuracyPlotWidth / 2, 28, 0.6);
   if (distances.empty()) {
     CentredText(image, "no picture had a ground truth", (kLeft + kRight) / 2, (kTop + kBottom) / 2,
                 0.6);
     return image;
   }
-  const std::vector<double> fraction = AccuracyCurve(distances);
+  const std::vector<double> fraction = CurveOnAxis(distances, axis);
   std::vector<cv::Point> curve;
-  for (int d = 0; d <= kAccuracyCurveMaxDistance; ++d) curve.push_back(PlotPoint(d, fraction[d]));
+  for (int i = 0; i <= kCurveSamples; ++i) {
+    curve.push_back(PlotPoint(axis, axis.max * i / kCurveSamples, fraction[i]));
+  }
   cv::polylines(image, curve, false, kCurve, 2, cv::LINE_AA);
   return image;
 }
 
-bool WriteAccuracyCurve(const std::string& path, const std::vector<float>& distances) {
+bool WritePng(const std::string& path, const cv::Mat& image, std::error_code* error) {
   std::vector<unsigned char> png;
   try {
-    if (!cv::imencode(".png", DrawAccuracyCurve(distances), png)) return false;
+    if (!cv::imencode(".png", image, png)) return false;
   } catch (const cv::Exception&) {
     return false;
   }
-  return WriteFileAtomically(path, std::string(png.begin(), png.end()));
+  return WriteFileAtomically(path, std::string(png.begin(), png.end()), error);
+}
+
+}  // namespace
+
+std::vector<double> AccuracyCurve(const std::vector<float>& distances) {
+  return CurveOnAxis(distances, kPixelAxis);
+}
+
+cv::Mat DrawAccuracyCurve(const std::vector<float>& distances) {
+  const std::string mean =
+      distances.empty()
+          ? std::string()
+          : FormatBatchResult(SumDistances(distances), static_cast<int>(distances.size()));
+  return DrawCurveOnAxis(distances, kPixelAxis, mean);
+}
+
+bool WriteAccuracyCurve(const std::string& path, const std::vector<float>& distances,
+                        std::error_code* error) {
+  return WritePng(path, DrawAccuracyCurve(distances), error);
+}
+
+std::vector<double> NormalisedAccuracyCurve(const std::vector<float>& errors) {
+  return CurveOnAxis(errors, kNormalisedAxis);
+}
+
+cv::Mat DrawNormalisedAccuracyCurve(const std::vector<float>& errors) {
+  double sum = 0;
+  for (float e : errors) sum += e;
+  char mean[32] = "";
+  if (!errors.empty()) std::snprintf(mean, sizeof mean, "%.3f", sum / errors.size());
+  return DrawCurveOnAxis(errors, kNormalisedAxis, mean);
+}
+
+bool WriteNormalisedAccuracyCurve(const std::string& path, const std::vector<float>& errors,
+                                  std::error_code* error) {
+  return WritePng(path, DrawNormalisedAccuracyCurve(errors), error);
 }
 
 }  // namespace trellon

@@ -1,11 +1,13 @@
 // The cumulative error curve of a batch: for each distance d from 0 to 100 pixels, the fraction of
 // scored pictures whose estimate lies at most d pixels from its ground truth. Written as
-// "VP_Accuracy.png" next to the distance report.
+// "VP_Accuracy.png" next to the distance report. The same curve over the normalised error (the
+// distance divided by the picture's diagonal, from 0 to 0.25) compares pictures of other sizes.
 #ifndef TRELLON_EVALUATION_ACCURACY_CURVE_H_
 #define TRELLON_EVALUATION_ACCURACY_CURVE_H_
 
 #include <opencv2/core.hpp>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace trellon {
@@ -26,7 +28,15 @@ cv::Mat DrawAccuracyCurve(const std::vector<float>& distances);
 
 // Draws the curve and writes it as PNG through a temporary file renamed into place. Returns false
 // when the file could not be written.
-bool WriteAccuracyCurve(const std::string& path, const std::vector<float>& distances);
+bool WriteAccuracyCurve(const std::string& path, const std::vector<float>& distances,
+                        std::error_code* error = nullptr);
+
+// The normalised curve's range, in diagonals; sampled 100 times.
+inline constexpr double kNormalisedCurveMax = 0.25;
+std::vector<double> NormalisedAccuracyCurve(const std::vector<float>& errors);
+cv::Mat DrawNormalisedAccuracyCurve(const std::vector<float>& errors);
+bool WriteNormalisedAccuracyCurve(const std::string& path, const std::vector<float>& errors,
+                                  std::error_code* error = nullptr);
 
 }  // namespace trellon
 

@@ -8,6 +8,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 
+#include "testing/temp_folder.h"
+
 namespace trellon {
 namespace {
 
@@ -40,14 +42,13 @@ TEST(AccuracyCurveTest, DrawingDependsOnTheDistancesOnly) {
 }
 
 TEST(AccuracyCurveTest, WritesAPngAndFailsOnAFolderThatIsNotThere) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "accuracy-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const testing::TempFolder folder;
+  const std::string pattern = folder.path().string();
   const std::string path = pattern + "/" + kAccuracyCurveName;
   ASSERT_TRUE(WriteAccuracyCurve(path, {4.0f, 8.0f}));
   const cv::Mat read = cv::imread(path, cv::IMREAD_COLOR);
   EXPECT_EQ(cv::norm(read, DrawAccuracyCurve({4.0f, 8.0f}), cv::NORM_INF), 0.0);
   EXPECT_FALSE(WriteAccuracyCurve(pattern + "/missing/curve.png", {4.0f}));
-  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "evaluation/atomic_file.h"
+#include "io/atomic_file.h"
 
 namespace trellon {
 
@@ -18,8 +18,9 @@ std::string FormatDistanceReport(const std::vector<float>& distances) {
   return report;
 }
 
-bool WriteDistanceReport(const std::string& path, const std::vector<float>& distances) {
-  return WriteFileAtomically(path, FormatDistanceReport(distances));
+bool WriteDistanceReport(const std::string& path, const std::vector<float>& distances,
+                         std::error_code* error) {
+  return WriteFileAtomically(path, FormatDistanceReport(distances), error);
 }
 
 std::string FormatBatchResult(float sum, int count) {

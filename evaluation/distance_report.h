@@ -5,6 +5,7 @@
 #define TRELLON_EVALUATION_DISTANCE_REPORT_H_
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace trellon {
@@ -18,7 +19,8 @@ std::string FormatDistanceLine(float distance);
 std::string FormatDistanceReport(const std::vector<float>& distances);
 // Writes the report through a temporary file renamed into place, so a failed write never leaves a
 // half-written report over a good one. Returns false when the file could not be written.
-bool WriteDistanceReport(const std::string& path, const std::vector<float>& distances);
+bool WriteDistanceReport(const std::string& path, const std::vector<float>& distances,
+                         std::error_code* error = nullptr);
 
 // The batch result: sum / count in single precision, "%.2f"; kNoScoreText when count is 0.
 std::string FormatBatchResult(float sum, int count);

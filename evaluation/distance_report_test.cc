@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "evaluation/point_distance.h"
+#include "testing/temp_folder.h"
 
 namespace trellon {
 namespace {
@@ -42,8 +43,8 @@ TEST(DistanceReportTest, LineAndMeanFormats) {
 }
 
 TEST(DistanceReportTest, WritesAtomicallyAndKeepsTheOldReportOnFailure) {
-  const fs::path dir = fs::temp_directory_path() / ("trellon_report_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testing::TempFolder folder;
+  const fs::path& dir = folder.path();
   const fs::path report = dir / kDistanceReportName;
   ASSERT_TRUE(WriteDistanceReport(report.string(), {5.0f, 1.25f}));
   EXPECT_EQ(ReadAll(report), "5.00 \n1.25 \n");
@@ -54,7 +55,6 @@ TEST(DistanceReportTest, WritesAtomicallyAndKeepsTheOldReportOnFailure) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "testing/temp_folder.h"
+
 namespace trellon {
 namespace {
 
@@ -14,18 +16,12 @@ namespace fs = std::filesystem;
 
 class GroundTruthFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("trellon_gt_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Picture(const std::string& name, const std::string& truth) {
     std::ofstream(dir_ / (fs::path(name).stem().string() + ".txt"), std::ios::binary) << truth;
     return (dir_ / name).string();
   }
-  fs::path dir_;
+  testing::TempFolder folder_;
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST(GroundTruthPathTest, ReplacesEveryLowerCaseBmp) {
@@ -97,8 +93,8 @@ TEST_F(GroundTruthFileTest, MissingShortFolderOrPipeFilesScoreNothing) {
   EXPECT_EQ(ReadGroundTruth((dir_ / "folder.bmp").string(), &x, &y), 0);
   ASSERT_EQ(mkfifo((dir_ / "pipe.txt").c_str(), 0644), 0);  // no writer: an open would wait
   EXPECT_EQ(ReadGroundTruth((dir_ / "pipe.bmp").string(), &x, &y), 0);
-  EXPECT_EQ(ReadGroundTruth(Picture("bin.bmp", std::string("\0\xff\n\x01\n\n\n\0\0", 10)), &x, &y),
-            0);
+  EXPECT_EQ(
+      ReadGroundTruth(Picture("bin.bmp", std::string("\0\xff\n\x01\n\n\n\0\0\0", 10)), &x, &y), 0);
   EXPECT_EQ(x, -1);
   EXPECT_EQ(y, -1);
 }

@@ -6,13 +6,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testing/temp_folder.h"
+
 namespace trellon {
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(PictureListTest, ListsBmpEntriesSortedIgnoringCaseWithBracketedFolders) {
-  const fs::path dir = fs::temp_directory_path() / ("trellon_list_" + std::to_string(::getpid()));
+  const testing::TempFolder folder;
+  const fs::path& dir = folder.path();
   fs::create_directories(dir / "sub.bmp");
   fs::create_directories(dir / "plain");
   for (const char* name : {"b.bmp", "A.bmp", "c.BMP", "d.Bmp", "e.jpg", "f.bmp.txt", "bmp"}) {
@@ -23,7 +26,6 @@ TEST(PictureListTest, ListsBmpEntriesSortedIgnoringCaseWithBracketedFolders) {
   const std::vector<std::string> expected = {"[sub.bmp]", "A.bmp", "b.bmp", "c.BMP", "d.Bmp"};
   EXPECT_EQ(ListPictures(dir.string(), &ok), expected);
   EXPECT_TRUE(ok);
-  fs::remove_all(dir);
 }
 
 TEST(PictureListTest, MissingFolderIsReported) {

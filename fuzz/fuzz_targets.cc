@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/frame_run.h"
-#include "evaluation/frame_size.h"
 #include "evaluation/ground_truth.h"
-#include "evaluation/video_source.h"
+#include "io/frame_run.h"
+#include "io/frame_size.h"
+#include "io/picture_decoding.h"
+#include "io/video_source.h"
 #include "pipeline/debug_switch.h"
 #include "pipeline/image_holder.h"
-#include "pipeline/picture_decoding.h"
 #include "pipeline/vanishing_point_estimator.h"
 
 namespace trellon {
@@ -93,7 +93,7 @@ void FuzzVideo(const uint8_t* data, size_t size) {
     if (frame.cols > kMaxSide || frame.rows > kMaxSide) break;
     // The video command's frame run: refused frames end the video with a reason.
     std::string reason;
-    if (!PrepareFrame(frame, sourceImage, workImage, &reason)) {
+    if (!PrepareFrame(frame, &sourceImage.image(), &workImage.image(), &reason)) {
       if (reason.empty()) std::abort();
       break;
     }

@@ -3,11 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <string>
-
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -17,7 +16,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path root = argv[1];
-  for (const char* target : {"ground_truth", "picture", "video"}) fs::create_directories(root / target);
+  for (const char* target : {"ground_truth", "picture", "video"})
+    fs::create_directories(root / target);
 
   std::ofstream(root / "ground_truth" / "plain.txt") << "a\nb\nc\nd\n320 240\n";
   std::ofstream(root / "ground_truth" / "crlf.txt") << "a\r\nb\r\nc\r\nd\r\n  12  34 x\r\n";

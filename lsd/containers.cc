@@ -94,7 +94,18 @@ void lsd_free(void* data) {
   kept.capacity[slot] = capacity;
 }
 
+namespace {
+thread_local fatal_error_handler current_fatal_error_handler = NULL;
+}  // namespace
+
+fatal_error_handler set_fatal_error_handler(fatal_error_handler handler) {
+  fatal_error_handler previous = current_fatal_error_handler;
+  current_fatal_error_handler = handler;
+  return previous;
+}
+
 void fatal_error(const char* msg) {
+  if (current_fatal_error_handler != NULL) current_fatal_error_handler(msg);
   fprintf(stderr, "LSD Error: %s\n", msg);
   exit(EXIT_FAILURE);
 }

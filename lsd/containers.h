@@ -13,7 +13,14 @@
 #include <cstddef>
 
 // Prints "LSD Error: <msg>" and a line feed on stderr and ends the process with exit status 1.
+// While the calling thread has a fatal-error handler set, the handler gets the message first.
 [[noreturn]] void fatal_error(const char* msg);
+
+// For a host that must outlive a detector error (the Python module): the handler throws, so the
+// detection is abandoned (its working buffers are lost) instead of the process. A handler that
+// returns changes nothing: the process still ends. Per thread; returns the previous handler.
+typedef void (*fatal_error_handler)(const char* msg);
+fatal_error_handler set_fatal_error_handler(fatal_error_handler handler);
 
 // Zero-filled working buffers for the large arrays of a detection (image data, the pixel list,
 // the region), released with lsd_free. Released buffers are kept for reuse by the same thread

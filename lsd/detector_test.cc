@@ -81,8 +81,9 @@ std::vector<LineSegment> ReferenceDetect(const std::vector<double>& pixels, int 
 }
 
 bool SameSegments(const std::vector<LineSegment>& a, const std::vector<LineSegment>& b) {
+  // memcmp must not see the null data of an empty vector (a blurred scene may have no segment).
   return a.size() == b.size() &&
-         std::memcmp(a.data(), b.data(), a.size() * sizeof(LineSegment)) == 0;
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(LineSegment)) == 0);
 }
 
 // A dark picture with a bright band of `thickness` around the segment (x1, y1)-(x2, y2), its

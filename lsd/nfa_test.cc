@@ -65,6 +65,7 @@ TEST(Nfa, TablesGiveTheDirectlyComputedValues) {
       for (int k = 0; k <= n; k += 3) {
         double got = nfa(n, k, p, 14.75);
         double expected = ReferenceNfa(n, k, p, 14.75);
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the same bits are the point
         ASSERT_EQ(std::memcmp(&got, &expected, sizeof(double)), 0)
             << "n " << n << " k " << k << " p " << p << ": " << got << " vs " << expected;
       }
@@ -73,6 +74,7 @@ TEST(Nfa, TablesGiveTheDirectlyComputedValues) {
   // Beyond the tables the direct formulas take over.
   double got = nfa(150000, 30000, 0.125, 14.75);
   double expected = ReferenceNfa(150000, 30000, 0.125, 14.75);
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the same bits are the point
   EXPECT_EQ(std::memcmp(&got, &expected, sizeof(double)), 0) << got << " vs " << expected;
 }
 
@@ -80,6 +82,7 @@ TEST(Nfa, IsTheSameOnEveryThread) {
   // The tables are filled once; threads starting at the same time all read the same values.
   std::vector<double> results(8);
   std::vector<std::thread> threads;
+  threads.reserve(8);
   for (int t = 0; t < 8; t++) {
     threads.emplace_back([&results, t] { results[t] = nfa(20000 + t % 2, 4000, 0.125, 1.0); });
   }
@@ -182,6 +185,7 @@ double ReferenceRectNfa(rect r, image_double angles, double log_nt) {
   return nfa(pts, alg, r.p, log_nt);
 }
 
+// NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the same bits are the point
 bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
 
 TEST(RectNfa, MatchesTheIteratorWalkOnRenderedScenes) {

@@ -132,6 +132,7 @@ struct Grower {
   }
   // The last region and its angle; the `used` images are compared once all regions are grown.
   bool SameRegion(const Grower& other) const {
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the same bits are the point
     return size == other.size && std::memcmp(&angle, &other.angle, sizeof(double)) == 0 &&
            std::memcmp(reg.data(), other.reg.data(), size * sizeof(region_point)) == 0;
   }

@@ -48,7 +48,8 @@ inline GrayPicture ReadGrayBitmap(const std::filesystem::path& path) {
   for (int y = 0; y < height; y++) {
     const unsigned char* row = &bytes[offset + row_bytes * (height - 1 - y)];
     for (int x = 0; x < width; x++) {
-      picture.pixels[(size_t)y * width + x] = (row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3.0;
+      const unsigned char* bgr = row + (size_t)3 * x;
+      picture.pixels[(size_t)y * width + x] = (bgr[0] + bgr[1] + bgr[2]) / 3.0;
     }
   }
   return picture;

@@ -111,7 +111,7 @@ void SavePhaseBitmap(const cv::Mat& orientation, Inspection* inspection) {
   cv::Mat scaled = orientation.clone();
   scaled *= kPhaseDisplayScale;
   cv::Mat gray;
-  scaled.convertTo(gray, CV_8U, 255.0);  // rounds to nearest and saturates, as the old conversion
+  scaled.convertTo(gray, CV_8U, 255.0);  // rounds to nearest and saturates, as OpenCV 2.4 did
   inspection->Save("phase.bmp", gray);
 }
 

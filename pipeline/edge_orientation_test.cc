@@ -7,26 +7,15 @@
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 
+#include "testing/temp_folder_inspection.h"
+
 namespace trellon {
 namespace {
 
 constexpr float kEpsilon = 1e-4f;
 
 // A folder of its own for each test's bitmaps, removed afterwards.
-class TempFolderInspection : public FolderInspection {
- public:
-  TempFolderInspection()
-      : FolderInspection((std::filesystem::temp_directory_path() /
-                          ("trellon_orientation_" + std::to_string(::getpid()) + "_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                             .string()) {
-    std::filesystem::remove_all(folder());
-  }
-  ~TempFolderInspection() override { std::filesystem::remove_all(folder()); }
-  cv::Mat Read(const std::string& name) const {
-    return cv::imread((std::filesystem::path(folder()) / name).string(), cv::IMREAD_GRAYSCALE);
-  }
-};
+using testing::TempFolderInspection;
 
 // A 20 x 20 picture: 50 where `bright` is false, 200 where it is true.
 template <typename Bright>
@@ -114,7 +103,7 @@ TEST(ComputeOrientationTest, PhaseBitmapShowsDegreesOverThreeSixty) {
 TEST(ComputeOrientationTest, NoOutputComputesAndWritesNothing) {
   TempFolderInspection inspection;
   EXPECT_EQ(ComputeOrientation(Picture([](int x, int) { return x > 3; }), nullptr, &inspection), 1);
-  EXPECT_FALSE(std::filesystem::exists(inspection.folder()));
+  EXPECT_TRUE(inspection.WroteNothing());
 }
 
 }  // namespace

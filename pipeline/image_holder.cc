@@ -2,7 +2,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "pipeline/picture_decoding.h"
+#include "io/picture_decoding.h"
 
 namespace trellon {
 

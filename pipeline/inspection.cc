@@ -1,9 +1,8 @@
 #include "pipeline/inspection.h"
 
 #include <filesystem>
-#include <system_error>
-
 #include <opencv2/imgcodecs.hpp>
+#include <system_error>
 
 namespace trellon {
 

@@ -7,9 +7,8 @@
 #ifndef TRELLON_PIPELINE_INSPECTION_H_
 #define TRELLON_PIPELINE_INSPECTION_H_
 
-#include <string>
-
 #include <opencv2/core.hpp>
+#include <string>
 
 namespace trellon {
 

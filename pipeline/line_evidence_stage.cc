@@ -77,7 +77,7 @@ int LineEvidenceStage::Run(const PreprocessStage& preprocess) {
 
   cannyHighThreshold = cv::mean(smoothed)[0] * kHighThresholdPerMean;
   cannyLowThreshold = cannyHighThreshold * kLowThresholdPerHigh;
-  // The old Canny took (low, high) and the L1 gradient; OpenCV 4 needs L2gradient = false stated.
+  // OpenCV 2.4's Canny took (low, high) and the L1 gradient; OpenCV 4 needs L2gradient = false.
   cv::Canny(smoothed, edgeImage.image(), cannyLowThreshold, cannyHighThreshold, kSobelAperture,
             false);
 

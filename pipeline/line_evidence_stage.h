@@ -5,9 +5,8 @@
 #ifndef TRELLON_PIPELINE_LINE_EVIDENCE_STAGE_H_
 #define TRELLON_PIPELINE_LINE_EVIDENCE_STAGE_H_
 
-#include <vector>
-
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"

@@ -10,29 +10,16 @@
 
 #include "pipeline/debug_switch.h"
 #include "pipeline/preprocess_stage.h"
+#include "testing/temp_folder_inspection.h"
 #include "testing/test_scenes.h"
 
 namespace trellon {
 namespace {
 
 // Bitmaps go to a fresh temporary folder; window names are kept.
-class RecordingInspection : public FolderInspection {
+class RecordingInspection : public testing::TempFolderInspection {
  public:
-  RecordingInspection()
-      : FolderInspection((std::filesystem::temp_directory_path() /
-                          ("trellon_line_evidence_" + std::to_string(::getpid()) + "_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                             .string()) {
-    std::filesystem::remove_all(folder());
-  }
-  ~RecordingInspection() override { std::filesystem::remove_all(folder()); }
   void Show(const std::string& window, const cv::Mat&) override { windows.insert(window); }
-  cv::Mat Read(const std::string& name) const {
-    return cv::imread((std::filesystem::path(folder()) / name).string(), cv::IMREAD_GRAYSCALE);
-  }
-  bool Has(const std::string& name) const {
-    return std::filesystem::exists(std::filesystem::path(folder()) / name);
-  }
   std::set<std::string> windows;
 };
 
@@ -61,7 +48,7 @@ TEST_F(LineEvidenceStageTest, WithoutASmoothedPictureNothingHappens) {
   EXPECT_FALSE(stage.edgeImage.HasImage());
   EXPECT_FALSE(stage.densityImage.HasImage());
   EXPECT_EQ(stage.cannyHighThreshold, 0);
-  EXPECT_FALSE(std::filesystem::exists(inspection.folder()));
+  EXPECT_TRUE(inspection.WroteNothing());
 }
 
 TEST_F(LineEvidenceStageTest, ThresholdsFollowTheMeanAndAUniformPictureHasNoEvidence) {

@@ -49,9 +49,9 @@ int FillEdgeComponent(cv::Mat* scan, cv::Mat* mask, cv::Point seed, cv::Rect* bo
 // `lines` (the records of the kept components, in the order they were found). Prints the
 // component count and shows its maps when the debug switch is on, and saves "line seg.bmp",
 // through `inspection` (null: none). A missing or multi-channel input changes nothing.
-void ExtendLines(const cv::Mat& consistentEdgeImage, Inspection* inspection,
-                 cv::Mat* longLineImage, cv::Mat* densityImage,
-                 std::vector<cv::Mat>* componentPoints, std::vector<LineRecord>* lines);
+void ExtendLines(const cv::Mat& consistentEdgeImage, Inspection* inspection, cv::Mat* longLineImage,
+                 cv::Mat* densityImage, std::vector<cv::Mat>* componentPoints,
+                 std::vector<LineRecord>* lines);
 
 }  // namespace trellon
 

@@ -15,6 +15,7 @@
 #include "pipeline/debug_switch.h"
 #include "pipeline/line_evidence_stage.h"
 #include "pipeline/preprocess_stage.h"
+#include "testing/temp_folder_inspection.h"
 #include "testing/test_scenes.h"
 
 namespace trellon {
@@ -23,23 +24,9 @@ namespace {
 constexpr float kEpsilon = 1e-4f;
 
 // Writes bitmaps into a fresh temporary folder and keeps the console lines.
-class RecordingInspection : public FolderInspection {
+class RecordingInspection : public testing::TempFolderInspection {
  public:
-  RecordingInspection()
-      : FolderInspection((std::filesystem::temp_directory_path() /
-                          ("trellon_line_extension_" + std::to_string(::getpid()) + "_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                             .string()) {
-    std::filesystem::remove_all(folder());
-  }
-  ~RecordingInspection() override { std::filesystem::remove_all(folder()); }
   void Print(const std::string& text) override { printed.push_back(text); }
-  cv::Mat Read(const std::string& name) const {
-    return cv::imread((std::filesystem::path(folder()) / name).string(), cv::IMREAD_GRAYSCALE);
-  }
-  bool Has(const std::string& name) const {
-    return std::filesystem::exists(std::filesystem::path(folder()) / name);
-  }
   std::vector<std::string> printed;
 };
 

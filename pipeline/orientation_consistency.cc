@@ -148,7 +148,7 @@ int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& ed
   const cv::Rect kept = KeptRect(edges.size(), b) & cv::Rect(0, 0, width, height);
 
   // k2 is k + 90 or k + 91 (modulo 360), so two masks per whole degree cover every orientation.
-  std::vector<OffsetMask> masks(2 * kTrigTableSize);
+  std::vector<OffsetMask> masks(size_t{2} * kTrigTableSize);
   OffsetMask spare;  // for a pair outside that pattern, should one ever occur
   std::vector<float> differences;
 

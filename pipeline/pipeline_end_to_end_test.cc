@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/ground_truth.h"
 #include "pipeline/vanishing_point_estimator.h"
 #include "testing/real_pictures.h"
 #include "testing/test_scenes.h"
@@ -28,24 +29,14 @@ struct Sample {
   VanishingPoint truth;
 };
 
-// The ground truth sits beside the picture as NAME.txt, its fifth line holding "x y".
-bool ReadTruth(const std::string& picturePath, VanishingPoint* truth) {
-  std::ifstream file(std::filesystem::path(picturePath).replace_extension(".txt"));
-  std::string line;
-  for (int i = 0; i < 5; ++i) {
-    if (!std::getline(file, line)) return false;
-  }
-  std::istringstream fields(line);
-  return static_cast<bool>(fields >> truth->x >> truth->y);
-}
-
 std::vector<Sample> LoadSamples(const std::vector<std::filesystem::path>& paths) {
   std::vector<Sample> samples;
   for (const std::filesystem::path& file : paths) {
     const std::string path = file.string();
     Sample sample{path, cv::imread(path, cv::IMREAD_COLOR), {}};
     EXPECT_FALSE(sample.picture.empty()) << "cannot read " << path;
-    EXPECT_TRUE(ReadTruth(path, &sample.truth)) << "no ground truth for " << path;
+    EXPECT_EQ(ReadGroundTruth(path, &sample.truth.x, &sample.truth.y), 1)
+        << "no ground truth for " << path;
     samples.push_back(std::move(sample));
   }
   return samples;

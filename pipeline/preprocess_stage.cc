@@ -18,7 +18,8 @@ PreprocessStage::~PreprocessStage() {
 
 int PreprocessStage::Run(const cv::Mat& picture) {
   // Every caller hands over 8-bit BGR; anything else is refused rather than misread.
-  if (picture.empty() || picture.cols < 1 || picture.rows < 1 || picture.type() != CV_8UC3) return 0;
+  if (picture.empty() || picture.cols < 1 || picture.rows < 1 || picture.type() != CV_8UC3)
+    return 0;
   inspection_->Save("original.bmp", picture);
 
   const int w = picture.cols;
@@ -31,7 +32,7 @@ int PreprocessStage::Run(const cv::Mat& picture) {
   picture.copyTo(colorImage.image());
   cv::cvtColor(picture, grayImage.image(), cv::COLOR_BGR2GRAY);
   cv::equalizeHist(grayImage.image(), equalizedImage.image());
-  // The old smoothing replicated border pixels; OpenCV 4 defaults to reflect-101, so say so.
+  // OpenCV 2.4's smoothing replicated border pixels; OpenCV 4 defaults to reflect-101, so say so.
   cv::GaussianBlur(equalizedImage.image(), smoothedImage.image(),
                    cv::Size(kSmoothingSize, kSmoothingSize), 0, 0, cv::BORDER_REPLICATE);
   return 1;

@@ -8,23 +8,12 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "testing/temp_folder_inspection.h"
+
 namespace trellon {
 namespace {
 
-class TempFolderInspection : public FolderInspection {
- public:
-  TempFolderInspection()
-      : FolderInspection((std::filesystem::temp_directory_path() /
-                          ("trellon_preprocess_" + std::to_string(::getpid()) + "_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                             .string()) {
-    std::filesystem::remove_all(folder());
-  }
-  ~TempFolderInspection() override { std::filesystem::remove_all(folder()); }
-  std::string Path(const std::string& name) const {
-    return (std::filesystem::path(folder()) / name).string();
-  }
-};
+using testing::TempFolderInspection;
 
 TEST(PreprocessStageTest, EmptyPictureChangesNothingAndWritesNothing) {
   TempFolderInspection inspection;

@@ -9,7 +9,6 @@
 #define TRELLON_PIPELINE_VANISHING_POINT_ESTIMATOR_H_
 
 #include <memory>
-
 #include <opencv2/core.hpp>
 
 #include "pipeline/inspection.h"

@@ -17,6 +17,8 @@ cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orien
   const int height = longLine.rows;
   cv::Mat accumulator(height, width, CV_32F, cv::Scalar(0));
 
+  const int topThird = height / 3;
+  const int reach = height / 2;
   std::vector<float> pointX, pointY, pointPhi;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -36,7 +38,7 @@ cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orien
         const float px = pointX[i];
         const float py = pointY[i];
         const float phi = pointPhi[i];
-        if (!(py >= y && py > height / 3 && py < y + height / 2)) continue;
+        if (!(py >= y && py > topThird && py < y + reach)) continue;
         float theta = 0;
         if (px != x || py != y) {
           theta =

@@ -500,7 +500,7 @@ int VoteStage::Vote(const LineEvidenceStage& evidence) {
     return 1;
   }
 
-  // The old 3x3 Gaussian replicated the border pixels; OpenCV 4 defaults to reflect-101.
+  // OpenCV 2.4's 3x3 Gaussian replicated the border pixels; OpenCV 4 defaults to reflect-101.
   cv::GaussianBlur(scores_, smoothed_, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
   cv::Mat& accumulator = smoothed_;
 

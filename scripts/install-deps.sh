@@ -6,12 +6,19 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libopencv-dev
+  libcli11-dev  # trellon-cli's command line
   qtbase5-dev qtbase5-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  clang-tidy  # make lint
   xvfb xauth xdotool
+  openbox x11-utils x11-apps  # a window manager, xwininfo and xprop, xwd: app/inspection_windows_test.sh
   fonts-noto-cjk
   bc  # scripts/batch-throughput.sh
+  desktop-file-utils  # scripts/check-package.sh
+  # The Python module, its tests and the Dask batch (python/)
+  python3-dev pybind11-dev python3-numpy python3-opencv python3-pytest
+  python3-dask python3-distributed
 )
 
 missing=()

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   if (sets.empty()) sets = trellon::testing::SceneSetNames();
   // One set per thread: the sets are independent and the largest takes a second or two.
   std::vector<std::future<std::string>> folders;
+  folders.reserve(sets.size());
   for (const std::string& set : sets) {
     folders.push_back(std::async(std::launch::async,
                                  [set] { return trellon::testing::SceneFolder(set).string(); }));

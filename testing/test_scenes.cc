@@ -50,7 +50,7 @@ std::vector<std::string> SceneSetNames() {
 
 fs::path SceneFolder(const std::string& name) {
   const SceneSet& set = FindSet(name);
-  const fs::path folder = fs::path(TRELLON_TEST_SCENES_DIR) / set.name;
+  fs::path folder = fs::path(TRELLON_TEST_SCENES_DIR) / set.name;
   if (fs::is_directory(folder)) return folder;
 
   // Rendered beside the final name and renamed into place: a reader never sees half a set, and of

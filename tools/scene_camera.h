@@ -1,7 +1,8 @@
 // The pinhole camera of a scene: where it stands, where it looks, and how world points map to
 // pixels. World frame: x to the right of the walkway, y up, z along the walkway; the ground is
 // y = 0. Pixel coordinates put pixel (i, j) at its centre (i, j), x right and y down.
-#pragma once
+#ifndef TRELLON_TOOLS_SCENE_CAMERA_H_
+#define TRELLON_TOOLS_SCENE_CAMERA_H_
 
 #include <opencv2/core.hpp>
 
@@ -28,3 +29,5 @@ struct Camera {
 };
 
 }  // namespace trellon::scenes
+
+#endif  // TRELLON_TOOLS_SCENE_CAMERA_H_

@@ -37,7 +37,7 @@ Camera RandomCamera(SceneRandom& random, SceneLayout& layout) {
     layout.yaw_deg = random.Uniform(-max_yaw, max_yaw);
     layout.pitch_deg = random.Uniform(min_pitch, max_pitch);
     layout.roll_deg = random.Uniform(-2.0, 2.0);
-    const Camera camera =
+    Camera camera =
         Camera::Make(focal, cx, cy, position, layout.yaw_deg, layout.pitch_deg, layout.roll_deg);
     cv::Point2d vp;
     if (camera.VanishingPointOf(kWalkwayAxis, &vp) && vp.x >= 0.08 * w && vp.x <= 0.92 * w &&

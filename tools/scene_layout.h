@@ -1,7 +1,8 @@
 // Everything that makes one walkway scene: the camera, the paving, what lies beside the walkway,
 // facades, poles and trees, the light and the picture defects. A layout is drawn at random from
 // a seed and a picture index, and the renderer turns it into a picture.
-#pragma once
+#ifndef TRELLON_TOOLS_SCENE_LAYOUT_H_
+#define TRELLON_TOOLS_SCENE_LAYOUT_H_
 
 #include <cstdint>
 #include <opencv2/core.hpp>
@@ -89,3 +90,5 @@ struct SceneLayout {
 SceneLayout RandomSceneLayout(uint64_t seed, int index, int width, int height);
 
 }  // namespace trellon::scenes
+
+#endif  // TRELLON_TOOLS_SCENE_LAYOUT_H_

@@ -1,7 +1,8 @@
 // Deterministic value noise for textures: a hashed lattice, smoothly interpolated, summed over
 // octaves. Octaves finer than a pixel's footprint are left out so distant texture fades to its
 // mean instead of aliasing.
-#pragma once
+#ifndef TRELLON_TOOLS_SCENE_NOISE_H_
+#define TRELLON_TOOLS_SCENE_NOISE_H_
 
 #include <cstdint>
 
@@ -20,3 +21,5 @@ double FractalNoise(double x, double y, double wavelength, int octaves, double f
                     uint32_t salt);
 
 }  // namespace trellon::scenes
+
+#endif  // TRELLON_TOOLS_SCENE_NOISE_H_

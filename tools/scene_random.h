@@ -1,7 +1,8 @@
 // A small seeded generator whose sequence is the same with every compiler and standard library,
 // so a seed names the same scene everywhere (the standard distributions differ between
 // implementations).
-#pragma once
+#ifndef TRELLON_TOOLS_SCENE_RANDOM_H_
+#define TRELLON_TOOLS_SCENE_RANDOM_H_
 
 #include <cmath>
 #include <cstdint>
@@ -57,3 +58,5 @@ inline uint64_t StreamSeed(uint64_t seed, uint64_t index) {
 }
 
 }  // namespace trellon::scenes
+
+#endif  // TRELLON_TOOLS_SCENE_RANDOM_H_

@@ -254,8 +254,9 @@ cv::Mat RenderSharp(const SceneLayout& layout) {
       bool uniform = true;
       int band = 0;
       for (int s = 0; s < kSamples; ++s) {
-        const double px = x + first + (s % kSamplesPerAxis) * step;
-        const double py = y + first + (s / kSamplesPerAxis) * step;
+        const int column = s % kSamplesPerAxis, row = s / kSamplesPerAxis;
+        const double px = x + first + column * step;
+        const double py = y + first + row * step;
         directions[s] = cv::normalize(camera.RayThrough(px, py));
         hits[s] = Trace(layout, boxes, px, py, camera.position, directions[s]);
         if (hits[s].surface == Surface::kGround) {
@@ -273,8 +274,9 @@ cv::Mat RenderSharp(const SceneLayout& layout) {
                            y, texture_step);
       } else {
         for (int s = 0; s < kSamples; ++s) {
-          const double px = x + first + (s % kSamplesPerAxis) * step;
-          const double py = y + first + (s / kSamplesPerAxis) * step;
+          const int column = s % kSamplesPerAxis, row = s / kSamplesPerAxis;
+          const double px = x + first + column * step;
+          const double py = y + first + row * step;
           mean += ShadeSample(layout, hits[s], directions[s], px, py, texture_step);
         }
         mean *= 1.0 / kSamples;

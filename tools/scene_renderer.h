@@ -1,7 +1,8 @@
 // Turns a scene layout into a picture: every pixel's rays (2 x 2 per pixel) are traced against
 // the ground plane, the facades, posts and tree crowns, lit by sun and sky with cast shadows,
 // then the picture is blurred a little and given sensor noise.
-#pragma once
+#ifndef TRELLON_TOOLS_SCENE_RENDERER_H_
+#define TRELLON_TOOLS_SCENE_RENDERER_H_
 
 #include <opencv2/core.hpp>
 
@@ -17,3 +18,5 @@ cv::Mat RenderScene(const SceneLayout& layout);
 cv::Mat RenderSharp(const SceneLayout& layout);
 
 }  // namespace trellon::scenes
+
+#endif  // TRELLON_TOOLS_SCENE_RENDERER_H_

@@ -2,7 +2,8 @@
 // Every texture takes the footprint of the sample on the surface (metres along each axis) and
 // box-filters its fine detail over it, so thin joints stay visible near the camera and blend
 // into the surface colour far away instead of flickering.
-#pragma once
+#ifndef TRELLON_TOOLS_SCENE_TEXTURES_H_
+#define TRELLON_TOOLS_SCENE_TEXTURES_H_
 
 #include <opencv2/core.hpp>
 
@@ -32,3 +33,5 @@ Colour SkyColour(const SceneLayout& layout, const cv::Vec3d& direction, double p
 Colour HazeColour(const SceneLayout& layout);
 
 }  // namespace trellon::scenes
+
+#endif  // TRELLON_TOOLS_SCENE_TEXTURES_H_

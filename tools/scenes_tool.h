@@ -1,5 +1,6 @@
 // The command line of trellon-scenes: options, the loop over pictures, messages and exit status.
-#pragma once
+#ifndef TRELLON_TOOLS_SCENES_TOOL_H_
+#define TRELLON_TOOLS_SCENES_TOOL_H_
 
 #include <cstdint>
 #include <iosfwd>
@@ -37,3 +38,5 @@ std::string SceneName(const std::string& prefix, int number, int count);
 int RunScenesTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace trellon::scenes
+
+#endif  // TRELLON_TOOLS_SCENES_TOOL_H_

@@ -14,6 +14,8 @@ SystemMenu::SystemMenu(QWidget* window, std::function<void(int)> onCommand)
   Add(kScMaximize, QStringLiteral("Ma&ximize"));
   menu_->addSeparator();
   Add(kScClose, QStringLiteral("&Close\tAlt+F4"));
+  // Qt 5 combines a modifier and a key by or-ing their two enums.
+  // NOLINTNEXTLINE(bugprone-suspicious-enum-usage)
   auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window);  // window owns it
   QObject::connect(shortcut, &QShortcut::activated, window,
                    [this, window] { menu_->popup(window->mapToGlobal(QPoint(0, 0))); });

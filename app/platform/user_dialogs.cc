@@ -1,12 +1,36 @@
 #include "app/platform/user_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 
 #include "app/platform/folder_chooser.h"
 
 namespace trellon {
+
+namespace {
+
+// An open-file dialog that takes a pattern in its file-name box ("*.avi", the initial name) as a
+// filter of the listing when the person presses Enter or Open, instead of a file that is missing.
+class PatternFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* listing = findChild<QFileSystemModel*>();
+    const QString typed = box != nullptr ? box->text().trimmed() : QString();
+    if (listing != nullptr && (typed.contains('*') || typed.contains('?'))) {
+      listing->setNameFilters({typed});
+      return;
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
 
 std::string QtUserDialogs::BrowseForFolder(QWidget* owner, const std::string& title) {
   FolderChooser chooser(owner, QString::fromStdString(title));
@@ -17,14 +41,13 @@ std::string QtUserDialogs::BrowseForFolder(QWidget* owner, const std::string& ti
 std::optional<std::string> QtUserDialogs::OpenFile(const std::string& filter,
                                                    const std::string& defaultExtension,
                                                    const std::string& initialName) {
-  // No owner window, the file must exist; Qt's dialogs have no read-only box to hide.
-  QFileDialog dialog(nullptr, QString(), QString(),
-                     QString::fromStdString(QtFilterFromPairs(filter)));
+  // No owner window, the file must exist; Qt's dialogs have no read-only box to hide. The initial
+  // name, a pattern too ("*.avi"), goes into the file-name box as it is.
+  PatternFileDialog dialog(nullptr, QString(), QString(),
+                           QString::fromStdString(QtFilterFromPairs(filter)));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
-  if (initialName.find('*') == std::string::npos) {
-    dialog.selectFile(QString::fromStdString(initialName));
-  }
+  dialog.selectFile(QString::fromStdString(initialName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
 }

@@ -1,0 +1,115 @@
+#include "app/platform/image_windows.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsView>
+#include <QLayout>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWindow>
+#include <algorithm>
+
+#include "app/platform/window_placement.h"
+
+namespace trellon {
+
+namespace {
+// The cascade's step when the window manager gives no title bar to go by, in pixels.
+constexpr int kDefaultCascadeStep = 24;
+}  // namespace
+
+QWidget* FindImageWindow(const std::string& name) {
+  const QString title = QString::fromStdString(name);
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    // The library's windows hold their picture in a graphics view; its settings window does not.
+    if (widget->windowTitle() == title && widget->findChild<QGraphicsView*>() != nullptr) {
+      return widget;
+    }
+  }
+  return nullptr;
+}
+
+QRect WorkAreaOf(const QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+ImageWindows::Known& ImageWindows::Entry(const std::string& name) {
+  for (Known& known : known_) {
+    if (known.name == name) return known;
+  }
+  known_.push_back(Known{name, nullptr, QRect()});
+  return known_.back();
+}
+
+void ImageWindows::Arrange(const std::string& name) {
+  QWidget* window = FindImageWindow(name);
+  if (window == nullptr) return;
+  FitToPicture(*window);
+  Known& known = Entry(name);
+  if (known.widget == window) return;  // placed already: it stays where it is
+  const bool seenBefore = known.frame.isValid();
+  known.widget = window;
+  window->installEventFilter(this);
+  if (seenBefore) {
+    MoveFrameTo(*window, known.frame.topLeft());  // made anew: back where it was
+  } else if (dialog_ != nullptr) {
+    std::vector<QRect> placed;
+    for (const Known& other : known_) {
+      if (other.frame.isValid()) placed.push_back(other.frame);
+    }
+    const QRect dialogFrame = dialog_->frameGeometry();
+    const int titleBar = dialog_->geometry().top() - dialogFrame.top();
+    MoveFrameTo(*window, PlaceBesideDialog(WorkAreaOf(*dialog_), dialogFrame, placed,
+                                           FrameOf(*window).size(),
+                                           titleBar > 0 ? titleBar + 4 : kDefaultCascadeStep));
+  }
+  known.frame = FrameOf(*window);
+}
+
+void ImageWindows::FitToPicture(QWidget& window) {
+  const QGraphicsView* view = window.findChild<QGraphicsView*>();
+  QToolBar* toolbar = window.findChild<QToolBar*>();
+  // A picture a few pixels wide still leaves the toolbar its extension button and first action.
+  const int width = std::max(view->sizeHint().width(),
+                             toolbar != nullptr ? toolbar->minimumSizeHint().width() : 0);
+  for (QWidget* bar :
+       {static_cast<QWidget*>(toolbar), static_cast<QWidget*>(window.findChild<QStatusBar*>())}) {
+    if (bar != nullptr) bar->setMaximumWidth(width);
+  }
+  if (window.layout() != nullptr) window.layout()->activate();
+}
+
+void ImageWindows::MoveFrameTo(QWidget& window, const QPoint& frameTopLeft) {
+  // By the frame's own position: QWidget::move turns it into a client position through frame
+  // margins that are not known yet while the window manager is still framing a new window.
+  if (QWindow* handle = window.windowHandle()) {
+    handle->setFramePosition(frameTopLeft);
+  } else {
+    window.move(frameTopLeft);
+  }
+}
+
+QRect ImageWindows::FrameOf(const QWidget& window) const {
+  const QRect frame = window.frameGeometry();
+  const QRect inner = window.geometry();
+  if (frame != inner || dialog_ == nullptr) return frame;
+  const QRect dialogFrame = dialog_->frameGeometry();
+  const QRect dialogInner = dialog_->geometry();
+  return inner.adjusted(
+      dialogFrame.left() - dialogInner.left(), dialogFrame.top() - dialogInner.top(),
+      dialogFrame.right() - dialogInner.right(), dialogFrame.bottom() - dialogInner.bottom());
+}
+
+bool ImageWindows::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+    for (Known& known : known_) {
+      if (known.widget == watched) known.frame = FrameOf(*known.widget);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace trellon

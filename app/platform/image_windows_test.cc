@@ -1,0 +1,73 @@
+// The image library's windows beside a dialog, on the offscreen screen: each sized to its picture,
+// placed clear of the dialog and of the others in the order they appear, and kept where it was
+// moved, also when it is closed and shown again or made anew.
+#include "app/platform/image_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <opencv2/highgui.hpp>
+
+#include "app/dialog_test_support.h"
+
+namespace trellon {
+namespace {
+
+void Show(ImageWindows& windows, const std::string& name, int width, int height) {
+  cv::imshow(name, cv::Mat(height, width, CV_8UC3, cv::Scalar(40, 80, 120)));
+  windows.Arrange(name);
+  QApplication::processEvents();
+}
+
+TEST(ImageWindowsTest, SizedToThePicturePlacedBesideTheDialogAndKeptWhereMoved) {
+  QDialog dialog;
+  const QRect work = WorkAreaOf(dialog);
+  dialog.setGeometry(work.x(), work.y(), work.width() / 4, work.height() / 4);
+  dialog.show();
+  ImageWindows windows;
+  windows.SetDialog(&dialog);
+
+  Show(windows, "first", 160, 120);
+  Show(windows, "second", 160, 120);
+  QWidget* first = FindImageWindow("first");
+  QWidget* second = FindImageWindow("second");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(FindImageWindow("third"), nullptr);
+  EXPECT_EQ(first->width(), 160) << "not as wide as the toolbar";
+  EXPECT_EQ(first->frameGeometry().topLeft(), QPoint(dialog.frameGeometry().right() + 1, work.y()));
+  for (const QWidget* window : {first, second}) {
+    EXPECT_FALSE(window->frameGeometry().intersects(dialog.frameGeometry()));
+    EXPECT_TRUE(work.contains(window->frameGeometry()));
+  }
+  EXPECT_FALSE(first->frameGeometry().intersects(second->frameGeometry()));
+
+  Show(windows, "first", 320, 240);
+  EXPECT_EQ(first->width(), 320) << "follows its picture";
+  Show(windows, "tiny", 1, 1);
+  QWidget* tiny = FindImageWindow("tiny");
+  ASSERT_NE(tiny, nullptr);
+  EXPECT_GT(tiny->width(), 20) << "room for the toolbar's extension button";
+  EXPECT_LT(tiny->width(), 160);
+
+  const QPoint moved = work.bottomRight() - QPoint(400, 400);
+  first->move(moved);
+  first->close();
+  Show(windows, "first", 320, 240);
+  EXPECT_TRUE(first->isVisible()) << "shown again";
+  EXPECT_EQ(first->pos(), moved) << "where it was moved";
+
+  const QPoint secondAt = second->pos();
+  cv::destroyAllWindows();
+  QApplication::processEvents();
+  Show(windows, "second", 160, 120);
+  Show(windows, "first", 320, 240);
+  ASSERT_NE(FindImageWindow("first"), nullptr);
+  EXPECT_EQ(FindImageWindow("first")->pos(), moved) << "made anew where it was";
+  EXPECT_EQ(FindImageWindow("second")->pos(), secondAt);
+  cv::destroyAllWindows();
+}
+
+}  // namespace
+}  // namespace trellon

@@ -1,0 +1,122 @@
+#include "cli/command.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "cli/command_help.h"
+#include "cli/exit_codes.h"
+
+namespace trellon::cli {
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+Command::Command(CLI::App* program, const std::string& name, std::vector<std::string> synopsis,
+                 const std::string& description, const std::string& argumentsName,
+                 const std::string& argumentsHelp)
+    : app_(program->add_subcommand(name, description)), synopsis_(std::move(synopsis)) {
+  app_->group("Commands");
+  app_->formatter(std::make_shared<CommandHelp>(Usage("usage: ")));
+  app_->set_help_flag("-h,--help", "print this help and exit");
+  // The command checks the count itself, in its own words ("no picture given").
+  app_->add_option(argumentsName, arguments_, argumentsHelp);
+}
+
+CLI::Option* Command::AddValueOption(const std::string& name, const std::string& valueName,
+                                     const std::string& help, std::string* value) {
+  // CLI11 would refuse a repeat with its own message; RepeatedOrValuedOption words it.
+  return app_->add_option(name, *value, help)
+      ->option_text(valueName)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+CLI::Option* Command::AddFlag(const std::string& name, const std::string& help) {
+  // A flag takes its last value, so a repeat gets here as well.
+  return app_->add_flag(name, help);
+}
+
+std::string Command::Usage(const std::string& prefix, std::size_t nameWidth) const {
+  std::string name = app_->get_name();
+  name.resize(std::max(name.size(), nameWidth), ' ');
+  const std::string head = prefix + "trellon-cli " + name + " ";
+  std::string usage;
+  for (const std::string& line : synopsis_) {
+    usage += (usage.empty() ? head : "\n" + std::string(head.size(), ' ')) + line;
+  }
+  return usage;
+}
+
+void Command::AddArguments(const std::vector<std::string>& arguments) {
+  arguments_.insert(arguments_.end(), arguments.begin(), arguments.end());
+}
+
+std::string Command::RepeatedOrValuedOption() const {
+  for (const CLI::Option* option : app_->get_options()) {
+    if (option->get_positional()) continue;
+    const std::string name = option->get_name();
+    // A flag given bare holds "true"; "--csv=yes" holds "yes".
+    const bool isFlag = option->get_expected_max() == 0;
+    for (const std::string& result : option->results()) {
+      if (isFlag && result != "true") return "option " + name + " takes no value";
+    }
+    if (option->count() > 1) return "option " + name + " given twice";
+  }
+  return "";
+}
+
+int Command::UsageError(const std::string& reason, Console& console) const {
+  console.Error("trellon-cli " + app_->get_name() + ": " + reason);
+  console.Error(Usage("usage: "));
+  return kExitUsage;
+}
+
+std::string UsageProblem(const CLI::App& program, const CLI::App& command,
+                         const CLI::ParseError& error) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::vector<std::string> extras = program.remaining(true);
+    if (!extras.empty()) {
+      const std::string& extra = extras.front();
+      if (extra.size() > 1 && extra[0] == '-') {
+        return "unknown option " + extra.substr(0, extra.find('='));
+      }
+      return "unexpected argument " + extra;
+    }
+  }
+  // With every option taking its last value, CLI11's only mismatch is a value that is missing;
+  // its message starts with the option's name ("--jobs: 1 required N missing").
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    for (const CLI::Option* option : command.get_options()) {
+      if (!option->get_positional() && StartsWith(error.what(), option->get_name() + ":")) {
+        return "option " + option->get_name() + " needs a value";
+      }
+    }
+  }
+  return error.what();
+}
+
+void Command::AddMethodOption() {
+  std::string help = "the estimation method:";
+  for (const std::string& name : MethodNames()) {
+    help += "\n" + name + (name == MethodName(kDefaultMethod) ? " (default)" : "") + ": " +
+            MethodDescription(*ParseMethodName(name));
+  }
+  AddValueOption("--method", "NAME", help, &method_);
+}
+
+std::optional<EstimationMethod> Command::ChosenMethod(std::string* problem) const {
+  const std::optional<EstimationMethod> method = ParseMethodName(method_);
+  if (!method) {
+    std::string names;
+    for (const std::string& name : MethodNames()) names += (names.empty() ? "" : ", ") + name;
+    *problem = "--method needs one of " + names + ", not \"" + method_ + "\"";
+  }
+  return method;
+}
+
+}  // namespace trellon::cli

@@ -1,0 +1,51 @@
+#include "evaluation/estimation_method.h"
+
+namespace trellon {
+
+namespace {
+
+struct MethodEntry {
+  EstimationMethod method;
+  const char* name;
+  const char* description;
+};
+
+constexpr MethodEntry kMethods[] = {
+    {EstimationMethod::kEdges, "edges",
+     "long straight edges extended into lines that vote (the specified method)"},
+    {EstimationMethod::kTexture, "texture",
+     "the orientation of the surface's texture, pixels voting along it (best on unpaved roads)"},
+    {EstimationMethod::kFused, "fused",
+     "both, the picture's own evidence choosing between them (best overall, costs both)"},
+};
+
+}  // namespace
+
+const char* MethodName(EstimationMethod method) {
+  for (const MethodEntry& entry : kMethods) {
+    if (entry.method == method) return entry.name;
+  }
+  return "edges";
+}
+
+std::optional<EstimationMethod> ParseMethodName(const std::string& name) {
+  for (const MethodEntry& entry : kMethods) {
+    if (name == entry.name) return entry.method;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> MethodNames() {
+  std::vector<std::string> names;
+  for (const MethodEntry& entry : kMethods) names.emplace_back(entry.name);
+  return names;
+}
+
+const char* MethodDescription(EstimationMethod method) {
+  for (const MethodEntry& entry : kMethods) {
+    if (entry.method == method) return entry.description;
+  }
+  return "";
+}
+
+}  // namespace trellon

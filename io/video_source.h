@@ -1,0 +1,72 @@
+// A video file read frame by frame, shared by the dialog, the command line and the video fuzz
+// target.
+//
+// OpenCV 4.6's FFmpeg capture copies each decoded frame at the size the container declares, and
+// FFmpeg's tolerant Motion-JPEG decoder can deliver a frame of another size from corrupt packets:
+// the copy then reads past the decoder's buffer and the program crashes. So no Motion-JPEG stream
+// goes through that decoder: its packets are read undecoded and each is decoded here by the JPEG
+// reader. A packet that does not decode, or decodes at a size other than the declared one, ends
+// the video there, as a truncated file would; the frames before it are kept. Streams of other
+// codecs are decoded by the capture as before.
+#ifndef TRELLON_IO_VIDEO_SOURCE_H_
+#define TRELLON_IO_VIDEO_SOURCE_H_
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+#include <string>
+
+namespace trellon {
+
+// True for the four-character codes of Motion-JPEG (MJPG, mjpe, jpeg, AVRn, ...), in any letter
+// case; `fourcc` is what CAP_PROP_FOURCC reports.
+bool IsMotionJpegFourcc(int fourcc);
+
+class VideoFileSource {
+ public:
+  VideoFileSource() = default;
+  VideoFileSource(const VideoFileSource&) = delete;
+  VideoFileSource& operator=(const VideoFileSource&) = delete;
+
+  // Opens the file with FFmpeg when this OpenCV has it, else with any backend. False when the file
+  // does not open, or when it is Motion-JPEG and the capture cannot hand over undecoded packets
+  // (StopReason() then says so): such a stream is refused rather than decoded unsafely.
+  bool Open(const std::string& path);
+  bool IsOpened() const { return capture_.isOpened(); }
+  void Release();
+
+  // The next frame, 8-bit colour for Motion-JPEG, as the capture delivers it otherwise. False at
+  // the end of the file, on a read error and on a Motion-JPEG packet it refuses; the file is then
+  // closed, Ended() is true and StopReason() tells a refused or failed frame from a plain end.
+  bool Read(cv::Mat* frame);
+  bool Ended() const { return ended_; }
+  // Empty after a plain end; otherwise a sentence without the file name, such as "frame 3 does
+  // not decode as a JPEG picture".
+  const std::string& StopReason() const { return stopReason_; }
+
+  // Motion-JPEG: packets decoded here rather than by the capture.
+  bool DecodesPackets() const { return decodesPackets_; }
+  // The frame size the container declares; every Motion-JPEG frame has it.
+  cv::Size DeclaredSize() const { return declaredSize_; }
+  // The frame count the container announces, 0 when it does not say.
+  double AnnouncedFrames() const { return announcedFrames_; }
+  // Frames per second, 0 when the container does not say.
+  double Fps() const { return fps_; }
+  int FramesRead() const { return framesRead_; }
+
+ private:
+  bool ReadPacketFrame(cv::Mat* frame);
+  bool Stop(const std::string& reason);
+
+  cv::VideoCapture capture_;
+  bool decodesPackets_ = false;
+  cv::Size declaredSize_;
+  double announcedFrames_ = 0;
+  double fps_ = 0;
+  int framesRead_ = 0;
+  bool ended_ = false;
+  std::string stopReason_;
+};
+
+}  // namespace trellon
+
+#endif  // TRELLON_IO_VIDEO_SOURCE_H_

@@ -1,0 +1,228 @@
+// Video files through VideoFileSource: healthy Motion-JPEG and WMV files play to their end,
+// Motion-JPEG packets that do not decode or decode at another size end the video there, and the
+// kept fuzz reproducers (damaged Motion-JPEG that crashed OpenCV's FFmpeg capture) end quietly.
+#include "io/video_source.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+#include <string>
+#include <vector>
+
+#include "testing/temp_folder.h"
+
+namespace trellon {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFrames = 6;
+const cv::Size kSize(160, 120);
+
+cv::Mat Scene(int i) {
+  cv::Mat scene(kSize, CV_8UC3);
+  for (int y = 0; y < scene.rows; ++y) scene.row(y).setTo(cv::Scalar(2 * y, 40 + y, 200 - y));
+  cv::rectangle(scene, cv::Rect(10 + 12 * i, 30, 40, 50), cv::Scalar(250, 250, 250), cv::FILLED);
+  cv::line(scene, cv::Point(0, kSize.height), cv::Point(80 + 5 * i, 40), cv::Scalar(0, 0, 0), 3);
+  return scene;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every frame VideoFileSource gives, checking each has the declared size.
+std::vector<cv::Mat> ReadAll(VideoFileSource& source) {
+  std::vector<cv::Mat> frames;
+  cv::Mat frame;
+  while (source.Read(&frame)) {
+    EXPECT_EQ(frame.size(), source.DeclaredSize()) << "frame " << frames.size();
+    frames.push_back(frame.clone());
+  }
+  EXPECT_TRUE(frame.empty()) << "no frame with a false Read";
+  return frames;
+}
+
+class VideoFileSourceTest : public ::testing::Test {
+ protected:
+  // False when this OpenCV cannot write the code.
+  bool WriteVideo(const fs::path& path, const char* fourcc) {
+    cv::VideoWriter writer;
+    try {
+      writer.open(path.string(),
+                  cv::VideoWriter::fourcc(fourcc[0], fourcc[1], fourcc[2], fourcc[3]), 25.0, kSize);
+    } catch (const cv::Exception&) {
+      return false;
+    }
+    if (!writer.isOpened()) return false;
+    for (int i = 0; i < kFrames; ++i) writer.write(Scene(i));
+    return true;
+  }
+
+  testing::TempFolder temp_;
+  const fs::path& folder_ = temp_.path();
+};
+
+TEST_F(VideoFileSourceTest, MotionJpegPlaysEveryFrameThroughTheJpegReader) {
+  const fs::path path = folder_ / "clip.avi";
+  ASSERT_TRUE(WriteVideo(path, "MJPG"));
+  VideoFileSource source;
+  ASSERT_TRUE(source.Open(path.string()));
+  EXPECT_TRUE(source.DecodesPackets());
+  EXPECT_EQ(source.DeclaredSize(), kSize);
+  EXPECT_EQ(source.AnnouncedFrames(), kFrames);
+  EXPECT_EQ(source.Fps(), 25.0);
+
+  const std::vector<cv::Mat> frames = ReadAll(source);
+  ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
+  EXPECT_TRUE(source.Ended());
+  EXPECT_EQ(source.StopReason(), "") << "a plain end";
+  EXPECT_EQ(source.FramesRead(), kFrames);
+  EXPECT_FALSE(source.IsOpened()) << "the file is closed at the end";
+  cv::Mat after;
+  EXPECT_FALSE(source.Read(&after));
+
+  // The written scenes, up to the codec's loss. The JPEG reader and FFmpeg's decoder differ in
+  // rounding and in how they upsample colour: a level on average, more along hard colour edges.
+  cv::VideoCapture capture(path.string(), cv::CAP_FFMPEG);
+  cv::Mat decoded;
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_TRUE(capture.read(decoded));
+    ASSERT_EQ(frames[i].type(), CV_8UC3);
+    const double pixels = 3.0 * frames[i].total();
+    EXPECT_LT(cv::norm(frames[i], Scene(i), cv::NORM_L1) / pixels, 2.0) << "frame " << i;
+    EXPECT_LT(cv::norm(frames[i], decoded, cv::NORM_L1) / pixels, 2.0) << "frame " << i;
+  }
+}
+
+TEST_F(VideoFileSourceTest, OtherCodecsPlayThroughTheCaptureAsBefore) {
+  const fs::path path = folder_ / "clip.wmv";
+  if (!WriteVideo(path, "WMV2") && !WriteVideo(path, "WMV1")) {
+    GTEST_SKIP() << "this OpenCV cannot write WMV";
+  }
+  VideoFileSource source;
+  ASSERT_TRUE(source.Open(path.string()));
+  EXPECT_FALSE(source.DecodesPackets());
+  const std::vector<cv::Mat> frames = ReadAll(source);
+  ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
+  EXPECT_TRUE(source.Ended());
+  EXPECT_EQ(source.StopReason(), "");
+
+  cv::VideoCapture capture(path.string(), cv::CAP_FFMPEG);
+  cv::Mat decoded;
+  for (const cv::Mat& frame : frames) {
+    ASSERT_TRUE(capture.read(decoded));
+    EXPECT_EQ(cv::norm(frame, decoded, cv::NORM_INF), 0) << "the same decoder";
+  }
+}
+
+TEST_F(VideoFileSourceTest, ADamagedPacketEndsTheVideoThereAndKeepsTheFramesBefore) {
+  const fs::path healthy = folder_ / "clip.avi";
+  ASSERT_TRUE(WriteVideo(healthy, "MJPG"));
+  VideoFileSource reference;
+  ASSERT_TRUE(reference.Open(healthy.string()));
+  const std::vector<cv::Mat> expected = ReadAll(reference);
+  ASSERT_EQ(expected.size(), static_cast<size_t>(kFrames));
+
+  const std::string bytes = ReadBytes(healthy);
+  // The start of frame 3's JPEG picture (start-of-image marker), and its frame header.
+  size_t start = 0;
+  for (int i = 0; i <= 3; ++i) start = bytes.find("\xFF\xD8\xFF", start + 1);
+  ASSERT_NE(start, std::string::npos);
+  const size_t header = bytes.find("\xFF\xC0", start);
+  ASSERT_NE(header, std::string::npos);
+
+  const struct {
+    const char* name;
+    size_t offset;
+    std::string replacement;
+    const char* reason;
+  } kCases[] = {
+      {"no start marker", start, std::string(2, '\0'), "frame 3 does not decode as a JPEG picture"},
+      // The height field of the frame header: 120 becomes 64.
+      {"another height", header + 5, std::string("\x00\x40", 2),
+       "frame 3 is 160x64 where the file declares 160x120"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = bytes;
+    damaged.replace(c.offset, c.replacement.size(), c.replacement);
+    const fs::path path = folder_ / "damaged.avi";
+    WriteBytes(path, damaged);
+    VideoFileSource source;
+    ASSERT_TRUE(source.Open(path.string()));
+    const std::vector<cv::Mat> frames = ReadAll(source);
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(cv::norm(frames[i], expected[i], cv::NORM_INF), 0) << "frame " << i;
+    }
+    EXPECT_TRUE(source.Ended());
+    EXPECT_EQ(source.StopReason(), c.reason);
+  }
+}
+
+TEST_F(VideoFileSourceTest, KeptFuzzReproducersEndWithoutACrash) {
+  // Each declares one frame size and holds corrupt JPEG packets that FFmpeg's decoder turned into
+  // frames of another size.
+  const struct {
+    const char* name;
+    int frames;
+  } kCases[] = {
+      {"crash-0ce06c49a503a720035295b74323b251ac282318", 0},  // AVI, declares 1x560
+      {"crash-60c285c8a831afcf419bbd6072accf5f14ea4b37", 0},  // raw Motion-JPEG stream
+      {"crash-845ccea9deaa5bc10bed8fa4406eee86173496d5", 0},  // AVI
+      {"crash-65f1e6c01af3aada336becde245abff481447f4d", 1},  // AVI, its first packet is sound
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    VideoFileSource source;
+    ASSERT_TRUE(source.Open((fs::path(TRELLON_VIDEO_REGRESSIONS_DIR) / c.name).string()));
+    EXPECT_TRUE(source.DecodesPackets());
+    EXPECT_EQ(ReadAll(source).size(), static_cast<size_t>(c.frames));
+    EXPECT_TRUE(source.Ended());
+  }
+}
+
+TEST_F(VideoFileSourceTest, FilesThatAreNoVideoDoNotOpen) {
+  WriteBytes(folder_ / "junk.avi", "RIFF but nothing else");
+  for (const fs::path& path : {folder_ / "junk.avi", folder_ / "missing.avi"}) {
+    VideoFileSource source;
+    EXPECT_FALSE(source.Open(path.string())) << path;
+    EXPECT_FALSE(source.IsOpened());
+    cv::Mat frame;
+    EXPECT_FALSE(source.Read(&frame));
+  }
+}
+
+TEST(IsMotionJpegFourccTest, KnowsTheMotionJpegCodesInAnyCase) {
+  const struct {
+    const char* code;
+    bool motionJpeg;
+  } kCases[] = {
+      {"MJPG", true},  {"mjpg", true},  {"mjpe", true},  {"MJPE", true},
+      {"jpeg", true},  {"AVRn", true},  {"dmb1", true},  {"WMV2", false},
+      {"XVID", false}, {"H264", false}, {"mjpb", false},  // Motion-JPEG format B has no JPEG
+                                                          // markers
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(
+        IsMotionJpegFourcc(cv::VideoWriter::fourcc(c.code[0], c.code[1], c.code[2], c.code[3])),
+        c.motionJpeg)
+        << c.code;
+  }
+  EXPECT_FALSE(IsMotionJpegFourcc(0));
+  EXPECT_FALSE(IsMotionJpegFourcc(-1));
+}
+
+}  // namespace
+}  // namespace trellon

@@ -1,0 +1,315 @@
+#include "python/bridge.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "cli/batch_runner.h"
+#include "cli/batch_summary.h"
+#include "cli/console.h"
+#include "cli/console_inspection.h"
+#include "cli/picture_record.h"
+#include "cli/progress.h"
+#include "evaluation/accuracy_curve.h"
+#include "evaluation/estimate_marks.h"
+#include "evaluation/estimation_method.h"
+#include "evaluation/ground_truth.h"
+#include "evaluation/picture_list.h"
+#include "evaluation/point_distance.h"
+#include "evaluation/still_run.h"
+#include "io/heap_settings.h"
+#include "io/picture_decoding.h"
+#include "lsd/containers.h"
+#include "lsd/detector.h"
+
+namespace trellon::python {
+
+namespace {
+
+Estimate FromResult(const EstimateResult& result, double ms) {
+  Estimate estimate;
+  estimate.x = result.point.x;
+  estimate.y = result.point.y;
+  estimate.score = result.score;
+  estimate.found = result.found;
+  estimate.ms = ms;
+  return estimate;
+}
+
+Record FromPictureRecord(const cli::PictureRecord& r) {
+  Record record;
+  record.name = r.name;
+  record.width = r.width;
+  record.height = r.height;
+  record.estimate.x = r.point.x;
+  record.estimate.y = r.point.y;
+  record.estimate.score = r.score;
+  record.estimate.found = r.found;
+  record.estimate.ms = r.ms;
+  record.hasGroundTruth = r.hasGroundTruth;
+  record.groundTruthX = r.groundTruthX;
+  record.groundTruthY = r.groundTruthY;
+  record.distance = r.distance;
+  return record;
+}
+
+// The distance is recomputed from the points, as `trellon-cli report` does with a CSV.
+cli::PictureRecord ToPictureRecord(const Record& r) {
+  cli::PictureRecord record;
+  record.name = r.name;
+  record.width = r.width;
+  record.height = r.height;
+  record.point = VanishingPoint{r.estimate.x, r.estimate.y};
+  record.score = r.estimate.score;
+  record.found = r.estimate.found;
+  record.ms = r.estimate.ms;
+  record.hasGroundTruth = r.hasGroundTruth;
+  record.groundTruthX = r.groundTruthX;
+  record.groundTruthY = r.groundTruthY;
+  if (r.hasGroundTruth) {
+    record.distance = PointDistance(r.groundTruthX, r.groundTruthY, r.estimate.x, r.estimate.y);
+  }
+  return record;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+UnreadablePicture Unreadable(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  const UnreadablePicture::Kind kind = !fs::exists(status)        ? UnreadablePicture::kMissing
+                                       : fs::is_directory(status) ? UnreadablePicture::kFolder
+                                                                  : UnreadablePicture::kOther;
+  return UnreadablePicture(kind,
+                           "cannot read picture " + path + ": " + UnreadablePictureReason(path));
+}
+
+[[noreturn]] void ThrowDetectorError(const char* message) {
+  throw std::runtime_error(std::string("line segment detector: ") + message);
+}
+
+// Detector errors throw on this thread while it lives.
+class ThrowingDetectorErrors {
+ public:
+  ThrowingDetectorErrors() : previous_(set_fatal_error_handler(ThrowDetectorError)) {}
+  ~ThrowingDetectorErrors() { set_fatal_error_handler(previous_); }
+
+ private:
+  fatal_error_handler previous_;
+};
+
+}  // namespace
+
+struct EstimatorCore::State {
+  State(const std::string& method, const std::string& folder)
+      : console(std::cout, std::cerr),
+        inspection(folder.empty()
+                       ? std::make_unique<Inspection>()
+                       : std::make_unique<cli::ConsoleFolderInspection>(folder, console)),
+        runner(inspection.get(), *ParseMethodName(method)) {}
+  bool inspecting() const { return inspection->Enabled(); }
+
+  cli::Console console;
+  std::unique_ptr<Inspection> inspection;
+  StillRunner runner;
+  ImageHolder workImage;  // the marked copy of an array, when inspecting
+};
+
+const std::vector<std::string>& Methods() {
+  static const std::vector<std::string> names = MethodNames();
+  return names;
+}
+
+bool IsMethod(const std::string& name) {
+  for (const std::string& known : Methods()) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+EstimatorCore::EstimatorCore(const std::string& method, const std::string& inspectFolder)
+    : state_(std::make_unique<State>(method, inspectFolder)) {}
+
+EstimatorCore::~EstimatorCore() = default;
+
+Estimate EstimatorCore::Run(const cv::Mat& bgr) {
+  ThrowingDetectorErrors throwing;
+  MethodEstimator& estimator = state_->runner.methodEstimator();
+  // Process only reads its picture, so the caller's pixels are used in place.
+  if (!state_->inspecting()) {
+    const double ms = TimedEstimate(&estimator, bgr);
+    return FromResult(estimator.result(), ms);
+  }
+  // The mark is drawn on a working copy, as the still-image run does.
+  cli::SetDebugSwitchForInspection(true);
+  ImageHolder& work = state_->workImage;
+  work.Create(bgr.cols, bgr.rows, CV_8U, 3);
+  bgr.copyTo(work.image());
+  const double ms = TimedEstimate(&estimator, work);
+  DrawEstimateMark(&work.image(), estimator.result().point);
+  state_->inspection->Save(kMarkBitmapName, work);
+  return FromResult(estimator.result(), ms);
+}
+
+Estimate EstimatorCore::RunFile(const std::string& path) {
+  ThrowingDetectorErrors throwing;
+  if (state_->inspecting()) cli::SetDebugSwitchForInspection(true);
+  StillRunResult run;
+  if (!state_->runner.Run(path, &run)) throw Unreadable(path);
+  return FromResult(run.estimate, run.Milliseconds());
+}
+
+std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, const std::string& name,
+                                                 std::string* reason) {
+  ThrowingDetectorErrors throwing;
+  const std::string path = (std::filesystem::path(folder) / name).string();
+  StillRunResult run;
+  if (!state_->runner.Run(path, &run)) {
+    *reason = UnreadablePictureReason(path);
+    return std::nullopt;
+  }
+  Record record;
+  record.name = name;
+  record.width = run.width;
+  record.height = run.height;
+  record.estimate = FromResult(run.estimate, run.Milliseconds());
+  if (const auto truth = ScoreAgainstGroundTruth(folder, name, run.estimate.point)) {
+    record.hasGroundTruth = true;
+    record.groundTruthX = truth->x;
+    record.groundTruthY = truth->y;
+    record.distance = truth->distance;
+  }
+  return record;
+}
+
+std::string InspectionFolderProblem(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return error.message();
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
+cv::Mat AsBgr(const cv::Mat& image) {
+  if (image.channels() == 3) return image;
+  cv::Mat bgr;
+  cv::cvtColor(image, bgr, image.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
+  return bgr;
+}
+
+std::optional<std::pair<int, int>> ReadGroundTruthPoint(const std::string& txtPath) {
+  int x = 0, y = 0;
+  if (ReadGroundTruthFile(txtPath, &x, &y) == 0) return std::nullopt;
+  return std::make_pair(x, y);
+}
+
+std::vector<std::string> PictureFiles(const std::string& folder) {
+  bool listed = false;
+  const std::vector<std::string> entries = ListPictures(folder, &listed);
+  if (!listed) throw std::runtime_error("cannot list the folder " + folder);
+  std::vector<std::string> files;
+  for (const std::string& entry : entries) {
+    if (!IsFolderEntry(entry)) files.push_back(entry);
+  }
+  return files;
+}
+
+BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
+                      const std::function<void(size_t)>& onDone) {
+  std::ostringstream out, err;
+  cli::Console console(out, err);
+  cli::BatchSettings settings;
+  settings.folder = folder;
+  settings.jobs = jobs;
+  settings.onPictureDone = onDone;
+  BatchOutcome outcome;
+  for (const auto& record : cli::RunBatchPictures(names, settings, console)) {
+    outcome.records.push_back(record ? std::optional<Record>(FromPictureRecord(*record))
+                                     : std::nullopt);
+  }
+  outcome.messages = Lines(err.str());
+  return outcome;
+}
+
+int DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+void KeepPictureBuffersInTheHeap() { trellon::KeepPictureBuffersInTheHeap(); }
+
+void SetOpenCvThreads(int threads) { cv::setNumThreads(threads); }
+
+struct ProgressLine::State {
+  explicit State(int total)
+      : console(std::cout, std::cerr, isatty(2) != 0), progress(console, total) {}
+  cli::Console console;
+  cli::Progress progress;
+};
+
+ProgressLine::ProgressLine(int total) : state_(std::make_unique<State>(total)) {}
+ProgressLine::~ProgressLine() = default;
+
+void ProgressLine::Step(int pictures) {
+  for (int i = 0; i < pictures; i++) state_->progress.Step();
+}
+
+void ProgressLine::Finish() { state_->progress.Finish(); }
+
+ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
+                          const std::string& csvPath) {
+  std::vector<cli::PictureRecord> converted;
+  converted.reserve(records.size());
+  for (const Record& record : records) converted.push_back(ToPictureRecord(record));
+  std::ostringstream out, err;
+  cli::Console console(out, err);
+  ReportOutcome outcome;
+  if (!csvPath.empty()) {
+    if (cli::WriteResultFile(csvPath, cli::FormatRecordsCsv(converted), console)) {
+      console.Error("csv: " + csvPath);
+    } else {
+      outcome.written = false;
+    }
+  }
+  cli::SummaryFiles files;
+  files.outputFolder = cli::ChosenOutputFolder(outputFolder);
+  outcome.written = cli::WriteSummary(converted, files, console) && outcome.written;
+  outcome.meanLine = cli::MeanLine(cli::ScoredDistances(converted));
+  outcome.messages = Lines(err.str());
+  return outcome;
+}
+
+std::string FormatScore(float score) { return cli::ShortestFloat(score); }
+
+std::vector<double> AccuracyCurve(const std::vector<float>& distances) {
+  return trellon::AccuracyCurve(distances);
+}
+
+std::vector<std::array<double, 7>> DetectSegments(const double* image, int width, int height,
+                                                  const SegmentSettings& s) {
+  ThrowingDetectorErrors throwing;
+  int count = 0;
+  LineSegment* found =
+      detect_line_segments(width, height, image, s.scale, s.sigmaScale, s.quant, s.angleTolerance,
+                           s.nfaThreshold, s.densityThreshold, &count);
+  std::vector<std::array<double, 7>> segments;
+  segments.reserve(count);
+  for (int i = 0; i < count; i++) {
+    const LineSegment& l = found[i];
+    segments.push_back({l.x1, l.y1, l.x2, l.y2, l.width, l.p, l.nfa_score});
+  }
+  free_line_segments(found);
+  return segments;
+}
+
+}  // namespace trellon::python

@@ -1,0 +1,149 @@
+// The Python module's one door into the C++ libraries: every call the bindings make into the
+// estimator, the still-image run, the batch, the evaluation code and the line segment detector
+// goes through these functions, so that a change on the C++ side touches this file and its .cc
+// only. Nothing here knows about Python; the bindings convert arrays and raise exceptions.
+#ifndef TRELLON_PYTHON_BRIDGE_H_
+#define TRELLON_PYTHON_BRIDGE_H_
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trellon::python {
+
+// The estimate of one picture, as `trellon-cli estimate` prints it.
+struct Estimate {
+  int x = 0;
+  int y = 0;
+  float score = 0;
+  bool found = false;  // false when no candidate scored (the point is then 0, 0)
+  double ms = 0;       // the estimate alone, steady clock
+};
+
+// One picture of a batch: the CSV's columns.
+struct Record {
+  std::string name;
+  int width = 0;
+  int height = 0;
+  Estimate estimate;
+  bool hasGroundTruth = false;
+  int groundTruthX = 0;
+  int groundTruthY = 0;
+  float distance = 0;
+};
+
+// A picture file that cannot be read; `kind` tells which exception it becomes.
+struct UnreadablePicture : std::runtime_error {
+  enum Kind { kMissing, kFolder, kOther };
+  UnreadablePicture(Kind kind, const std::string& message)
+      : std::runtime_error(message), kind(kind) {}
+  Kind kind;
+};
+
+// The estimator names an EstimatorCore takes, as the command line names them.
+const std::vector<std::string>& Methods();
+bool IsMethod(const std::string& name);
+
+// One pipeline with its images, and the inspection output when asked for.
+class EstimatorCore {
+ public:
+  // `method`: one of Methods(). `inspectFolder` empty: no inspection output. Otherwise every
+  // inspection bitmap goes there, as `trellon-cli estimate --inspect` writes them, and the console
+  // line goes to standard error.
+  EstimatorCore(const std::string& method, const std::string& inspectFolder);
+  ~EstimatorCore();
+  EstimatorCore(const EstimatorCore&) = delete;
+  EstimatorCore& operator=(const EstimatorCore&) = delete;
+
+  // A detector error inside the pipeline (it runs out of memory, say) throws std::runtime_error
+  // with the detector's message, as DetectSegments does, instead of ending the process.
+  // `bgr`: 8-bit, 3 channels, at least 1 x 1; only read, unless inspecting (then copied).
+  Estimate Run(const cv::Mat& bgr);
+  // Reads the file as the command line does; throws UnreadablePicture with its message.
+  Estimate RunFile(const std::string& path);
+  // A picture of a batch folder, scored against its ground truth; nullopt when it cannot be read
+  // (with *reason set to the command line's reason).
+  std::optional<Record> RunInFolder(const std::string& folder, const std::string& name,
+                                    std::string* reason);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Why inspection bitmaps cannot go into `folder` (made when missing); empty when they can.
+std::string InspectionFolderProblem(const std::string& folder);
+
+// The command line's conversion of what a decoder returns: gray and 4-channel become BGR.
+cv::Mat AsBgr(const cv::Mat& image);
+
+std::optional<std::pair<int, int>> ReadGroundTruthPoint(const std::string& txtPath);
+
+// The batch's picture files of `folder` in the dialog's order (sub-folders left out). Throws
+// std::runtime_error when the folder cannot be listed.
+std::vector<std::string> PictureFiles(const std::string& folder);
+
+struct BatchOutcome {
+  std::vector<std::optional<Record>> records;  // one per picture, in list order
+  std::vector<std::string> messages;           // one line per picture that could not be read
+};
+// `trellon-cli batch` without its files: `jobs` workers, `onDone(done)` after each picture, from
+// the worker that did it.
+BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
+                      const std::function<void(size_t)>& onDone);
+int DefaultJobs();
+// The allocator settings trellon-cli starts with: picture-sized blocks stay in the heap instead
+// of being mapped and faulted in again for every picture (about a tenth of each estimate).
+void KeepPictureBuffersInTheHeap();
+
+// OpenCV's own thread pool, for hosts that run pictures in parallel themselves.
+void SetOpenCvThreads(int threads);
+
+// The batch's progress line ("12/24 pictures, 3.4/s, 4 s left") on standard error, shown only
+// when it is a terminal.
+class ProgressLine {
+ public:
+  explicit ProgressLine(int total);
+  ~ProgressLine();
+  void Step(int pictures);
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+struct ReportOutcome {
+  bool written = true;                // false when a file could not be written (named in messages)
+  std::string meanLine;               // the batch's last line of standard output
+  std::vector<std::string> messages;  // what `trellon-cli batch` names on standard error
+};
+// Writes what `trellon-cli batch` leaves behind from records in list order: the CSV when
+// `csvPath` is not empty, "VP_Distance.txt" and the curve in `outputFolder` (empty: the program's
+// output folder).
+ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
+                          const std::string& csvPath);
+
+// The score as the command line writes it: the fewest digits that read back as the same value.
+std::string FormatScore(float score);
+
+// The cumulative error curve: fraction[d] for d = 0 .. 100.
+std::vector<double> AccuracyCurve(const std::vector<float>& distances);
+
+struct SegmentSettings {
+  double scale, sigmaScale, quant, angleTolerance, nfaThreshold, densityThreshold;
+};
+// Runs the line segment detector on a row-major, contiguous `width` x `height` image. A detector
+// error throws std::runtime_error with the detector's message.
+std::vector<std::array<double, 7>> DetectSegments(const double* image, int width, int height,
+                                                  const SegmentSettings& settings);
+
+}  // namespace trellon::python
+
+#endif  // TRELLON_PYTHON_BRIDGE_H_

@@ -1,0 +1,79 @@
+"""The Dask batch writes what trellon-cli batch writes, also when a worker dies partway."""
+
+import os
+import signal
+import subprocess
+
+import pytest
+from dask.distributed import Client, LocalCluster
+
+from conftest import csv_rows_without_ms, render_scenes
+from trellon import dask_batch
+
+
+@pytest.fixture(scope="module")
+def folder(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("dask")
+    render_scenes(folder, 16)
+    os.remove(folder / "scene_003.txt")
+    (folder / "scene_010.bmp").write_bytes(b"")  # unreadable
+    return folder
+
+
+@pytest.fixture(scope="module")
+def expected(cli, folder, tmp_path_factory):
+    output = tmp_path_factory.mktemp("cli")
+    run = subprocess.run([cli, "batch", "--output", str(output), "--csv", str(output / "b.csv"),
+                          str(folder)], capture_output=True, text=True)
+    assert run.returncode == 3
+    return output, run.stdout
+
+
+def assert_same_output(expected, output, stdout):
+    cli_output, cli_stdout = expected
+    assert stdout == cli_stdout
+    for name in ("VP_Distance.txt", "VP_Accuracy.png"):
+        assert (output / name).read_bytes() == (cli_output / name).read_bytes(), name
+    assert csv_rows_without_ms((output / "d.csv").read_text()) == csv_rows_without_ms(
+        (cli_output / "b.csv").read_text())
+
+
+def test_local_cluster_of_two_workers(folder, expected, tmp_path, capfd):
+    status = dask_batch.main([str(folder), "--workers", "2", "--output", str(tmp_path),
+                              "--csv", str(tmp_path / "d.csv")])
+    out, err = capfd.readouterr()
+    assert status == 3
+    assert "cannot read picture " + str(folder / "scene_010.bmp") + ": an empty file" in err
+    assert "pictures: 15 processed, 14 scored, 1 unreadable" in err
+    assert_same_output(expected, tmp_path, out)
+
+
+def test_a_worker_killed_partway(folder, expected, tmp_path, capfd):
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                      dashboard_address=":0") as cluster, Client(cluster) as client:
+        pids = client.run(os.getpid)
+        killed = []
+
+        def kill_one(done, total):
+            # After the first task, a worker that holds tasks still to finish.
+            if not killed:
+                busy = [(len(keys), worker) for worker, keys in client.processing().items()]
+                held, worker = max(busy)
+                os.kill(pids[worker], signal.SIGKILL)
+                killed.append((pids[worker], held, done))
+
+        status = dask_batch.run(str(folder), scheduler=cluster.scheduler_address,
+                                output=tmp_path, csv=tmp_path / "d.csv", progress=kill_one)
+        pid, held, done = killed[0]
+        assert pid not in client.run(os.getpid).values()
+    out, _ = capfd.readouterr()
+    assert status == 3 and held > 0 and done < 16
+    assert_same_output(expected, tmp_path, out)
+
+
+def test_usage_errors(tmp_path, capfd):
+    assert dask_batch.main([]) == 1
+    assert dask_batch.main([str(tmp_path), "--workers", "0"]) == 1
+    assert dask_batch.main([str(tmp_path), "--scheduler", "tcp://x:1", "--workers", "2"]) == 1
+    assert dask_batch.main([str(tmp_path / "missing")]) == 2
+    assert "cannot list the folder" in capfd.readouterr().err

@@ -1,0 +1,103 @@
+"""The evaluation helpers and the batch over the C++ code agree with trellon-cli batch."""
+
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import trellon
+from conftest import csv_rows_without_ms, render_scenes
+
+
+@pytest.fixture(scope="module")
+def folder(tmp_path_factory):
+    """Scenes with ground truth, one without, one unreadable, one in capitals, a sub-folder."""
+    folder = tmp_path_factory.mktemp("batch")
+    render_scenes(folder, 6)
+    os.remove(folder / "scene_004.txt")
+    os.rename(folder / "scene_005.bmp", folder / "A_SCENE.BMP")
+    (folder / "broken.bmp").write_bytes(b"BM")
+    os.mkdir(folder / "old.bmp")
+    return folder
+
+
+def cli_batch(cli, folder, output):
+    run = subprocess.run([cli, "batch", "--jobs", "2", "--output", str(output), "--csv",
+                          str(output / "cli.csv"), str(folder)], capture_output=True, text=True)
+    assert run.returncode == 3, run.stderr  # the broken picture
+    return run.stdout.splitlines()[-1], (output / "cli.csv").read_text()
+
+
+def test_batch_and_report_equal_the_command_line(cli, folder, tmp_path):
+    mean, cli_csv = cli_batch(cli, folder, tmp_path / "cli")
+    done = []
+    with pytest.warns(RuntimeWarning, match="cannot read picture .*broken.bmp"):
+        records = trellon.batch(folder, jobs=3, progress=lambda d, t: done.append((d, t)))
+    assert sorted(done) == [(d, 7) for d in range(1, 8)]
+    assert [r["name"] for r in records] == trellon.picture_list(folder)[:1] + [
+        "scene_001.bmp", "scene_002.bmp", "scene_003.bmp", "scene_004.bmp", "scene_006.bmp"]
+    assert records[0]["gt_x"] is None and records[4]["distance"] is None
+    with pytest.warns(RuntimeWarning):
+        assert [dict(r, ms=0) for r in trellon.batch(folder, jobs=1)] == [
+            dict(r, ms=0) for r in records]
+
+    output = tmp_path / "module"
+    assert trellon.write_report(records, output=output, csv=output / "module.csv") == mean
+    assert csv_rows_without_ms((output / "module.csv").read_text()) == csv_rows_without_ms(cli_csv)
+    for name in ("VP_Distance.txt", "VP_Accuracy.png"):
+        assert (output / name).read_bytes() == (tmp_path / "cli" / name).read_bytes(), name
+
+
+def test_picture_list_is_the_dialog_order(tmp_path):
+    for name in ("b.bmp", "A.BMP", "c.Bmp", "a.txt", "_x.bmp"):
+        (tmp_path / name).write_bytes(b"")
+    os.mkdir(tmp_path / "sub.bmp")
+    assert trellon.picture_list(tmp_path) == ["_x.bmp", "A.BMP", "b.bmp", "c.Bmp"]
+    assert trellon.picture_list(str(tmp_path / "sub.bmp")) == []
+
+
+def test_read_ground_truth(tmp_path):
+    lines = "one\ntwo\nthree\nfour\n"
+    cases = {
+        "good.txt": (lines + "268 134\n", (268, 134)),
+        "windows.txt": (lines.replace("\n", "\r\n") + "3 4\r\n", (3, 4)),
+        "short.txt": ("268 134\n", None),
+        "zero.txt": (lines + "0 134\n", None),
+        "words.txt": (lines + "x y\n", None),
+    }
+    for name, (text, _) in cases.items():
+        (tmp_path / name).write_text(text)
+    for name, (_, point) in cases.items():
+        assert trellon.read_ground_truth(tmp_path / name) == point, name
+    assert trellon.read_ground_truth(tmp_path / "missing.txt") is None
+    assert trellon.read_ground_truth(tmp_path) is None
+
+
+def test_accuracy_curve():
+    curve = trellon.accuracy_curve([0, 5, 5.5, 200])
+    assert curve.dtype == np.float64 and curve.shape == (101,)
+    assert (curve[0], curve[4], curve[5], curve[6], curve[100]) == (0.25, 0.25, 0.5, 0.75, 0.75)
+    assert not trellon.accuracy_curve([]).any()
+
+
+def test_line_segments_of_a_square():
+    gray = np.zeros((100, 120))
+    gray[30:70, 40:80] = 255.0
+    segments = trellon.detect_line_segments(gray)
+    assert segments.dtype == np.float64 and segments.shape[1] == 7 and len(segments) >= 4
+    lengths = np.hypot(segments[:, 2] - segments[:, 0], segments[:, 3] - segments[:, 1])
+    assert np.all(lengths > 30) and np.all(lengths < 45)
+    # End points lie on the square's outline, between the edge pixels.
+    on_x = np.isclose(segments[:, [0, 2]], 39.5, atol=1) | np.isclose(segments[:, [0, 2]], 79.5, atol=1)
+    on_y = np.isclose(segments[:, [1, 3]], 29.5, atol=1) | np.isclose(segments[:, [1, 3]], 69.5, atol=1)
+    assert np.all(on_x | on_y)
+    assert np.all(segments[:, 6] > 0)
+    # A view and a detector error in between change nothing.
+    with pytest.raises(RuntimeError):
+        trellon.detect_line_segments(gray, scale=-1)
+    wide = np.zeros((100, 240))
+    wide[:, ::2] = gray
+    np.testing.assert_array_equal(trellon.detect_line_segments(wide[:, ::2]), segments)

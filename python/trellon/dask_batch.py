@@ -1,0 +1,181 @@
+"""trellon-cli batch spread over a Dask cluster.
+
+    python3 -m trellon.dask_batch FOLDER [--scheduler ADDRESS] [--workers N] [--output DIR]
+                                  [--csv FILE]
+
+The picture list is split into tasks; each worker thread keeps one Estimator and runs the
+pictures of a task as trellon-cli batch runs them. The client writes the same CSV,
+"VP_Distance.txt", accuracy curve and mean line as trellon-cli batch, in list order, whatever
+the cluster. Without --scheduler a LocalCluster of --workers processes (default: one per core)
+is started on this machine. A worker lost in the middle has its tasks run again elsewhere by the
+scheduler; every picture's record comes from exactly one finished task, so nothing is missing
+or doubled.
+
+Every worker must import trellon (`make python` on each machine) and see FOLDER at the same
+path (a shared file system).
+"""
+
+import argparse
+import math
+import os
+import sys
+import threading
+import time
+
+import trellon
+from trellon import _trellon
+
+# Tasks per worker thread: enough that a lost worker costs little and the load evens out, few
+# enough that the scheduler's per-task cost stays small against a picture's estimate.
+TASKS_PER_THREAD = 4
+
+_local = threading.local()
+
+
+def _thread_estimator():
+    estimator = getattr(_local, "estimator", None)
+    if estimator is None:
+        # Pictures run in parallel on the workers: OpenCV's own thread pool would only compete.
+        _trellon._set_opencv_threads(1)
+        estimator = _local.estimator = trellon.Estimator()
+    return estimator
+
+
+def run_pictures(folder, names):
+    """One task: [(record or None, reason or None)] for `names` of `folder`, in order."""
+    estimator = _thread_estimator()
+    return [estimator._record_in_folder(folder, name) for name in names]
+
+
+def _chunks(names, threads):
+    size = max(1, math.ceil(len(names) / max(1, threads * TASKS_PER_THREAD)))
+    return [names[i : i + size] for i in range(0, len(names), size)]
+
+
+def _error(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=None):
+    """Runs the batch as the command line does; returns trellon-cli batch's exit status.
+
+    scheduler: a Dask scheduler address, or None for a LocalCluster of `workers` processes.
+    output, csv: as for trellon-cli batch (None: the program's output folder, no CSV).
+    progress: None or progress(done, total), pictures done so far, called on this thread.
+    Messages go to standard error and the mean line to standard output, as the command does.
+    """
+    from dask.distributed import Client, LocalCluster, as_completed
+
+    # By its module's name, so that workers import it (under `python3 -m` this module is
+    # __main__, which would be pickled whole).
+    from trellon.dask_batch import run_pictures
+
+    start = time.monotonic()
+    try:
+        names = trellon.picture_list(folder)
+    except OSError:
+        _error(f"trellon.dask_batch: cannot list the folder {folder}")
+        return 2
+    worker_folder = os.path.abspath(folder)
+
+    cluster = None
+    if scheduler is None:
+        cluster = LocalCluster(
+            n_workers=workers or os.cpu_count() or 1,
+            threads_per_worker=1,
+            processes=True,
+            dashboard_address=":0",
+        )
+    try:
+        with Client(cluster if cluster is not None else scheduler) as client:
+            threads = sum(client.nthreads().values()) or 1
+            chunks = _chunks(names, threads)
+            futures = [
+                client.submit(run_pictures, worker_folder, chunk, pure=False, retries=2)
+                for chunk in chunks
+            ]
+            index = {future.key: i for i, future in enumerate(futures)}
+            results = [None] * len(chunks)
+            done = 0
+            line = _trellon._ProgressLine(len(names))
+            for future in as_completed(futures):
+                i = index[future.key]
+                results[i] = future.result()
+                done += len(chunks[i])
+                line.step(len(chunks[i]))
+                if progress is not None:
+                    progress(done, len(names))
+            line.finish()
+    finally:
+        if cluster is not None:
+            cluster.close()
+
+    records = []
+    unreadable = 0
+    for chunk, chunk_results in zip(chunks, results):
+        for name, (record, reason) in zip(chunk, chunk_results):
+            if record is None:
+                unreadable += 1
+                path = os.path.join(folder, name)
+                _error(f"trellon.dask_batch: cannot read picture {path}: {reason}")
+            else:
+                records.append(record)
+    scored = sum(1 for r in records if r["distance"] is not None)
+    _error(f"pictures: {len(records)} processed, {scored} scored, {unreadable} unreadable")
+
+    written, mean_line, messages = _trellon._write_report(records, output, csv)
+    for message in messages:
+        _error(message)
+    seconds = time.monotonic() - start
+    rate = len(names) / seconds if seconds > 0 else 0.0
+    _error(f"batch: {len(names)} pictures in {seconds:.3f} s, {rate:.1f} pictures/s")
+    print(mean_line, flush=True)
+    if not written:
+        return 4
+    return 3 if unreadable else 0
+
+
+def _positive(text):
+    try:
+        value = int(text)
+    except ValueError:
+        value = 0
+    if value < 1:
+        raise argparse.ArgumentTypeError("needs a whole number of at least 1")
+    return value
+
+
+def _non_empty(text):
+    if not text:
+        raise argparse.ArgumentTypeError("needs a non-empty value")
+    return text
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(
+        prog="python3 -m trellon.dask_batch",
+        description="trellon-cli batch on a Dask cluster: the same CSV, VP_Distance.txt, "
+        "curve and mean.",
+    )
+    parser.add_argument("folder", help="the picture folder (the same path on every worker)")
+    parser.add_argument("--scheduler", type=_non_empty, metavar="ADDRESS",
+                        help="a running Dask scheduler (default: a LocalCluster here)")
+    parser.add_argument("--workers", type=_positive, metavar="N",
+                        help="LocalCluster worker processes (default: one per core)")
+    parser.add_argument("--output", type=_non_empty, metavar="DIR",
+                        help="output folder (default: $TRELLON_OUTPUT_DIR, else ./trellon-output)")
+    parser.add_argument("--csv", type=_non_empty, metavar="FILE",
+                        help="per-picture records as trellon-cli batch --csv writes them")
+    try:
+        args = parser.parse_args(argv)
+    except SystemExit as exit_:
+        # argparse's usage errors end with 2; the command line's end with 1.
+        return 1 if exit_.code else 0
+    if args.scheduler is not None and args.workers is not None:
+        _error("trellon.dask_batch: --workers sizes a LocalCluster; it does not go with --scheduler")
+        return 1
+    return run(args.folder, args.scheduler, args.workers, args.output, args.csv)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

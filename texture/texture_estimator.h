@@ -1,0 +1,73 @@
+// TextureEstimator: the vanishing point from the orientation of the picture's texture.
+//
+// The picture is resized to 320x240 (area interpolation), turned gray, analysed by the oriented
+// filter bank (texture_filter_bank.h); its confident pixels vote for candidates above them along
+// their orientation (texture_vote.h) and the best-scored candidate, refined, is the estimate,
+// scaled back to the picture's pixels. The kernels' spectra and the vote's stamps are made once,
+// by the constructor; an estimator keeps its buffers between pictures. Not thread-safe: one
+// estimator per thread. Coordinates: x from the left, y from the top, pixel centres at whole
+// numbers.
+#ifndef TRELLON_TEXTURE_TEXTURE_ESTIMATOR_H_
+#define TRELLON_TEXTURE_TEXTURE_ESTIMATOR_H_
+
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "texture/texture_filter_bank.h"
+#include "texture/texture_vote.h"
+
+namespace trellon {
+
+// Milliseconds (steady clock) of the steps of one estimate.
+struct TextureTimings {
+  double prepare = 0;  // resize and gray
+  double filter = 0;   // filter bank: DFTs, orientation, confidence
+  double vote = 0;     // voter selection, stamp vote, chance score, peak and its refinement
+};
+
+struct TextureEstimate {
+  cv::Point2f point;  // in the picture's pixels; (0, 0) when not found
+  // The grid peak's score above chance (texture_vote.h: SubtractChanceScore); 0 or less for a
+  // picture whose textures converge nowhere.
+  float score = 0;
+  // False when no pixel voted or no candidate got a vote: never a made-up point.
+  bool found = false;
+  int voters = 0;  // confident field points that voted
+  TextureTimings timings;
+};
+
+class TextureEstimator {
+ public:
+  TextureEstimator() = default;
+
+  // `picture`: 8-bit BGR (3 channels), any size of at least 1x1. Anything else (empty, another
+  // type) gives found false.
+  TextureEstimate Estimate(const cv::Mat& picture);
+
+  // The latest estimate's candidate scores above chance: CV_32F, 54 rows x 74 columns; candidate
+  // (c, r) sits at TextureCandidate(c, r) in the working picture. Empty before the first estimate
+  // and after a picture it could not use.
+  const cv::Mat& scoreMap() const { return score_; }
+  // The same before the chance score was subtracted (sum over bins of sqrt(votes)).
+  const cv::Mat& rawScoreMap() const { return rawScore_; }
+  // The latest estimate's voters, in working-picture coordinates.
+  const std::vector<TextureVoter>& voters() const { return voters_; }
+  // The latest estimate's orientation field (80x60, texture_filter_bank.h).
+  const TextureField& field() const { return field_; }
+
+  // Between a picture of `size` and the 320x240 working picture (pixel centres kept in place).
+  static cv::Point2f WorkingPoint(cv::Point2f picturePoint, cv::Size size);
+  static cv::Point2f PicturePoint(cv::Point2f workingPoint, cv::Size size);
+
+ private:
+  TextureFilterBank bank_;
+  TextureVote vote_;
+  TexturePeakRefinement refinement_;
+  cv::Mat resized_, gray_, score_, rawScore_;
+  TextureField field_;
+  std::vector<TextureVoter> voters_;
+};
+
+}  // namespace trellon
+
+#endif  // TRELLON_TEXTURE_TEXTURE_ESTIMATOR_H_

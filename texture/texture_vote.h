@@ -1,0 +1,125 @@
+// The texture vote: voters (a position and a line direction) support the candidate points above
+// them that lie along their direction; a candidate's score sums, over 36 direction bins of 5
+// degrees, the square root of the bin's votes, so that many differently oriented textures meeting
+// at a point beat one strong line.
+//
+// Coordinates are those of the 320x240 working picture, pixel centres at whole numbers, y down;
+// directions in degrees 0..180 as in texture_filter_bank.h. Candidates form a grid of step 4:
+// x = 12, 16, ..., 304 (74 columns), y = 0, 4, ..., 212 (54 rows, the top nine tenths).
+#ifndef TRELLON_TEXTURE_TEXTURE_VOTE_H_
+#define TRELLON_TEXTURE_TEXTURE_VOTE_H_
+
+#include <array>
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "texture/texture_filter_bank.h"
+
+namespace trellon {
+
+constexpr int kTextureGridStep = 4;
+constexpr int kTextureGridLeft = 12;
+constexpr int kTextureGridColumns = 74;
+constexpr int kTextureGridRows = 54;
+constexpr int kTextureDirectionBins = 36;
+constexpr float kTextureBinDegrees = 180.0f / kTextureDirectionBins;
+
+// A voter supports candidates from 20 to 200 working pixels away (half the working picture's
+// diagonal): nearer ones are its own neighbourhood. The design this estimator follows stopped at
+// 140, where far clutter drew the peak away; with the chance score subtracted
+// (SubtractChanceScore) a longer reach helps on every kind of picture measured.
+constexpr float kTextureMinVoteDistance = 20.0f;
+constexpr float kTextureMaxVoteDistance = 200.0f;
+
+struct TextureVoter {
+  float x = 0, y = 0;   // working-picture pixels
+  float direction = 0;  // degrees 0..180
+  float weight = 1;
+};
+
+// The confident points of a field: field pixels at least 3 from the border whose confidence,
+// rescaled to 0..1 by its minimum and maximum over those pixels, exceeds 0.3. Each sits at
+// (4i + 0.5, 4j + 0.5) with weight 1. A field without any texture gives none.
+void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* voters);
+
+// The working-picture position of candidate (column, row).
+inline cv::Point2f TextureCandidate(int column, int row) {
+  return cv::Point2f(static_cast<float>(kTextureGridLeft + kTextureGridStep * column),
+                     static_cast<float>(kTextureGridStep * row));
+}
+
+// The bin of a direction (0..180 degrees).
+int TextureDirectionBin(float direction);
+
+// One voter's vote for one candidate, its direction taken as given: exp(-g^2 / (2 * 5^2)) for
+// the angle g (degrees) between the direction and the way from the voter to the candidate, when
+// the candidate lies above the voter, 20 to `maxDistance` pixels away, and g is at most 15; else 0.
+float TextureVoteFor(float voterX, float voterY, float direction, cv::Point2f candidate,
+                     float maxDistance = kTextureMaxVoteDistance);
+
+// The stamp vote: every voter adds its precomputed stamp (its vote over the candidate grid, made
+// with the centre direction of its bin, times its weight) into its bin's map. Stamps exist for
+// the fine-level pixel centres (2i + 0.5, 2j + 0.5), where the texture's voters sit; other voters
+// are first moved to the nearest of them (at most 0.71 pixels).
+class TextureVote {
+ public:
+  // Builds the stamps of all bins and sub-cell positions, once.
+  TextureVote();
+
+  // Scores the candidates: `score` becomes CV_32F kTextureGridRows x kTextureGridColumns.
+  void Score(const std::vector<TextureVoter>& voters, cv::Mat* score);
+
+  // The votes of one bin from the latest Score (CV_32F, grid size).
+  const cv::Mat& BinVotes(int bin) const { return bins_[bin]; }
+
+ private:
+  // One stamp: for each grid-row offset, a run of column offsets and their votes.
+  struct StampRow {
+    int rowOffset = 0;    // candidate row minus the voter's cell row (0 or less)
+    int firstColumn = 0;  // candidate column minus the voter's cell column, of values[0]
+    std::vector<float> values;
+  };
+  using Stamp = std::vector<StampRow>;
+  // Stamps by bin and sub-cell (0..3: x offset 0.5 or 2.5, y offset 0.5 or 2.5 within a grid
+  // cell).
+  std::array<std::array<Stamp, 4>, kTextureDirectionBins> stamps_;
+  std::array<cv::Mat, kTextureDirectionBins> bins_;
+};
+
+// Subtracts from every candidate's score the score its voters would give by chance: with their
+// directions shuffled (the picture's own direction histogram kept), a voter within reach gives a
+// candidate on average the vote integrated over all directions, 0.069, so the bins expect
+// n_b(c) = 0.069 * N(c) * share_b, N(c) the voters within reach of c and share_b the bin's share
+// of all voters; chance is sum over bins of sqrt(n_b(c)). Without it the peak drifts toward where
+// most voters are within reach: below the vanishing point on a road, into rough texture anywhere.
+void SubtractChanceScore(const std::vector<TextureVoter>& voters, cv::Mat* score);
+
+// The grid cell of largest score refined separately in x and y by a parabola through its
+// neighbours (at most half a step), in working-picture pixels; the first of equal largest scores
+// in row-major order. False for an empty map.
+bool TexturePeak(const cv::Mat& score, cv::Point2f* point, float* peakScore);
+
+// The score of one point with every voter at any distance of at least 20 (no upper limit), each
+// voter with its bin's centre direction: sum over bins of sqrt(votes).
+float TextureScoreWithoutReach(const std::vector<TextureVoter>& voters, cv::Point2f point);
+
+// The final position: of the points 2 pixels apart within 12 pixels (in x and in y) of the grid
+// peak `coarse`, the one that scores best with every voter at any distance
+// (TextureScoreWithoutReach), refined by a parabola in x and y. The grid vote limits its reach to
+// keep far clutter out of the search, but that limit favours candidates below the vanishing point,
+// where more of the ground's voters are within reach; near the peak, the far voters put the point
+// back.
+class TexturePeakRefinement {
+ public:
+  TexturePeakRefinement();
+  cv::Point2f Refine(const std::vector<TextureVoter>& voters, cv::Point2f coarse);
+
+ private:
+  std::vector<float> voteBySine_;  // the vote by the squared sine of the angle
+  std::array<cv::Point2f, kTextureDirectionBins> binDirections_;  // unit vectors
+  std::vector<float> bins_;                                       // per window point and bin
+};
+
+}  // namespace trellon
+
+#endif  // TRELLON_TEXTURE_TEXTURE_VOTE_H_
