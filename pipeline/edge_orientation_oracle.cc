@@ -7,6 +7,12 @@
 
 namespace trellon {
 
+float OrientationFromDerivativesPlainly(float p, float q) {
+  const float r = static_cast<float>(std::atan2(double(p), -double(q)));
+  const float d = static_cast<float>(double(r) * 180.0 / kPi);
+  return d >= 0 ? d : d + 180.0f;
+}
+
 void ComputeOrientationPlainly(const cv::Mat& input, cv::Mat* output) {
   const int width = input.cols;
   const int height = input.rows;
@@ -26,11 +32,8 @@ void ComputeOrientationPlainly(const cv::Mat& input, cv::Mat* output) {
   output->setTo(0);
   for (int y = 1; y < height - 1; ++y) {
     for (int x = 1; x < width - 1; ++x) {
-      const double p = horizontal.at<float>(y, x);
-      const double q = vertical.at<float>(y, x);
-      const float r = static_cast<float>(std::atan2(p, -q));
-      const float d = static_cast<float>(double(r) * 180.0 / kPi);
-      output->at<float>(y, x) = d >= 0 ? d : d + 180.0f;
+      output->at<float>(y, x) =
+          OrientationFromDerivativesPlainly(horizontal.at<float>(y, x), vertical.at<float>(y, x));
     }
   }
 }

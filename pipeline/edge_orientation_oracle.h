@@ -13,6 +13,11 @@ namespace trellon {
 
 void ComputeOrientationPlainly(const cv::Mat& input, cv::Mat* output);
 
+// The orientation of one pixel from its two derivatives (P with the negated Sobel x kernel, Q
+// with the negated Sobel y kernel), through libm's atan2: the reference for
+// OrientationsFromDerivatives.
+float OrientationFromDerivativesPlainly(float p, float q);
+
 }  // namespace trellon
 
 #endif  // TRELLON_PIPELINE_EDGE_ORIENTATION_ORACLE_H_
