@@ -1,6 +1,7 @@
 // Speed of the line segment detector on the 640x480 rendered demo scenes, with the program's
 // parameters, on the smoothed gray picture the pipeline hands it. One benchmark per picture; the
-// "segments" counter is the number of segments found. Target: median at most 25 ms per picture.
+// "segments" counter is the number of segments found. Target: median at most 10 ms per picture
+// on one core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Speed of the whole pipeline and of each stage on the 640x480 rendered demo scenes, on one core
-// and without inspection output. Each iteration handles the next picture in turn and is timed on
-// its own; the "median_ms" counter is the median over those per-picture times.
-// Target: Process, median at most 6 ms per picture.
+// and without inspection output, with the allocator settings the programs start with. Each
+// iteration handles the next picture in turn and is timed on its own; the "median_ms" counter is
+// the median over those per-picture times. Target: Process, median at most 6 ms per picture.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "io/heap_settings.h"
 #include "pipeline/inspection.h"
 #include "pipeline/line_evidence_stage.h"
 #include "pipeline/preprocess_stage.h"
@@ -101,6 +102,9 @@ void BM_VoteStageVote(benchmark::State& state) {
 }  // namespace trellon
 
 int main(int argc, char** argv) {
+  // As trellon and trellon-cli run the pipeline: without it every picture faults in fresh pages
+  // for the blocks the allocator handed back after the previous one.
+  trellon::KeepPictureBuffersInTheHeap();
   // One core: OpenCV would otherwise spread its filters over every core.
   cv::setNumThreads(1);
   // Five passes over the pictures.

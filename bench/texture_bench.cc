@@ -80,7 +80,7 @@ void BM_FusedEstimate(benchmark::State& state) {
 int main(int argc, char** argv) {
   // One core: OpenCV would otherwise spread its DFTs and filters over every core.
   cv::setNumThreads(1);
-  const auto iterations = static_cast<benchmark::IterationCount>(5 * trellon::kScenes);
+  const auto iterations = benchmark::IterationCount{5} * trellon::kScenes;
   const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
       {"Process", trellon::BM_Process},
       {"TextureEstimator::Estimate", trellon::BM_TextureEstimate},

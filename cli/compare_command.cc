@@ -16,6 +16,7 @@ namespace {
 
 double MedianMilliseconds(const std::vector<PictureRecord>& records) {
   std::vector<double> ms;
+  ms.reserve(records.size());
   for (const PictureRecord& r : records) ms.push_back(r.ms);
   if (ms.empty()) return 0;
   std::sort(ms.begin(), ms.end());

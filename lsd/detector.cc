@@ -172,7 +172,10 @@ bool refine_region(region_point* reg, int* reg_size, image_double modgrad, doubl
 
   double new_angle;
   if (directions != NULL) {
-    region_grow_by_directions(xc, yc, angles, directions, reg, reg_size, &new_angle, used, tau);
+    // A region of fewer than two points is rejected without its angle.
+    const direction_test_bounds bounds = make_direction_test_bounds(tau);
+    region_grow_within_bounds(xc, yc, angles, directions, reg, reg_size, &new_angle, used, &bounds,
+                              2);
   } else {
     region_grow(xc, yc, angles, reg, reg_size, &new_angle, used, tau);
   }
@@ -250,6 +253,7 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   region_point* reg = (region_point*)lsd_malloc((size_t)xsize * ysize, sizeof(region_point));
   if (reg == NULL) fatal_error("not enough memory!");
 
+  const direction_test_bounds bounds = make_direction_test_bounds(prec);
   int reg_size;
   double reg_angle;
   rect rec;
@@ -257,8 +261,9 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
     const size_t adr = order[k];
     if (used->data[adr] != 0) continue;
 
-    region_grow_by_directions((int)(adr % xsize), (int)(adr / xsize), angles, directions, reg,
-                              &reg_size, &reg_angle, used, prec);
+    // A region too small to examine is skipped without its angle.
+    region_grow_within_bounds((int)(adr % xsize), (int)(adr / xsize), angles, directions, reg,
+                              &reg_size, &reg_angle, used, &bounds, min_reg_size);
     if (reg_size < min_reg_size) continue;
 
     region2rect(reg, reg_size, modgrad, reg_angle, prec, p, &rec);

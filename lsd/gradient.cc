@@ -40,20 +40,24 @@ image_double ll_angle_pixel_order(image_double in, double threshold, bool angles
   const unsigned int height = in->height;
   // Pixel indices are 32-bit: a picture of 2^32 pixels would need far more memory than that.
   if ((size_t)width * height > (size_t)UINT_MAX) fatal_error("not enough memory.");
-  // Every value of the four buffers is written before it is read.
+  // Every value of the buffers is written before it is read.
   image_double g = new_image_double_unset(width, height);
   *modgrad = new_image_double_unset(width, height);
+  const size_t windows = (size_t)(width - 1) * (height - 1);
   unsigned int* order = (unsigned int*)lsd_malloc((size_t)width * height, sizeof(unsigned int));
+  unsigned int* column_lists =
+      (unsigned int*)lsd_malloc((size_t)width * height, sizeof(unsigned int));
+  unsigned short* bin_of = (unsigned short*)lsd_malloc(windows + 1, sizeof(unsigned short));
+  unsigned int* column_size = (unsigned int*)calloc(width, sizeof(unsigned int));
   unsigned int* bin_size = (unsigned int*)calloc(GRADIENT_BINS, sizeof(unsigned int));
   unsigned int* bin_next = (unsigned int*)calloc(GRADIENT_BINS, sizeof(unsigned int));
-  unsigned short* bin_of =
-      (unsigned short*)lsd_malloc((size_t)width * height, sizeof(unsigned short));
   level_direction* directions = NULL;
   if (directions_p != NULL) {
     directions = (level_direction*)lsd_malloc((size_t)width * height, sizeof(level_direction));
     if (directions == NULL) fatal_error("not enough memory.");
   }
-  if (order == NULL || bin_size == NULL || bin_next == NULL || bin_of == NULL) {
+  if (order == NULL || column_lists == NULL || bin_of == NULL || column_size == NULL ||
+      bin_size == NULL || bin_next == NULL) {
     fatal_error("not enough memory.");
   }
 
@@ -69,68 +73,76 @@ image_double ll_angle_pixel_order(image_double in, double threshold, bool angles
     if (directions != NULL) directions[(width - 1) + (size_t)y * width] = {ANGLE_UNDEFINED, 0.0};
   }
 
-  // Every window is independent of the others, so they are visited row by row, in memory order.
+  // Magnitudes, row by row in memory order, without a branch on the threshold (it would be
+  // guessed wrong at every edge): every window first gets no angle, and each listed one is
+  // appended to its column's list. A column's list has room for every row, and fills in row
+  // order, so the lists taken column after column are the visiting order of the windows.
   const double* px = in->data;
   double* mg = (*modgrad)->data;
   double* angle = g->data;
+  const unsigned int rows = height - 1;
   double max_grad = 0.0;
   for (unsigned int y = 0; y + 1 < height; y++) {
     for (unsigned int x = 0; x + 1 < width; x++) {
-      size_t adr = (size_t)y * width + x;
-      double com1 = px[adr + width + 1] - px[adr];
-      double com2 = px[adr + 1] - px[adr + width];
-      double gx = com1 + com2;
-      double gy = com1 - com2;
-      double norm = sqrt((gx * gx + gy * gy) * 0.25);
+      const size_t adr = (size_t)y * width + x;
+      const double com1 = px[adr + width + 1] - px[adr];
+      const double com2 = px[adr + 1] - px[adr + width];
+      const double gx = com1 + com2;
+      const double gy = com1 - com2;
+      const double norm = sqrt((gx * gx + gy * gy) * 0.25);
       mg[adr] = norm;
-      if (norm <= threshold) {
-        angle[adr] = ANGLE_UNDEFINED;
-        if (directions != NULL) directions[adr] = {ANGLE_UNDEFINED, 0.0};
-      } else {
-        const double a = atan2(gx, -gy);
-        angle[adr] = a;
-        if (directions != NULL) directions[adr] = {cos(a), sin(a)};
-        if (norm > max_grad) max_grad = norm;
-      }
+      angle[adr] = ANGLE_UNDEFINED;
+      if (directions != NULL) directions[adr] = {ANGLE_UNDEFINED, 0.0};
+      const bool has_angle = !(norm <= threshold);
+      // Rarely true, so tested first.
+      if (norm > max_grad && has_angle) max_grad = norm;
+      column_lists[(size_t)x * rows + column_size[x]] = (unsigned int)adr;
+      column_size[x] += (has_angle || !angles_only) ? 1 : 0;
     }
   }
 
-  // Magnitude bin of every window; the largest magnitude lands in the top bin. Left out of the
-  // order are the windows without an angle when only those with one are asked for.
-  const unsigned short kLeftOut = GRADIENT_BINS;
-  for (unsigned int y = 0; y + 1 < height; y++) {
-    for (unsigned int x = 0; x + 1 < width; x++) {
-      size_t adr = (size_t)y * width + x;
-      if (angles_only && angle[adr] == ANGLE_UNDEFINED) {
-        bin_of[adr] = kLeftOut;
-        continue;
+  // The angles of the windows that have one, and the magnitude bin of every listed window (the
+  // largest magnitude lands in the top bin), in visiting order.
+  size_t listed = 0;
+  for (unsigned int x = 0; x + 1 < width; x++) {
+    const unsigned int* list = column_lists + (size_t)x * rows;
+    for (unsigned int j = 0; j < column_size[x]; j++) {
+      const size_t adr = list[j];
+      const double norm = mg[adr];
+      if (!(norm <= threshold)) {
+        const double com1 = px[adr + width + 1] - px[adr];
+        const double com2 = px[adr + 1] - px[adr + width];
+        const double gx = com1 + com2;
+        const double gy = com1 - com2;
+        const double a = atan2(gx, -gy);
+        angle[adr] = a;
+        if (directions != NULL) directions[adr] = {cos(a), sin(a)};
       }
       unsigned int i = 0;
-      if (max_grad > 0.0) i = (unsigned int)(mg[adr] * (double)GRADIENT_BINS / max_grad);
+      if (max_grad > 0.0) i = (unsigned int)(norm * (double)GRADIENT_BINS / max_grad);
       if (i >= (unsigned int)GRADIENT_BINS) i = GRADIENT_BINS - 1;
-      bin_of[adr] = (unsigned short)i;
+      bin_of[listed++] = (unsigned short)i;
       bin_size[i]++;
     }
   }
 
-  // The order is the bins from the highest magnitude down, each bin in visiting order (column
-  // by column, each column from the top).
-  unsigned int listed = 0;
+  // The order is the bins from the highest magnitude down, each bin in visiting order.
+  unsigned int start = 0;
   for (int i = GRADIENT_BINS - 1; i >= 0; i--) {
-    bin_next[i] = listed;
-    listed += bin_size[i];
+    bin_next[i] = start;
+    start += bin_size[i];
   }
+  size_t k = 0;
   for (unsigned int x = 0; x + 1 < width; x++) {
-    for (unsigned int y = 0; y + 1 < height; y++) {
-      const unsigned int adr = x + y * width;
-      const unsigned short bin = bin_of[adr];
-      if (bin != kLeftOut) order[bin_next[bin]++] = adr;
-    }
+    const unsigned int* list = column_lists + (size_t)x * rows;
+    for (unsigned int j = 0; j < column_size[x]; j++) order[bin_next[bin_of[k++]]++] = list[j];
   }
 
+  free(column_size);
   free(bin_size);
   free(bin_next);
   lsd_free(bin_of);
+  lsd_free(column_lists);
   *order_p = order;
   *listed_p = listed;
   if (directions_p != NULL) *directions_p = directions;

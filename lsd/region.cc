@@ -95,23 +95,40 @@ void region_grow(int x, int y, image_double angles, region_point* reg, int* reg_
   *reg_angle = angle;
 }
 
+direction_test_bounds make_direction_test_bounds(double prec) {
+  direction_test_bounds bounds;
+  bounds.prec = prec;
+  // NaN fails the first comparison too.
+  bounds.usable = prec >= 0.0 && prec <= kDirectionTestLimit;
+  // With S the sum vector and v the unit vector of a pixel's angle, the angle between them is
+  // within the tolerance when v . S > 0 and |v x S| <= tan(prec) (v . S). The two bounds leave
+  // out the margin on either side.
+  bounds.surely_within = bounds.usable ? tan(prec - kDirectionMargin) : 0.0;
+  bounds.surely_beyond = bounds.usable ? tan(prec + kDirectionMargin) : 0.0;
+  return bounds;
+}
+
 void region_grow_by_directions(int x, int y, image_double angles, const level_direction* directions,
                                region_point* reg, int* reg_size, double* reg_angle, image_char used,
                                double prec) {
+  const direction_test_bounds bounds = make_direction_test_bounds(prec);
+  region_grow_within_bounds(x, y, angles, directions, reg, reg_size, reg_angle, used, &bounds, 0);
+}
+
+void region_grow_within_bounds(int x, int y, image_double angles, const level_direction* directions,
+                               region_point* reg, int* reg_size, double* reg_angle, image_char used,
+                               const direction_test_bounds* bounds, int angle_from_size) {
   check_region_grow_arguments(x, y, angles, reg, reg_size, reg_angle, used);
   if (directions == NULL) fatal_error("region_grow_by_directions: invalid 'directions'.");
-  // NaN fails the first comparison too.
-  if (!(prec >= 0.0 && prec <= kDirectionTestLimit) || used->width != angles->width ||
-      used->height != angles->height) {
+  if (bounds == NULL) fatal_error("region_grow_within_bounds: invalid 'bounds'.");
+  const double prec = bounds->prec;
+  if (!bounds->usable || used->width != angles->width || used->height != angles->height) {
     region_grow(x, y, angles, reg, reg_size, reg_angle, used, prec);
     return;
   }
 
-  // With S the sum vector and v the unit vector of a pixel's angle, the angle between them is
-  // within the tolerance when v . S > 0 and |v x S| <= tan(prec) (v . S). The two bounds leave
-  // out the margin on either side.
-  const double surely_within = tan(prec - kDirectionMargin);
-  const double surely_beyond = tan(prec + kDirectionMargin);
+  const double surely_within = bounds->surely_within;
+  const double surely_beyond = bounds->surely_beyond;
   const double* angle_data = angles->data;
   unsigned char* used_data = used->data;
   const int width = (int)used->width;
@@ -122,9 +139,10 @@ void region_grow_by_directions(int x, int y, image_double angles, const level_di
   reg[0].y = y;
   int size = 1;
   // The region angle, valid while `angle_is_current`; region_grow recomputes it after every
-  // taken pixel, here it waits until a test or the result needs it.
-  double angle = angle_data[seed];
-  bool angle_is_current = true;
+  // taken pixel, here it waits until a test or the result needs it. Alone, the seed gives its
+  // own angle, read only then: most regions never need the angle image.
+  double angle = 0.0;
+  bool angle_is_current = false;
   double sumdx = directions[seed].cos_a;
   double sumdy = directions[seed].sin_a;
   used_data[seed] = 1;
@@ -161,7 +179,7 @@ void region_grow_by_directions(int x, int y, image_double angles, const level_di
           aligned = false;
         } else {
           if (!angle_is_current) {
-            angle = atan2(sumdy, sumdx);
+            angle = size == 1 ? angle_data[seed] : atan2(sumdy, sumdx);
             angle_is_current = true;
           }
           aligned = angle_aligned(angle_data[adr], angle, prec);
@@ -177,8 +195,12 @@ void region_grow_by_directions(int x, int y, image_double angles, const level_di
       }
     }
   }
-  if (!angle_is_current) angle = atan2(sumdy, sumdx);
   *reg_size = size;
+  if (size < angle_from_size) {
+    *reg_angle = NAN;
+    return;
+  }
+  if (!angle_is_current) angle = size == 1 ? angle_data[seed] : atan2(sumdy, sumdx);
   *reg_angle = angle;
 }
 

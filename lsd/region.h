@@ -74,6 +74,23 @@ void region_grow_by_directions(int x, int y, image_double angles, const level_di
                                region_point* reg, int* reg_size, double* reg_angle, image_char used,
                                double prec);
 
+// The bounds of region_grow_by_directions's direction test for one tolerance, worked out once
+// (two tangents): the detector grows thousands of regions with the same tolerance.
+struct direction_test_bounds {
+  double prec;
+  bool usable;           // false: the tolerance is too wide (or not a number) for the test
+  double surely_within;  // tan(prec - margin)
+  double surely_beyond;  // tan(prec + margin)
+};
+direction_test_bounds make_direction_test_bounds(double prec);
+
+// region_grow_by_directions with the bounds of its tolerance given, and the region angle
+// computed only for regions of at least `angle_from_size` points: *reg_angle is NaN for smaller
+// ones, whose angle the detector never reads.
+void region_grow_within_bounds(int x, int y, image_double angles, const level_direction* directions,
+                               region_point* reg, int* reg_size, double* reg_angle, image_char used,
+                               const direction_test_bounds* bounds, int angle_from_size);
+
 // Axis direction of the region from its gradient-weighted inertia about (x, y), turned by a half
 // turn when it disagrees with `reg_angle` by more than `prec`.
 double get_theta(region_point* reg, int reg_size, double x, double y, image_double modgrad,

@@ -154,16 +154,25 @@ TEST(RegionGrow, BothLoopsMatchTheStraightforwardLoopOnRenderedScenes) {
     level_direction* directions = new_level_directions(angles);
     // Every seed of the pixel list, as the detector takes them, grown by each loop; `marked`
     // has the pixels without an angle marked in its `used` image, as the detector does.
+    // `bounded` grows as the detector does, with the tolerances' bounds worked out once and the
+    // angle only for regions of at least kAngleFromSize points.
     Grower reference(width, height), plain(width, height), directed(width, height),
-        marked(width, height);
+        marked(width, height), bounded(width, height);
     for (size_t i = 0; i < marked.used_data.size(); i++) {
-      if (angles->data[i] == ANGLE_UNDEFINED) marked.used_data[i] = USED_NO_ANGLE;
+      if (angles->data[i] == ANGLE_UNDEFINED) {
+        marked.used_data[i] = USED_NO_ANGLE;
+        bounded.used_data[i] = USED_NO_ANGLE;
+      }
     }
+    const int kAngleFromSize = 16;
+    direction_test_bounds bounds[7];
+    for (int t = 0; t < 7; t++) bounds[t] = make_direction_test_bounds(tolerances[t]);
     int regions = 0;
     for (; list_p != NULL; list_p = list_p->next) {
       const size_t adr = (size_t)list_p->x + (size_t)list_p->y * width;
       if (reference.used_data[adr] != 0 || angles->data[adr] == ANGLE_UNDEFINED) continue;
-      const double prec = tolerances[regions++ % 7];
+      const int tolerance = regions++ % 7;
+      const double prec = tolerances[tolerance];
       ReferenceRegionGrow(list_p->x, list_p->y, angles, reference.reg.data(), &reference.size,
                           &reference.angle, &reference.used, prec);
       region_grow(list_p->x, list_p->y, angles, plain.reg.data(), &plain.size, &plain.angle,
@@ -178,6 +187,15 @@ TEST(RegionGrow, BothLoopsMatchTheStraightforwardLoopOnRenderedScenes) {
                                 &marked.size, &marked.angle, &marked.used, prec);
       ASSERT_TRUE(marked.SameRegion(reference))
           << picture.name << " seed " << list_p->x << "," << list_p->y << " prec " << prec;
+      region_grow_within_bounds(list_p->x, list_p->y, angles, directions, bounded.reg.data(),
+                                &bounded.size, &bounded.angle, &bounded.used, &bounds[tolerance],
+                                kAngleFromSize);
+      if (bounded.size < kAngleFromSize && bounds[tolerance].usable) {
+        EXPECT_TRUE(std::isnan(bounded.angle)) << picture.name << " prec " << prec;
+        bounded.angle = reference.angle;  // not computed: the rest must match
+      }
+      ASSERT_TRUE(bounded.SameRegion(reference))
+          << picture.name << " seed " << list_p->x << "," << list_p->y << " prec " << prec;
     }
     EXPECT_GT(regions, 1000) << picture.name;
     EXPECT_TRUE(plain.used_data == reference.used_data) << picture.name;
@@ -186,6 +204,10 @@ TEST(RegionGrow, BothLoopsMatchTheStraightforwardLoopOnRenderedScenes) {
       if (marked.used_data[i] == USED_NO_ANGLE) marked.used_data[i] = 0;
     }
     EXPECT_TRUE(marked.used_data == reference.used_data) << picture.name;
+    for (size_t i = 0; i < bounded.used_data.size(); i++) {
+      if (bounded.used_data[i] == USED_NO_ANGLE) bounded.used_data[i] = 0;
+    }
+    EXPECT_TRUE(bounded.used_data == reference.used_data) << picture.name;
     lsd_free(directions);
     free_image_double(angles);
     free_image_double(modgrad);

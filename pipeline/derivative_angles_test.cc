@@ -21,6 +21,8 @@ int CountDifferences(const std::vector<float>& p, const std::vector<float>& q) {
   int differences = 0;
   for (size_t i = 0; i < p.size(); ++i) {
     const float plain = OrientationFromDerivativesPlainly(p[i], q[i]);
+    // Bit for bit: -0 against 0 and NaN payloads count.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (std::memcmp(&plain, &fast[i], sizeof plain) != 0) {
       if (++differences <= 5) {
         ADD_FAILURE() << "p " << p[i] << " q " << q[i] << ": " << fast[i] << " instead of "

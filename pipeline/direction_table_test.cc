@@ -8,7 +8,10 @@
 namespace trellon {
 namespace {
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Bit for bit, so that -0 and 0 (and the NaN payloads) count as different.
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
+}
 
 TEST(VoteDirectionTest, RoundsAsTheVoteDefinesIt) {
   EXPECT_EQ(VoteDirection(0, 0), 0.0f) << "the candidate's own position";

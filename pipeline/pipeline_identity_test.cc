@@ -48,6 +48,8 @@ bool SameBits(const cv::Mat& a, const cv::Mat& b) {
 bool SameLines(const std::vector<LineRecord>& a, const std::vector<LineRecord>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
+    // Bit for bit, fields and padding alike: both sides are value-initialised records.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (std::memcmp(&a[i], &b[i], sizeof(LineRecord)) != 0) return false;
   }
   return true;

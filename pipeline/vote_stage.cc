@@ -102,9 +102,10 @@ struct SupportPoint {
 
 // The support points of the rows below `firstRow` (the rows above it never count), row by row;
 // rowBegin[y] is the first point of row y.
-std::vector<SupportPoint> CollectSupportPoints(const cv::Mat& longLine, const cv::Mat& orientation,
-                                               int firstRow, std::vector<int>* rowBegin) {
-  std::vector<SupportPoint> points;
+void CollectSupportPoints(const cv::Mat& longLine, const cv::Mat& orientation, int firstRow,
+                          std::vector<SupportPoint>* collected, std::vector<int>* rowBegin) {
+  std::vector<SupportPoint>& points = *collected;
+  points.clear();
   rowBegin->assign(std::max(0, std::min(firstRow, longLine.rows)), 0);
   for (int y = static_cast<int>(rowBegin->size()); y < longLine.rows; ++y) {
     rowBegin->push_back(static_cast<int>(points.size()));
@@ -125,12 +126,14 @@ std::vector<SupportPoint> CollectSupportPoints(const cv::Mat& longLine, const cv
     }
   }
   rowBegin->push_back(static_cast<int>(points.size()));
-  return points;
 }
 
 // The candidates of one vote: per row their columns, ascending.
 struct Candidates {
-  explicit Candidates(const cv::Mat& density) {
+  void Find(const cv::Mat& density) {
+    column.clear();
+    rowBegin.clear();
+    busyRows.clear();
     rowBegin.reserve(density.rows + 1);
     for (int y = 0; y < density.rows; ++y) {
       rowBegin.push_back(static_cast<int>(column.size()));
@@ -214,13 +217,16 @@ struct alignas(64) WedgeColumns {
 // Up to kLanes candidate rows and the support sums of their columns.
 class RowBlock {
  public:
-  RowBlock(int width, int reach, DirectionTable* directions)
-      : width_(width),
-        reach_(reach),
-        directions_(directions),
-        next_(static_cast<size_t>(kLanes) * (width + 1)),
-        right_(static_cast<size_t>(kLanes) * (width + 1)),
-        left_(static_cast<size_t>(kLanes) * (width + 1)) {}
+  // Sizes the block for pictures `width` wide, keeping its memory when it has the size.
+  void Fit(int width, int reach, DirectionTable* directions) {
+    width_ = width;
+    reach_ = reach;
+    directions_ = directions;
+    const size_t size = static_cast<size_t>(kLanes) * (width + 1);
+    next_.resize(size);
+    right_.resize(size);
+    left_.resize(size);
+  }
 
   // Starts a block of rows, ascending; their candidates' columns from `candidates`.
   void Start(const std::vector<int>& rows, const Candidates& candidates) {
@@ -258,7 +264,9 @@ class RowBlock {
     while (firstInReach_ < firstBelow_ && y_[firstInReach_] <= p.y - reach_) ++firstInReach_;
     if (firstBelow_ < count_ && y_[firstBelow_] == p.y) AddInOwnRow(p, firstBelow_);
     if (firstInReach_ == firstBelow_) return;
-    if (p.exhaustive) {
+    // The exact test of every candidate is right for any point and row; it is needed where the
+    // wedge picture does not hold.
+    if (p.exhaustive || p.y - y_[firstInReach_] >= kMaxRowsForSideRule) {
       for (int k = firstInReach_; k < firstBelow_; ++k) TestEach(p, k, 0, width_ - 1);
       return;
     }
@@ -272,11 +280,7 @@ class RowBlock {
       WedgeColumns columns;
       Bounds(px, dy, p.widened[i], p.shrunk[i], &columns);
       for (int k = firstInReach_; k < firstBelow_; ++k) {
-        if (p.y - y_[k] >= kMaxRowsForSideRule) {
-          TestEach(p, k, 0, width_ - 1);
-        } else {
-          AddWedge(p, k, columns, p.shrunk[i].exists);
-        }
+        AddWedge(p, k, columns, p.shrunk[i].exists);
       }
     }
   }
@@ -366,9 +370,9 @@ class RowBlock {
     AddRange(diff, column, column, p.y);
   }
 
-  int width_;
-  int reach_;
-  DirectionTable* directions_;
+  int width_ = 0;
+  int reach_ = 0;
+  DirectionTable* directions_ = nullptr;
   int count_ = 0;
   int y_[kLanes] = {};
   int firstBelow_ = 0;
@@ -378,7 +382,37 @@ class RowBlock {
   std::vector<uint32_t> left_;
 };
 
+// The largest of n >= 1 finite scores, several at a time (the largest of a set does not depend on
+// the order in which it is taken).
+float LargestOf(const float* scores, int n) {
+  float largest = scores[0];
+  int x = 0;
+#if defined(__SSE2__)
+  if (n >= 4) {
+    __m128 most = _mm_loadu_ps(scores);
+    for (x = 4; x + 4 <= n; x += 4) most = _mm_max_ps(most, _mm_loadu_ps(scores + x));
+    alignas(16) float four[4];
+    _mm_store_ps(four, most);
+    largest = std::max(std::max(four[0], four[1]), std::max(four[2], four[3]));
+  }
+#endif
+  for (; x < n; ++x) largest = std::max(largest, scores[x]);
+  return largest;
+}
+
 }  // namespace
+
+struct VoteMemory::Buffers {
+  std::vector<SupportPoint> points;
+  std::vector<int> pointRowBegin;
+  Candidates candidates;
+  std::vector<int32_t> right, left;
+  RowBlock block;
+  std::vector<int> rows;
+};
+
+VoteMemory::VoteMemory() : buffers_(std::make_unique<Buffers>()) {}
+VoteMemory::~VoteMemory() = default;
 
 bool VoteInputsFit(const cv::Mat& longLine, const cv::Mat& orientation, const cv::Mat& density) {
   return !longLine.empty() && longLine.type() == CV_8UC1 && orientation.type() == CV_32FC1 &&
@@ -387,28 +421,45 @@ bool VoteInputsFit(const cv::Mat& longLine, const cv::Mat& orientation, const cv
 }
 
 cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
-                            const cv::Mat& density, DirectionTable* directions) {
-  if (!VoteInputsFit(longLine, orientation, density)) return cv::Mat();
+                            const cv::Mat& density) {
+  VoteMemory memory;
+  cv::Mat scores;
+  ScoreVoteCandidates(longLine, orientation, density, &memory, &scores);
+  return scores;
+}
+
+bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
+                         const cv::Mat& density, VoteMemory* memory, cv::Mat* scores) {
+  if (!VoteInputsFit(longLine, orientation, density)) {
+    scores->release();
+    return false;
+  }
   const int width = longLine.cols;
   const int height = longLine.rows;
-  cv::Mat accumulator(height, width, CV_32F, cv::Scalar(0));
-  const Candidates candidates(density);
-  if (candidates.column.empty()) return accumulator;
+  scores->create(height, width, CV_32FC1);
+  scores->setTo(0);
+  cv::Mat& accumulator = *scores;
+  VoteMemory::Buffers& buffers = memory->buffers();
+  Candidates& candidates = buffers.candidates;
+  candidates.Find(density);
+  if (candidates.column.empty()) return true;
   // A point counts for a candidate in row y when y <= py < y + height / 2 and py lies below the
   // top third of the picture.
   const int reach = height / 2;
   const int topThird = height / 3;
-  std::vector<int> pointRowBegin;
-  const std::vector<SupportPoint> points =
-      CollectSupportPoints(longLine, orientation, topThird + 1, &pointRowBegin);
-  DirectionTable ownDirections;
-  if (directions == nullptr) directions = &ownDirections;
+  std::vector<int>& pointRowBegin = buffers.pointRowBegin;
+  const std::vector<SupportPoint>& points = buffers.points;
+  CollectSupportPoints(longLine, orientation, topThird + 1, &buffers.points, &pointRowBegin);
+  DirectionTable* directions = &memory->directions;
   directions->Fit(width, reach);
 
-  std::vector<int32_t> right(candidates.column.size(), 0);
-  std::vector<int32_t> left(candidates.column.size(), 0);
-  RowBlock block(width, reach, directions);
-  std::vector<int> rows;
+  std::vector<int32_t>& right = buffers.right;
+  std::vector<int32_t>& left = buffers.left;
+  right.assign(candidates.column.size(), 0);
+  left.assign(candidates.column.size(), 0);
+  RowBlock& block = buffers.block;
+  block.Fit(width, reach, directions);
+  std::vector<int>& rows = buffers.rows;
   size_t r = 0;
   while (r < candidates.busyRows.size()) {
     rows.clear();
@@ -433,7 +484,7 @@ cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
       scores[candidates.column[c]] = static_cast<float>(score);
     }
   }
-  return accumulator;
+  return true;
 }
 
 void VoteStage::Reset() {
@@ -442,26 +493,32 @@ void VoteStage::Reset() {
 }
 
 int VoteStage::Vote(const LineEvidenceStage& evidence) {
-  cv::Mat accumulator = ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage,
-                                            evidence.densityImage, &directions_);
   votedPoint = VanishingPoint{0, 0};
   votedScore = 0;
-  if (accumulator.empty()) return 1;
+  if (!ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage, evidence.densityImage,
+                           &memory_, &scores_)) {
+    return 1;
+  }
 
   // OpenCV 2.4's 3x3 Gaussian replicated the border pixels; OpenCV 4 defaults to reflect-101.
-  cv::GaussianBlur(accumulator, accumulator, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
+  cv::GaussianBlur(scores_, smoothed_, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
+  cv::Mat& accumulator = smoothed_;
 
-  // The first largest value in row-major order.
-  votedScore = accumulator.at<float>(0, 0);
+  // The first largest value in row-major order: the first row whose largest value passes those
+  // of the rows above it, then the first position in it that holds that value.
+  float best = accumulator.at<float>(0, 0);
+  int bestRow = 0;
   for (int y = 0; y < accumulator.rows; ++y) {
-    const float* scores = accumulator.ptr<float>(y);
-    for (int x = 0; x < accumulator.cols; ++x) {
-      if (scores[x] > votedScore) {
-        votedScore = scores[x];
-        votedPoint = VanishingPoint{x, y};
-      }
+    const float largest = LargestOf(accumulator.ptr<float>(y), accumulator.cols);
+    if (largest > best) {
+      best = largest;
+      bestRow = y;
     }
   }
+  const float* row = accumulator.ptr<float>(bestRow);
+  const int bestColumn = static_cast<int>(std::find(row, row + accumulator.cols, best) - row);
+  votedPoint = VanishingPoint{bestColumn, bestRow};
+  votedScore = row[bestColumn];
 
   if (inspection_->Enabled()) {
     // An all-zero map has no maximum to divide by; it is shown as it is, all black.

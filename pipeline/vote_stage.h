@@ -4,6 +4,7 @@
 #ifndef TRELLON_PIPELINE_VOTE_STAGE_H_
 #define TRELLON_PIPELINE_VOTE_STAGE_H_
 
+#include <memory>
 #include <opencv2/core.hpp>
 
 #include "pipeline/direction_table.h"
@@ -28,6 +29,24 @@ inline constexpr float kRightSideMaxDirection = 90.0f;
 inline constexpr double kWeakerSideWeight = 0.7;
 inline constexpr double kStrongerSideWeight = 0.3;
 
+// What the vote keeps from one vote to the next, one per vote stage: the table of directions,
+// whose entries stay valid for a picture size, and working buffers, whose contents do not carry
+// over but whose memory a picture of the same size reuses instead of faulting in fresh pages.
+class VoteMemory {
+ public:
+  VoteMemory();
+  ~VoteMemory();
+  VoteMemory(const VoteMemory&) = delete;
+  VoteMemory& operator=(const VoteMemory&) = delete;
+
+  DirectionTable directions;
+  struct Buffers;  // vote_stage.cc
+  Buffers& buffers() { return *buffers_; }
+
+ private:
+  std::unique_ptr<Buffers> buffers_;
+};
+
 class VoteStage {
  public:
   // `inspection` receives the vote's window and bitmaps; not owned, it must outlive the stage.
@@ -48,19 +67,24 @@ class VoteStage {
 
  private:
   Inspection* inspection_;
-  // Directions from candidates to points, kept from one vote to the next; they depend on nothing
-  // but the picture size.
-  DirectionTable directions_;
+  VoteMemory memory_;
+  // The raw and the smoothed scores of the latest vote. The next vote overwrites both; they are
+  // kept only so that it reuses their memory.
+  cv::Mat scores_;
+  cv::Mat smoothed_;
 };
 
 // The raw candidate scores of one vote, before smoothing. `longLine` 8-bit (non-zero: a support
 // point), `orientation` 32-bit float degrees 0..180, `density` 32-bit float line counts, one size
 // W x H. Returns a W x H 32-bit float map holding the weighted sides' score at every candidate
 // and 0 elsewhere; an empty map when the inputs are missing or do not
-// fit together. `directions` is the table to read the exact tests' directions from and fill
-// (null: a table of this call only).
+// fit together.
 cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
-                            const cv::Mat& density, DirectionTable* directions = nullptr);
+                            const cv::Mat& density);
+// The same into `scores`, reusing its memory when it has the size already, with the directions
+// and working buffers of `memory`; false (and `scores` released) when the inputs do not fit.
+bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
+                         const cv::Mat& density, VoteMemory* memory, cv::Mat* scores);
 
 // True when the vote's three maps are present and fit together: 8-bit `longLine`, 32-bit float
 // `orientation` and `density`, one size.

@@ -66,7 +66,9 @@ owner_of() {
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | awk '{print $1}' | sort -u)
 for program in trellon trellon-cli trellon-scenes; do
   for library in $(readelf -d "/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(ldd "/usr/bin/$program" | awk -v l="$library" '$1 == l {print $3}')
+    # ldd names the dynamic loader by its path alone ("/lib64/ld-linux-x86-64.so.2 (0x...)").
+    path=$(ldd "/usr/bin/$program" |
+      awk -v l="$library" '$1 == l {print $3} $1 ~ "/" l "$" {print $1}' | head -n 1)
     [ -n "$path" ] && [ "$path" != "not" ] || fail "$program: $library is not found"
     owner=$(owner_of "$path") || fail "$program: no package owns $path"
     grep -qx "$owner" <<<"$depends" || fail "$program needs $library from $owner, not in Depends"
@@ -87,7 +89,7 @@ distance=$(awk -v x="$x" -v y="$y" -v gx="$gx" -v gy="$gy" \
   'BEGIN { printf "%.1f", sqrt((x - gx) ^ 2 + (y - gy) ^ 2) }')
 awk -v d="$distance" 'BEGIN { exit !(d <= 30) }' ||
   fail "the estimate lies $distance pixels from the ground truth"
-/usr/bin/trellon-cli estimate --csv "$picture" | grep -q ",true$" || fail "no estimate found"
+/usr/bin/trellon-cli estimate --csv "$picture" | grep -q ",true,edges$" || fail "no estimate found"
 
 echo "check-package: starting the installed desktop program"
 bash "$root/app/smoke_test.sh" /usr/bin/trellon

@@ -78,8 +78,8 @@ cv::Mat TextureFilterBank::Kernel(int k, double shift) {
   const double phi = k * kTextureOrientationStepDegrees * kPi / 180.0;
   const double c = std::cos(phi), s = std::sin(phi);
   const int n = kTextureKernelSize, r = kTextureKernelRadius;
-  std::vector<double> envelope(n * n);
-  std::vector<std::complex<double>> wave(n * n);
+  std::vector<double> envelope(static_cast<size_t>(n) * n);
+  std::vector<std::complex<double>> wave(static_cast<size_t>(n) * n);
   double envelopeSum = 0;
   std::complex<double> waveSum = 0;
   for (int y = -r; y <= r; ++y) {

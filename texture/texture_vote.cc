@@ -221,13 +221,13 @@ void SubtractChanceScore(const std::vector<TextureVoter>& voters, cv::Mat* score
         std::min(kLevelWidth - 1, static_cast<int>(std::floor((cx + half - kVoterOffset) / 2)));
     return hi >= lo ? Span{lo, hi + 1} : Span{};
   };
-  std::vector<Span> outerSpans(kTextureGridColumns * rowsInReach);
-  std::vector<Span> innerSpans(kTextureGridColumns * rowsInReach);
+  std::vector<Span> outerSpans(static_cast<size_t>(kTextureGridColumns) * rowsInReach);
+  std::vector<Span> innerSpans(static_cast<size_t>(kTextureGridColumns) * rowsInReach);
   for (int c = 0; c < kTextureGridColumns; ++c) {
     const float cx = TextureCandidate(c, 0).x;
     for (int m = 0; m < rowsInReach; ++m) {
-      outerSpans[c * rowsInReach + m] = span(cx, outer[m]);
-      innerSpans[c * rowsInReach + m] = span(cx, inner[m]);
+      outerSpans[static_cast<size_t>(c) * rowsInReach + m] = span(cx, outer[m]);
+      innerSpans[static_cast<size_t>(c) * rowsInReach + m] = span(cx, inner[m]);
     }
   }
   for (int r = 0; r < score->rows; ++r) {
@@ -236,8 +236,8 @@ void SubtractChanceScore(const std::vector<TextureVoter>& voters, cv::Mat* score
     const int firstRow = 2 * r;
     const int rows = std::min(rowsInReach, kLevelHeight - firstRow);
     for (int c = 0; c < score->cols; ++c) {
-      const Span* outerSpan = outerSpans.data() + c * rowsInReach;
-      const Span* innerSpan = innerSpans.data() + c * rowsInReach;
+      const Span* outerSpan = outerSpans.data() + static_cast<ptrdiff_t>(c) * rowsInReach;
+      const Span* innerSpan = innerSpans.data() + static_cast<ptrdiff_t>(c) * rowsInReach;
       float within = 0;
       for (int m = 0; m < rows; ++m) {
         const float* row = prefix.ptr<float>(firstRow + m);
@@ -290,7 +290,7 @@ TexturePeakRefinement::TexturePeakRefinement() : voteBySine_(kSineTableSize + 1)
     const double sine = std::sqrt(maxSine * maxSine * i / kSineTableSize);
     voteBySine_[i] = VoteForAngle(static_cast<float>(std::asin(sine) * kDegreesPerRadian));
   }
-  bins_.resize(kRefineSide * kRefineSide * kTextureDirectionBins);
+  bins_.resize(static_cast<size_t>(kRefineSide) * kRefineSide * kTextureDirectionBins);
 }
 
 cv::Point2f TexturePeakRefinement::Refine(const std::vector<TextureVoter>& voters,
@@ -326,10 +326,10 @@ cv::Point2f TexturePeakRefinement::Refine(const std::vector<TextureVoter>& voter
       }
     }
   }
-  std::array<float, kRefineSide * kRefineSide> score{};
+  std::array<float, static_cast<size_t>(kRefineSide) * kRefineSide> score{};
   int best = 0;
   for (int i = 0; i < kRefineSide * kRefineSide; ++i) {
-    const float* votes = bins_.data() + i * kTextureDirectionBins;
+    const float* votes = bins_.data() + static_cast<ptrdiff_t>(i) * kTextureDirectionBins;
     for (int b = 0; b < kTextureDirectionBins; ++b) {
       if (votes[b] > 0) score[i] += std::sqrt(votes[b]);
     }

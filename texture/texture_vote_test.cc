@@ -54,6 +54,7 @@ TEST(TextureVoteTest, TheStampVoteEqualsADirectVote) {
   std::uniform_int_distribution<int> row(0, kTextureWorkingHeight / 2 - 1);
   std::uniform_real_distribution<float> direction(0.0f, 180.0f), weight(0.5f, 2.0f);
   std::vector<TextureVoter> voters;
+  voters.reserve(400);
   for (int n = 0; n < 400; ++n) {
     // On the fine-level pixel centres, all four places within a grid cell.
     voters.push_back({2.0f * column(random) + 0.5f, 2.0f * row(random) + 0.5f, direction(random),
