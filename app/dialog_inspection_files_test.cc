@@ -20,8 +20,6 @@
 #include "pipeline/debug_switch.h"
 #include "testing/bitmap_record.h"
 
-extern char** environ;
-
 namespace trellon {
 namespace {
 
@@ -104,7 +102,7 @@ pid_t StartChild(const std::string& video, const std::string& inspect, bool debu
 
 // A 640 x 480 Motion-JPEG video whose frames all differ.
 std::string WriteVideo(const testing::TempFolder& folder, int frames) {
-  const std::string path = folder / "walk.avi";
+  std::string path = folder / "walk.avi";
   cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25, cv::Size(640, 480));
   EXPECT_TRUE(writer.isOpened());
   for (int i = 0; i < frames; ++i) writer.write(testing::MakeScene(640, 480, i % 40));

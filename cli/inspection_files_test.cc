@@ -24,8 +24,6 @@
 #include "pipeline/vanishing_point_estimator.h"
 #include "testing/bitmap_record.h"
 
-extern char** environ;
-
 namespace trellon::cli {
 namespace {
 
@@ -64,6 +62,7 @@ pid_t StartProgram(const std::vector<std::string>& args) {
   std::vector<std::string> all = {TRELLON_CLI_PATH};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(all.size() + 1);
   for (std::string& arg : all) argv.push_back(arg.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
