@@ -12,7 +12,7 @@ struct MethodEntry {
 
 constexpr MethodEntry kMethods[] = {
     {EstimationMethod::kEdges, "edges",
-     "long straight edges extended into lines that vote (the specified method)"},
+     "long straight edges extended into lines that vote (the program's own method)"},
     {EstimationMethod::kTexture, "texture",
      "the orientation of the surface's texture, pixels voting along it (best on unpaved roads)"},
     {EstimationMethod::kFused, "fused",

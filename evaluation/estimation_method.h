@@ -1,6 +1,6 @@
-// The estimation methods a user can choose: the specified edge method (the default everywhere),
-// the texture-orientation estimator, and the two fused. Names are the ones `--method` and the
-// Python module take.
+// The estimation methods a user can choose: the edge method (the program's own, the default
+// everywhere), the texture-orientation estimator, and the two fused. Names are the ones `--method`
+// and the Python module take.
 #ifndef TRELLON_EVALUATION_ESTIMATION_METHOD_H_
 #define TRELLON_EVALUATION_ESTIMATION_METHOD_H_
 

@@ -406,7 +406,7 @@ PYBIND11_MODULE(_trellon, m) {
 
   py::class_<PyEstimator>(m, "Estimator", R"(One estimation pipeline.
 
-method: the estimator, one of trellon.METHODS: 'edges' (the specified edge method, the default),
+method: the estimator, one of trellon.METHODS: 'edges' (the program's own edge method, the default),
 'texture' (the texture-orientation estimator) or 'fused' (both, the picture's own evidence choosing).
 inspect_dir: a folder for the inspection bitmaps ("original.bmp", ..., "VP mark.bmp"), written on
     every estimate as trellon-cli estimate --inspect writes them; None writes nothing.
