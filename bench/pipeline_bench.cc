@@ -5,15 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <string>
 #include <vector>
 
+#include "bench/per_picture_timing.h"
 #include "io/heap_settings.h"
 #include "pipeline/inspection.h"
 #include "pipeline/line_evidence_stage.h"
@@ -25,19 +22,9 @@
 namespace trellon {
 namespace {
 
-std::vector<cv::Mat> LoadPictures() {
-  const std::vector<std::filesystem::path> files = testing::ScenePictures(testing::kDemoScenes);
-  std::vector<cv::Mat> pictures;
-  for (const auto& file : files) {
-    cv::Mat picture = cv::imread(file.string(), cv::IMREAD_COLOR);
-    if (picture.cols == 640 && picture.rows == 480) pictures.push_back(picture);
-  }
-  return pictures;
-}
-
 // Each stage's input for every picture, made once by the stages before it.
 struct StageInputs {
-  std::vector<cv::Mat> pictures = LoadPictures();
+  std::vector<cv::Mat> pictures = bench::ReadScenes(testing::kDemoScenes);
   std::vector<std::unique_ptr<PreprocessStage>> preprocessed;
   std::vector<std::unique_ptr<LineEvidenceStage>> evidence;
 
@@ -58,24 +45,7 @@ StageInputs& Inputs() {
 
 // Runs `step` on picture i for iteration i (modulo the picture count) and reports the median.
 void TimePerPicture(benchmark::State& state, const std::function<void(size_t)>& step) {
-  const size_t count = Inputs().pictures.size();
-  if (count == 0) {
-    state.SkipWithError("no 640x480 pictures among the demo scenes");
-    return;
-  }
-  std::vector<double> milliseconds;
-  size_t i = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    step(i % count);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(elapsed.count());
-    milliseconds.push_back(elapsed.count() * 1000);
-    ++i;
-  }
-  std::nth_element(milliseconds.begin(), milliseconds.begin() + milliseconds.size() / 2,
-                   milliseconds.end());
-  state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
+  bench::TimePerPicture(state, Inputs().pictures.size(), step);
 }
 
 void BM_Process(benchmark::State& state) {
