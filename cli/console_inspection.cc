@@ -48,6 +48,14 @@ void PrepareInspectionFolder(const std::string& command, const std::string& fold
                 ": " + cause + "; going on without them");
 }
 
+std::unique_ptr<Inspection> MakeCommandInspection(const std::string& command, bool inspecting,
+                                                  const std::string& folder, Console& console) {
+  SetDebugSwitchForInspection(inspecting);
+  if (!inspecting) return std::make_unique<Inspection>();
+  PrepareInspectionFolder(command, folder, console);
+  return std::make_unique<ConsoleFolderInspection>(folder, console);
+}
+
 void SetDebugSwitchForInspection(bool inspecting) { g_bDebug = inspecting ? 1 : 0; }
 
 }  // namespace trellon::cli

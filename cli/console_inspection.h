@@ -52,6 +52,11 @@ class PerPictureInspection : public Inspection {
 void PrepareInspectionFolder(const std::string& command, const std::string& folder,
                              Console& console);
 
+// One command's inspection output: with `inspecting`, the debug switch on, the folder prepared as
+// above and every bitmap into it; otherwise the switch off and no output at all.
+std::unique_ptr<Inspection> MakeCommandInspection(const std::string& command, bool inspecting,
+                                                  const std::string& folder, Console& console);
+
 // Sets g_bDebug to 1 when inspecting (every inspection bitmap is written) and 0 otherwise.
 void SetDebugSwitchForInspection(bool inspecting);
 

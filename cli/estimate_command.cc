@@ -67,15 +67,8 @@ int EstimateCommand::Run(Console& console) {
                         : json_->count() > 0 ? Format::kJson
                                              : Format::kText;
 
-  const bool inspecting = inspect_->count() > 0;
-  SetDebugSwitchForInspection(inspecting);
-  std::unique_ptr<Inspection> inspection;
-  if (inspecting) {
-    PrepareInspectionFolder("estimate", inspectFolder_, console);
-    inspection = std::make_unique<ConsoleFolderInspection>(inspectFolder_, console);
-  } else {
-    inspection = std::make_unique<Inspection>();
-  }
+  const std::unique_ptr<Inspection> inspection =
+      MakeCommandInspection("estimate", inspect_->count() > 0, inspectFolder_, console);
   StillRunner runner(inspection.get(), *method);
   const std::string methodName = MethodName(*method);
 

@@ -58,15 +58,8 @@ int VideoCommand::Run(Console& console) {
   const double announcedFrames = video.AnnouncedFrames();
   const double sourceFps = video.Fps();
 
-  const bool inspecting = inspect_->count() > 0;
-  SetDebugSwitchForInspection(inspecting);
-  std::unique_ptr<Inspection> inspection;
-  if (inspecting) {
-    PrepareInspectionFolder("video", inspectFolder_, console);
-    inspection = std::make_unique<ConsoleFolderInspection>(inspectFolder_, console);
-  } else {
-    inspection = std::make_unique<Inspection>();
-  }
+  const std::unique_ptr<Inspection> inspection =
+      MakeCommandInspection("video", inspect_->count() > 0, inspectFolder_, console);
   VanishingPointEstimator edges(inspection.get());
   MethodEstimator estimator(&edges, inspection.get(), *method);
   ImageHolder sourceImage;
