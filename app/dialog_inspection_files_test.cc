@@ -3,7 +3,6 @@
 // Ended right after a frame, every bitmap is whole and the one of that frame; killed in the middle
 // of the video, every bitmap is still whole and one that some frame saved.
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +10,6 @@
 #include <QCheckBox>
 #include <QMetaObject>
 #include <QTimer>
-#include <chrono>
-#include <thread>
 
 #include "app/dialog_test_support.h"
 #include "io/frame_run.h"
@@ -157,15 +154,7 @@ TEST(DialogInspectionFilesTest, AKillInTheMiddleLeavesOnlyWholeBitmaps) {
   for (int delay_ms : {0, 7, 19, 41, 83, 150, 260}) {
     const pid_t child = StartChild(video, inspect, true, 0);
     ASSERT_GT(child, 0);
-    const auto start = std::chrono::steady_clock::now();
-    while (!testing::fs::exists(testing::fs::path(inspect) / "original.bmp") &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testing::KillAfterFirstBitmap(child, inspect, delay_ms));
     EXPECT_EQ(FilesNotRecorded(inspect, record), std::vector<std::string>{})
         << "killed " << delay_ms << " ms after the first bitmap";
   }

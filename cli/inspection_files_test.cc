@@ -3,17 +3,14 @@
 // run, every bitmap is still whole and one that some frame saved.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/console_inspection.h"
@@ -136,16 +133,8 @@ TEST(InspectionFilesTest, AKillInTheMiddleLeavesOnlyWholeBitmaps) {
   for (int delay_ms : {0, 3, 11, 23, 37, 60, 95, 140, 210, 330}) {
     const pid_t pid = StartProgram({"video", "--inspect", inspect.string(), video});
     ASSERT_GT(pid, 0);
-    // Waits for the first frame's bitmaps (those of an earlier run are there from the second).
-    const auto start = std::chrono::steady_clock::now();
-    while (!fs::exists(inspect / "original.bmp") &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    // After the first frame's bitmaps (those of an earlier run are there from the second on).
+    ASSERT_TRUE(trellon::testing::KillAfterFirstBitmap(pid, inspect, delay_ms));
     EXPECT_EQ(FilesNotRecorded(inspect, record), std::vector<std::string>{})
         << "killed " << delay_ms << " ms after the first bitmap";
   }

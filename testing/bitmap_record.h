@@ -4,12 +4,17 @@
 #ifndef TRELLON_TESTING_BITMAP_RECORD_H_
 #define TRELLON_TESTING_BITMAP_RECORD_H_
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pipeline/inspection.h"
@@ -61,6 +66,20 @@ inline std::vector<std::string> FilesNotRecorded(const std::filesystem::path& fo
     if (!known) wrong.push_back(name + " (" + std::to_string(bytes.size()) + " bytes)");
   }
   return wrong;
+}
+
+// Kills the running process `pid` `delayMs` after its first bitmap ("original.bmp") appears in
+// `folder` (or after 30 s without one) and waits for it; false when the wait fails.
+inline bool KillAfterFirstBitmap(pid_t pid, const std::filesystem::path& folder, int delayMs) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!std::filesystem::exists(folder / "original.bmp") &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  kill(pid, SIGKILL);
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid;
 }
 
 }  // namespace trellon::testing
