@@ -42,10 +42,7 @@ bool ParseProgramArguments(const std::vector<std::string>& arguments, ProgramArg
 std::string ProgramUsage() {
   std::string usage =
       "usage: trellon [--method NAME]\n  --method NAME  the estimation method at start:\n";
-  for (const std::string& name : MethodNames()) {
-    usage += "      " + name + (name == MethodName(kDefaultMethod) ? " (default)" : "") + ": " +
-             MethodDescription(*ParseMethodName(name)) + "\n";
-  }
+  for (const std::string& line : MethodHelpLines()) usage += "      " + line + "\n";
   return usage;
 }
 

@@ -102,10 +102,7 @@ std::string UsageProblem(const CLI::App& program, const CLI::App& command,
 
 void Command::AddMethodOption() {
   std::string help = "the estimation method:";
-  for (const std::string& name : MethodNames()) {
-    help += "\n" + name + (name == MethodName(kDefaultMethod) ? " (default)" : "") + ": " +
-            MethodDescription(*ParseMethodName(name));
-  }
+  for (const std::string& line : MethodHelpLines()) help += "\n" + line;
   AddValueOption("--method", "NAME", help, &method_);
 }
 

@@ -18,10 +18,7 @@ double MedianMilliseconds(const std::vector<PictureRecord>& records) {
   std::vector<double> ms;
   ms.reserve(records.size());
   for (const PictureRecord& r : records) ms.push_back(r.ms);
-  if (ms.empty()) return 0;
-  std::sort(ms.begin(), ms.end());
-  const size_t n = ms.size();
-  return n % 2 == 1 ? ms[n / 2] : 0.5 * (ms[n / 2 - 1] + ms[n / 2]);
+  return Median(std::move(ms));
 }
 
 std::string Row(const std::string& folder, const char* method,

@@ -41,6 +41,15 @@ std::vector<std::string> MethodNames() {
   return names;
 }
 
+std::vector<std::string> MethodHelpLines() {
+  std::vector<std::string> lines;
+  for (const MethodEntry& entry : kMethods) {
+    lines.push_back(std::string(entry.name) + (entry.method == kDefaultMethod ? " (default)" : "") +
+                    ": " + entry.description);
+  }
+  return lines;
+}
+
 const char* MethodDescription(EstimationMethod method) {
   for (const MethodEntry& entry : kMethods) {
     if (entry.method == method) return entry.description;

@@ -22,6 +22,8 @@ std::optional<EstimationMethod> ParseMethodName(const std::string& name);
 std::vector<std::string> MethodNames();
 // One line on what the method does, for help texts.
 const char* MethodDescription(EstimationMethod method);
+// "NAME: description" for every method, " (default)" after the default's name, for help texts.
+std::vector<std::string> MethodHelpLines();
 
 }  // namespace trellon
 

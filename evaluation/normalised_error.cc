@@ -17,6 +17,13 @@ float NormalisedError(float distance, int width, int height) {
   return diagonal > 0 ? static_cast<float>(distance / diagonal) : 0.0f;
 }
 
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
 NormalisedErrorSummary SummariseNormalisedErrors(const std::vector<float>& errors) {
   NormalisedErrorSummary summary;
   if (errors.empty()) return summary;
@@ -25,7 +32,7 @@ NormalisedErrorSummary SummariseNormalisedErrors(const std::vector<float>& error
   const size_t n = sorted.size();
   summary.count = static_cast<int>(n);
   summary.mean = std::accumulate(sorted.begin(), sorted.end(), 0.0) / n;
-  summary.median = n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+  summary.median = Median(sorted);
   // Errors are single precision: 0.05f, a hair above 0.05, is within 0.05.
   const auto share = [&](double limit) {
     const double bound = static_cast<float>(limit);

@@ -20,6 +20,9 @@ struct NormalisedErrorSummary {
   double withinTen = 0;   // share at most 0.10
 };
 
+// The middle value, or the mean of the two middle ones; 0 for none.
+double Median(std::vector<double> values);
+
 // All zero for no errors.
 NormalisedErrorSummary SummariseNormalisedErrors(const std::vector<float>& errors);
 
