@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "evaluation/distance_report.h"
+#include "evaluation/normalised_error.h"
 #include "io/atomic_file.h"
 
 namespace trellon {
@@ -152,10 +153,8 @@ std::vector<double> NormalisedAccuracyCurve(const std::vector<float>& errors) {
 }
 
 cv::Mat DrawNormalisedAccuracyCurve(const std::vector<float>& errors) {
-  double sum = 0;
-  for (float e : errors) sum += e;
-  char mean[32] = "";
-  if (!errors.empty()) std::snprintf(mean, sizeof mean, "%.3f", sum / errors.size());
+  char mean[32];
+  std::snprintf(mean, sizeof mean, "%.3f", SummariseNormalisedErrors(errors).mean);
   return DrawCurveOnAxis(errors, kNormalisedAxis, mean);
 }
 
