@@ -43,6 +43,7 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture) {
   score_.release();
   rawScore_.release();
   if (picture.empty() || picture.type() != CV_8UC3) return estimate;
+  if (picture.cols < kTextureWorkingWidth || picture.rows < kTextureWorkingHeight) return estimate;
 
   auto start = Clock::now();
   const cv::Size working(kTextureWorkingWidth, kTextureWorkingHeight);
@@ -71,9 +72,15 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture) {
   if (!voters_.empty() && rawBest > 0) {
     SubtractChanceScore(voters_, &score_);
     TexturePeak(score_, &peak, &estimate.score);
-    peak = refinement_.Refine(voters_, peak);
-    estimate.point = PicturePoint(peak, picture.size());
-    estimate.found = true;
+    cv::Point at;
+    cv::minMaxLoc(score_, nullptr, nullptr, nullptr, &at);
+    const float chance = rawScore_.at<float>(at) - score_.at<float>(at);
+    estimate.rise = chance > 0 ? estimate.score / chance : 0.0f;
+    if (estimate.rise >= kMinTextureRise) {
+      peak = refinement_.Refine(voters_, peak);
+      estimate.point = PicturePoint(peak, picture.size());
+      estimate.found = true;
+    }
   }
   estimate.timings.vote = MillisecondsSince(start);
   return estimate;

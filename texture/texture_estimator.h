@@ -30,18 +30,28 @@ struct TextureEstimate {
   // The grid peak's score above chance (texture_vote.h: SubtractChanceScore); 0 or less for a
   // picture whose textures converge nowhere.
   float score = 0;
-  // False when no pixel voted or no candidate got a vote: never a made-up point.
+  // How far the grid peak rises above its chance score: score / chance there; 0 without a peak.
+  float rise = 0;
+  // False when no pixel voted, no candidate got a vote, the picture is smaller than the working
+  // picture in either direction (kTextureWorkingWidth x kTextureWorkingHeight: its texture would
+  // be made up by the enlargement), or the peak rises less than kMinTextureRise above chance:
+  // never a made-up point.
   bool found = false;
   int voters = 0;  // confident field points that voted
   TextureTimings timings;
 };
 
+// The least rise above chance (TextureEstimate::rise) that counts as a meeting point of the
+// picture's textures. A checkerboard, whose straight rows vote for nothing in particular, rises
+// 0.04 above chance; the least of every real and rendered picture measured, a road in haze, 0.11.
+constexpr float kMinTextureRise = 0.1f;
+
 class TextureEstimator {
  public:
   TextureEstimator() = default;
 
-  // `picture`: 8-bit BGR (3 channels), any size of at least 1x1. Anything else (empty, another
-  // type) gives found false.
+  // `picture`: 8-bit BGR (3 channels), at least 320x240. Anything else (empty, another type,
+  // smaller) gives found false.
   TextureEstimate Estimate(const cv::Mat& picture);
 
   // The latest estimate's candidate scores above chance: CV_32F, 54 rows x 74 columns; candidate

@@ -27,6 +27,22 @@ double NormalisedError(cv::Point2f estimate, const Scene& scene) {
   return cv::norm(estimate - scene.vanishing) / std::hypot(scene.picture.cols, scene.picture.rows);
 }
 
+cv::Mat Noise(int width, int height) {
+  cv::Mat picture(height, width, CV_8UC3);
+  cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(256));
+  return picture;
+}
+
+cv::Mat Checkerboard(int width, int height, int square) {
+  cv::Mat picture(height, width, CV_8UC3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.at<cv::Vec3b>(y, x) = cv::Vec3b::all((x / square + y / square) % 2 ? 255 : 0);
+    }
+  }
+  return picture;
+}
+
 TEST(TextureEstimatorTest, APictureItCannotUseGivesNoEstimate) {
   const cv::Mat unusable[] = {
       cv::Mat(),
@@ -35,6 +51,12 @@ TEST(TextureEstimatorTest, APictureItCannotUseGivesNoEstimate) {
       cv::Mat(240, 320, CV_8UC3, cv::Scalar(90, 120, 150)),  // flat: no texture anywhere
       cv::Mat(480, 640, CV_8UC3, cv::Scalar(0, 0, 0)),
       cv::Mat(1, 1, CV_8UC3, cv::Scalar(0, 0, 255)),
+      // Smaller than the working picture in either direction: its texture would be made up.
+      Noise(2, 2),
+      Noise(1, 320),
+      Noise(4000, 1),
+      Noise(319, 240),
+      Noise(320, 239),
   };
   TextureEstimator estimator;
   const Scene scene = Render(3, 0, 320, 240);
@@ -45,6 +67,26 @@ TEST(TextureEstimatorTest, APictureItCannotUseGivesNoEstimate) {
     EXPECT_EQ(estimate.point, cv::Point2f(0, 0));
     EXPECT_EQ(estimate.voters, 0);
   }
+}
+
+TEST(TextureEstimatorTest, TexturesThatMeetNowhereGiveNoEstimate) {
+  // Straight rows of squares vote, but for no point more than chance would.
+  const struct {
+    int width, height, square;
+  } boards[] = {{640, 480, 32}, {320, 240, 32}, {320, 240, 16}};
+  TextureEstimator estimator;
+  for (const auto& board : boards) {
+    const TextureEstimate estimate =
+        estimator.Estimate(Checkerboard(board.width, board.height, board.square));
+    EXPECT_GT(estimate.voters, 0);
+    EXPECT_LT(estimate.rise, kMinTextureRise) << board.width << " " << board.square;
+    EXPECT_FALSE(estimate.found) << board.width << " " << board.square;
+    EXPECT_EQ(estimate.point, cv::Point2f(0, 0));
+  }
+  // A walkway rises well above the margin.
+  const TextureEstimate walkway = estimator.Estimate(Render(3, 0, 320, 240).picture);
+  EXPECT_TRUE(walkway.found);
+  EXPECT_GT(walkway.rise, 3 * kMinTextureRise);
 }
 
 TEST(TextureEstimatorTest, RenderedWalkwaysLieNearTheirVanishingPoint) {

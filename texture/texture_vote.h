@@ -38,8 +38,10 @@ struct TextureVoter {
 };
 
 // The confident points of a field: field pixels at least 3 from the border whose confidence,
-// rescaled to 0..1 by its minimum and maximum over those pixels, exceeds 0.3. Each sits at
-// (4i + 0.5, 4j + 0.5) with weight 1. A field without any texture gives none.
+// rescaled to 0..1 by its minimum and maximum over those pixels, exceeds 0.1 and whose direction
+// lies at least 10 degrees from horizontal. Each sits at (4i + 0.5, 4j + 0.5) and weighs its
+// rescaled confidence; where the confidence hardly varies, every point with any votes at weight 1.
+// A field without any texture gives none.
 void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* voters);
 
 // The working-picture position of candidate (column, row).

@@ -126,5 +126,41 @@ TEST(TextureVoteTest, TheChanceScoreCountsTheVotersWithinReach) {
   }
 }
 
+TEST(TextureVoteTest, VotersAreTheConfidentPointsThatAreNotFlat) {
+  // A field whose confidence runs 0..1 over the inner points, one point set per case.
+  TextureField field;
+  field.confidence = cv::Mat(kTextureFieldHeight, kTextureFieldWidth, CV_32F, cv::Scalar(0));
+  field.orientation = cv::Mat(kTextureFieldHeight, kTextureFieldWidth, CV_32F, cv::Scalar(90));
+  field.confidence.at<float>(5, 5) = 1.0f;  // the range's top: weight 1
+  const struct {
+    float confidence, direction;
+    bool votes;
+  } cases[] = {
+      {0.5f, 90.0f, true},  {0.5f, 10.5f, true},   {0.5f, 169.5f, true},
+      {0.5f, 9.5f, false},  {0.5f, 0.0f, false},   {0.5f, 170.5f, false},
+      {0.12f, 45.0f, true}, {0.08f, 45.0f, false}, {0.5f, 179.9f, false},
+  };
+  for (const auto& c : cases) {
+    field.confidence.at<float>(20, 30) = c.confidence;
+    field.orientation.at<float>(20, 30) = c.direction;
+    std::vector<TextureVoter> voters;
+    SelectTextureVoters(field, &voters);
+    ASSERT_EQ(voters.size(), c.votes ? 2u : 1u) << c.confidence << " at " << c.direction;
+    EXPECT_FLOAT_EQ(voters[0].weight, 1.0f);
+    if (!c.votes) continue;
+    EXPECT_FLOAT_EQ(voters[1].weight, c.confidence) << "the rescaled confidence weighs";
+    EXPECT_FLOAT_EQ(voters[1].x, kTextureFieldStep * 30 + kTextureFieldOrigin);
+    EXPECT_FLOAT_EQ(voters[1].direction, c.direction);
+  }
+  // Where the confidence hardly varies every point with any votes, at weight 1.
+  field.confidence.setTo(0.4f);
+  field.orientation.setTo(60.0f);
+  std::vector<TextureVoter> voters;
+  SelectTextureVoters(field, &voters);
+  ASSERT_EQ(voters.size(),
+            static_cast<size_t>((kTextureFieldWidth - 6) * (kTextureFieldHeight - 6)));
+  EXPECT_FLOAT_EQ(voters.back().weight, 1.0f);
+}
+
 }  // namespace
 }  // namespace trellon

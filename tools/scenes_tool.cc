@@ -10,6 +10,7 @@
 
 #include "tools/scene_layout.h"
 #include "tools/scene_renderer.h"
+#include "tools/scene_walk.h"
 #include "tools/scene_writer.h"
 
 namespace trellon::scenes {
@@ -23,11 +24,13 @@ constexpr double kMaxBlurSigma = 64.0;
 
 const char kUsage[] =
     "usage: trellon-scenes [--count N] [--width W] [--height H] [--seed S] [--prefix NAME]\n"
-    "                      [--blur SIGMA] OUTDIR\n"
+    "                      [--blur SIGMA] [--walk] OUTDIR\n"
     "Renders N synthetic walkway scenes (default 24, 640x480, seed 1, prefix \"scene\") into\n"
     "OUTDIR as NAME_001.bmp ... with NAME_001.txt beside each; the fifth line of the text file\n"
     "holds the vanishing point \"x y\". The same seed always gives the same pictures.\n"
     "--blur SIGMA blurs every scene by SIGMA pixels (0 to 64) instead of its own small blur.\n"
+    "--walk makes the N pictures the frames of one walk: the camera of the seed's first scene\n"
+    "moves forward 8 cm a frame, turning slowly and bobbing with the steps.\n"
     "Exit status: 0 done, 1 bad arguments, 2 OUTDIR cannot be created or written.\n";
 
 bool ParseInteger(const std::string& text, long long low, long long high, long long* value) {
@@ -74,6 +77,10 @@ std::optional<ScenesOptions> ParseScenesArguments(const std::vector<std::string>
     if (argument == "--help" || argument == "-h") {
       options.help = true;
       return options;
+    }
+    if (argument == "--walk") {
+      options.walk = true;
+      continue;
     }
     if (argument.rfind("--", 0) == 0) {
       if (i + 1 >= arguments.size()) {
@@ -162,7 +169,10 @@ int RunScenesTool(const std::vector<std::string>& arguments, std::ostream& out, 
   }
   for (int i = 0; i < options->count; ++i) {
     const std::string name = SceneName(options->prefix, i + 1, options->count);
-    SceneLayout layout = RandomSceneLayout(options->seed, i, options->width, options->height);
+    SceneLayout layout =
+        options->walk
+            ? WalkingFrame(RandomSceneLayout(options->seed, 0, options->width, options->height), i)
+            : RandomSceneLayout(options->seed, i, options->width, options->height);
     if (options->blur_sigma) layout.blur_sigma = *options->blur_sigma;
     const std::string failure = WriteScene(options->folder, name, RenderScene(layout),
                                            layout.Describe(name), layout.VanishingPoint());

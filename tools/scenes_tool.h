@@ -19,6 +19,9 @@ struct ScenesOptions {
   // Replaces every scene's drawn blur (Gaussian sigma, pixels) when set: heavy blur leaves few
   // edges, for pictures with few or no line segments. The geometry stays that of the seed.
   std::optional<double> blur_sigma;
+  // The pictures are the frames of one walk forward through the seed's first scene
+  // (scene_walk.h) instead of scenes of their own.
+  bool walk = false;
   std::string folder;
   bool help = false;
 };

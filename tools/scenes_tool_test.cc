@@ -166,6 +166,37 @@ TEST(ScenesToolTest, OutputThatCannotBeWrittenExitsWithTwo) {
   }
 }
 
+TEST(ScenesToolTest, AWalkStartsAtTheFirstSceneAndMovesItsPointALittleEachFrame) {
+  TemporaryFolder folder;
+  const fs::path scenes = folder.path() / "scenes", walk = folder.path() / "walk";
+  const std::vector<std::string> size = {"--width", "96", "--height", "64", "--seed", "9"};
+  std::vector<std::string> one = size, frames = size;
+  one.insert(one.end(), {"--count", "1", scenes.string()});
+  frames.insert(frames.end(), {"--count", "30", "--walk", walk.string()});
+  ASSERT_EQ(RunTool(one).status, kScenesOk);
+  ASSERT_EQ(RunTool(frames).status, kScenesOk);
+  EXPECT_EQ(ReadFile(walk / "scene_001.bmp"), ReadFile(scenes / "scene_001.bmp"));
+  EXPECT_NE(ReadFile(walk / "scene_002.bmp"), ReadFile(walk / "scene_001.bmp"));
+  double travelled = 0;
+  cv::Point2d previous;
+  for (int number = 1; number <= 30; ++number) {
+    const std::vector<std::string> lines =
+        ReadLines(walk / (SceneName("scene", number, 30) + ".txt"));
+    ASSERT_EQ(lines.size(), 5u);
+    std::istringstream in(lines[4]);
+    cv::Point2d point;
+    in >> point.x >> point.y;
+    EXPECT_TRUE(point.x >= 0 && point.x < 96 && point.y >= 0 && point.y < 64) << number;
+    if (number > 1) {
+      // The bob moves the point at most about a pixel a frame at this size, the turn less.
+      EXPECT_LE(cv::norm(point - previous), 2.0) << number;
+      travelled += cv::norm(point - previous);
+    }
+    previous = point;
+  }
+  EXPECT_GT(travelled, 3.0);
+}
+
 TEST(ScenesToolTest, NamesGrowADigitPastNineHundredNinetyNine) {
   EXPECT_EQ(SceneName("scene", 1, 24), "scene_001");
   EXPECT_EQ(SceneName("scene", 999, 999), "scene_999");
