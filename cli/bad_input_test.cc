@@ -172,12 +172,12 @@ TEST(BadInputTest, EveryPictureIsEstimatedOrNamedAndTheBatchGoesOn) {
   for (const PictureCase& c : kCases) {
     SCOPED_TRACE(c.name);
     if (c.expect == Expect::kUnreadable) continue;
-    ASSERT_EQ(estimates[c.name].size(), 7u);
+    ASSERT_EQ(estimates[c.name].size(), 8u);
     if (c.expect == Expect::kNoEstimate) {
-      EXPECT_EQ(estimates[c.name],
-                (CsvRow{pictures / c.name, "0", "0", estimates[c.name][3], "0", "false", "edges"}));
+      EXPECT_EQ(estimates[c.name], (CsvRow{pictures / c.name, "0", "0", estimates[c.name][3], "0",
+                                           "false", "edges", ""}));
     } else if (c.expect == Expect::kSameAs) {
-      ASSERT_EQ(estimates[c.detail].size(), 7u);
+      ASSERT_EQ(estimates[c.detail].size(), 8u);
       EXPECT_EQ(estimates[c.detail][5], "true") << "the reference has an estimate";
       const CsvRow& row = estimates[c.name];
       const CsvRow& reference = estimates[c.detail];
@@ -400,7 +400,7 @@ TEST(BadInputTest, OnlyAValidFifthLineScoresAPicture) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const CsvRow& row = rows[std::string(c.name) + ".bmp"];
-    ASSERT_EQ(row.size(), 12u);
+    ASSERT_EQ(row.size(), 13u);
     if (c.x == 0) {
       EXPECT_EQ(row[kGtX] + row[kGtY] + row[kDistance], "") << "not scored";
       continue;

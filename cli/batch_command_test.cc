@@ -26,7 +26,7 @@ std::string WithoutMilliseconds(const std::string& csv) {
   EXPECT_TRUE(ParseCsv(csv, &rows, &error)) << error;
   std::string text;
   for (CsvRow& row : rows) {
-    EXPECT_EQ(row.size(), 12u);
+    EXPECT_EQ(row.size(), 13u);
     row.erase(row.begin() + 10);  // ms
     text += CsvRecord(row);
   }

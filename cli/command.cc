@@ -41,6 +41,16 @@ CLI::Option* Command::AddFlag(const std::string& name, const std::string& help) 
   return app_->add_flag(name, help);
 }
 
+CLI::Option* Command::AddFlagWithValue(const std::string& name, const std::string& valueName,
+                                       const std::string& bareValue, const std::string& help,
+                                       std::string* value) {
+  CLI::Option* option = app_->add_flag(name + "{" + bareValue + "}", *value, help)
+                            ->option_text("[=" + valueName + "]")
+                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  valuedFlags_.push_back(option);
+  return option;
+}
+
 std::string Command::Usage(const std::string& prefix, std::size_t nameWidth) const {
   std::string name = app_->get_name();
   name.resize(std::max(name.size(), nameWidth), ' ');
@@ -61,7 +71,9 @@ std::string Command::RepeatedOrValuedOption() const {
     if (option->get_positional()) continue;
     const std::string name = option->get_name();
     // A flag given bare holds "true"; "--csv=yes" holds "yes".
-    const bool isFlag = option->get_expected_max() == 0;
+    const bool isFlag =
+        option->get_expected_max() == 0 &&
+        std::find(valuedFlags_.begin(), valuedFlags_.end(), option) == valuedFlags_.end();
     for (const std::string& result : option->results()) {
       if (isFlag && result != "true") return "option " + name + " takes no value";
     }

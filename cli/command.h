@@ -50,6 +50,11 @@ class Command {
   CLI::Option* AddValueOption(const std::string& name, const std::string& valueName,
                               const std::string& help, std::string* value);
   CLI::Option* AddFlag(const std::string& name, const std::string& help);
+  // A flag that may carry a value, "--name" or "--name=VALUE" (never a separate word, which stays
+  // an argument); bare it sets *value to `bareValue`.
+  CLI::Option* AddFlagWithValue(const std::string& name, const std::string& valueName,
+                                const std::string& bareValue, const std::string& help,
+                                std::string* value);
   // --method NAME, the estimation method (edges, the default, texture or fused).
   void AddMethodOption();
   // The method asked for; nothing, with *problem saying why, for an unknown name.
@@ -61,6 +66,7 @@ class Command {
   std::vector<std::string> synopsis_;
   std::vector<std::string> arguments_;
   std::string method_ = MethodName(kDefaultMethod);
+  std::vector<const CLI::Option*> valuedFlags_;  // AddFlagWithValue's
 };
 
 // What CLI11 found wrong with a command line, in the command line's own words ("unknown option

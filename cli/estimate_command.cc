@@ -26,11 +26,12 @@ std::string FormatEstimate(Format format, const std::string& path, const StillRu
     case Format::kText:
       return x + " " + y + " " + ms + " " + path + "\n";
     case Format::kCsv:
-      return CsvRecord({path, x, y, ms, ShortestFloat(e.score), found, method});
+      return CsvRecord({path, x, y, ms, ShortestFloat(e.score), found, method, run.source});
     case Format::kJson:
       return std::string(first ? "\n" : ",\n") + "{\"path\":" + JsonString(path) + ",\"x\":" + x +
              ",\"y\":" + y + ",\"ms\":" + ms + ",\"score\":" + ShortestFloat(e.score) +
-             ",\"found\":" + found + ",\"method\":" + JsonString(method) + "}";
+             ",\"found\":" + found + ",\"method\":" + JsonString(method) +
+             ",\"source\":" + JsonString(run.source) + "}";
   }
   return "";
 }
@@ -46,8 +47,10 @@ EstimateCommand::EstimateCommand(CLI::App* program)
               "estimated and the exit status is 1.",
               "IMAGE", "the pictures (decoded by their contents, whatever their names)") {
   csv_ = AddFlag("--csv",
-                 "print CSV: the header path,x,y,ms,score,found,method, one record a picture");
-  json_ = AddFlag("--json", "print a JSON array of {path, x, y, ms, score, found, method} objects");
+                 "print CSV: the header path,x,y,ms,score,found,method,source, one record a\n"
+                 "picture; source is the method whose point was kept (fused keeps one of two)");
+  json_ = AddFlag("--json",
+                  "print a JSON array of {path, x, y, ms, score, found, method, source} objects");
   AddMethodOption();
   inspect_ = AddValueOption("--inspect", "DIR",
                             "write every inspection bitmap into DIR, each picture's replacing\n"
@@ -74,7 +77,7 @@ int EstimateCommand::Run(Console& console) {
 
   std::ostream& out = console.out();
   if (format == Format::kCsv) {
-    out << CsvRecord({"path", "x", "y", "ms", "score", "found", "method"});
+    out << CsvRecord({"path", "x", "y", "ms", "score", "found", "method", "source"});
   }
   if (format == Format::kJson) out << "[";
   int status = kExitOk;

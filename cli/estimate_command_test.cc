@@ -48,8 +48,9 @@ TEST(EstimateCommandTest, PrintsTheSameEstimatesInEachFormat) {
   std::string error;
   ASSERT_TRUE(ParseCsv(csv.out, &rows, &error)) << error;
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], (CsvRow{"path", "x", "y", "ms", "score", "found", "method"}));
+  EXPECT_EQ(rows[0], (CsvRow{"path", "x", "y", "ms", "score", "found", "method", "source"}));
   EXPECT_EQ(rows[2][6], "edges") << "the default method";
+  EXPECT_EQ(rows[2][7], rows[2][5] == "true" ? "edges" : "") << "whose point was kept";
   EXPECT_EQ(rows[2][0], Second());
   EXPECT_EQ(rows[2][1], match[1].str());
   EXPECT_EQ(rows[2][2], match[2].str());
@@ -58,10 +59,11 @@ TEST(EstimateCommandTest, PrintsTheSameEstimatesInEachFormat) {
 
   const auto json = RunInProcess({"estimate", "--json", Second()});
   ASSERT_EQ(json.status, 0) << json.err;
-  const std::regex kJson(
-      "\\[\n\\{\"path\":\"" + Second() + "\",\"x\":" + match[1].str() + ",\"y\":" + match[2].str() +
-      ",\"ms\":\\d+\\.\\d\\d,\"score\":[0-9.e+-]+,\"found\":(true|false),\"method\":\"edges\"\\}\n"
-      "\\]\n");
+  const std::regex kJson("\\[\n\\{\"path\":\"" + Second() + "\",\"x\":" + match[1].str() +
+                         ",\"y\":" + match[2].str() +
+                         ",\"ms\":\\d+\\.\\d\\d,\"score\":[0-9.e+-]+,\"found\":(true|false),"
+                         "\"method\":\"edges\",\"source\":\"(edges)?\"\\}\n"
+                         "\\]\n");
   EXPECT_TRUE(std::regex_match(json.out, kJson)) << json.out;
 }
 

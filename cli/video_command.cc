@@ -10,6 +10,7 @@
 #include "evaluation/console_inspection.h"
 #include "evaluation/csv.h"
 #include "evaluation/picture_record.h"
+#include "evaluation/whole_number.h"
 #include "io/video_source.h"
 
 namespace trellon::cli {
@@ -21,10 +22,13 @@ constexpr double kFallbackFps = 30.0;
 }  // namespace
 
 VideoCommand::VideoCommand(CLI::App* program)
-    : Command(program, "video", {"[--out FILE.avi] [--method NAME] [--inspect DIR] FILE"},
+    : Command(program, "video",
+              {"[--out FILE.avi] [--method NAME] [--smooth[=FRAMES]] [--inspect DIR] FILE"},
               "Estimates every frame of a video file.\n"
               "Resizes every frame of a video file to a width of 640, estimates it and prints\n"
-              "CSV frame,x,y,ms (frames counted from 0, the point in the resized frame).\n"
+              "CSV frame,x,y,ms (frames counted from 0, the point in the resized frame; 0,0 for a\n"
+              "frame without an estimate). With --smooth, x,y are the smoothed point and the\n"
+              "columns raw_x,raw_y follow with the frame's own.\n"
               "Exit status: 0 at least one frame processed, 1 usage, 2 the file cannot be\n"
               "opened or holds no readable frame, 4 the --out file cannot be written.",
               "FILE", "the video file") {
@@ -33,6 +37,14 @@ VideoCommand::VideoCommand(CLI::App* program)
                         "into FILE.avi (Motion-JPEG)",
                         &outFile_);
   AddMethodOption();
+  smooth_ = AddFlagWithValue(
+      "--smooth", "FRAMES", std::to_string(kDefaultSmoothFrames),
+      "steady the point: the running median of the latest FRAMES frames' points\n"
+      "(default " +
+          std::to_string(kDefaultSmoothFrames) + ", 1 to " + std::to_string(kMaxSmoothFrames) +
+          "); it lags (FRAMES - 1) / 2 frames behind steady\n"
+          "motion and follows a jump after FRAMES / 2 + 1 frames",
+      &smoothFrames_);
   inspect_ = AddValueOption("--inspect", "DIR",
                             "write every inspection bitmap of each frame into DIR, and the\n"
                             "pipeline's console line to standard error",
@@ -45,6 +57,12 @@ int VideoCommand::Run(Console& console) {
   std::string methodProblem;
   const std::optional<EstimationMethod> method = ChosenMethod(&methodProblem);
   if (!method) return UsageError(methodProblem, console);
+  int smoothFrames = 0;
+  if (smooth_->count() > 0 && !ParseInt(smoothFrames_, 1, kMaxSmoothFrames, &smoothFrames)) {
+    return UsageError("--smooth wants a whole number of frames from 1 to " +
+                          std::to_string(kMaxSmoothFrames) + ", not \"" + smoothFrames_ + "\"",
+                      console);
+  }
   const std::string path = arguments()[0];
   VideoFileSource video;
   if (!video.Open(path)) {
@@ -58,13 +76,16 @@ int VideoCommand::Run(Console& console) {
   const std::unique_ptr<Inspection> inspection =
       MakeCommandInspection(inspect_->count() > 0, inspectFolder_, console);
   FrameRunner runner(inspection.get(), *method);
+  runner.SetSmoothing(smoothFrames);
   cv::VideoWriter writer;
   cv::Size writerSize;
   // An --out file that cannot be written is said once; the frames are still estimated and printed,
   // and the exit status tells of the missing file at the end.
   bool outFailed = false;
 
-  console.out() << CsvRecord({"frame", "x", "y", "ms"});
+  std::vector<std::string> header = {"frame", "x", "y", "ms"};
+  if (smoothFrames > 0) header.insert(header.end(), {"raw_x", "raw_y"});
+  console.out() << CsvRecord(header);
   int processed = 0;
   cv::Mat frame;
   while (video.Read(&frame)) {
@@ -75,9 +96,13 @@ int VideoCommand::Run(Console& console) {
       break;
     }
     const VanishingPoint point = run.estimate.point;
-    console.out() << CsvRecord({std::to_string(processed), std::to_string(point.x),
-                                std::to_string(point.y), FormatMilliseconds(run.Milliseconds())})
-                  << std::flush;
+    std::vector<std::string> row = {std::to_string(processed), std::to_string(point.x),
+                                    std::to_string(point.y),
+                                    FormatMilliseconds(run.Milliseconds())};
+    if (smoothFrames > 0) {
+      row.insert(row.end(), {std::to_string(run.raw.x), std::to_string(run.raw.y)});
+    }
+    console.out() << CsvRecord(row) << std::flush;
     ++processed;
 
     if (out_->count() == 0 || outFailed) continue;

@@ -23,7 +23,8 @@ class VideoCommand : public Command {
  private:
   CLI::Option* out_;
   CLI::Option* inspect_;
-  std::string outFile_, inspectFolder_;
+  CLI::Option* smooth_;
+  std::string outFile_, inspectFolder_, smoothFrames_;
 };
 
 }  // namespace trellon::cli

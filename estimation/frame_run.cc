@@ -20,6 +20,11 @@ bool RunVideoFrame(const FrameRunParts& parts, const cv::Mat& frame, FrameRunRes
   parts.estimator->Estimate(*parts.workImage);
   result->finished = std::chrono::steady_clock::now();
   result->estimate = parts.estimator->result();
+  result->source = parts.estimator->source();
+  result->raw = result->estimate.point;
+  if (parts.smoother != nullptr) {
+    result->estimate.point = parts.smoother->Next(result->estimate.found, result->raw);
+  }
   DrawFrameMark(&parts.workImage->image(), result->estimate.point);
   return true;
 }

@@ -7,16 +7,22 @@
 #define TRELLON_ESTIMATION_FRAME_RUN_H_
 
 #include <chrono>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <string>
 
 #include "estimation/method_estimator.h"
+#include "estimation/point_smoother.h"
 #include "pipeline/image_holder.h"
 
 namespace trellon {
 
 struct FrameRunResult {
+  // With a smoother the point is the smoothed one, marked on the frame; `raw` is always the
+  // frame's own estimate.
   EstimateResult estimate;
+  VanishingPoint raw;
+  std::string source;  // MethodEstimator::source() of the estimate
   // Steady-clock readings just before and just after the estimate.
   std::chrono::steady_clock::time_point started, finished;
 
@@ -27,8 +33,9 @@ struct FrameRunResult {
 // What one frame run works with (the dialog's members, or a runner's). Nothing is owned.
 struct FrameRunParts {
   MethodEstimator* estimator;
-  ImageHolder* sourceImage;  // receives the frame as 3-channel colour
-  ImageHolder* workImage;    // the resized frame, estimated and marked
+  ImageHolder* sourceImage;           // receives the frame as 3-channel colour
+  ImageHolder* workImage;             // the resized frame, estimated and marked
+  PointSmoother* smoother = nullptr;  // the stream's, to steady the point; null for none
 };
 
 // Returns false, running nothing and leaving the images as they were, for a frame outside the
@@ -45,7 +52,13 @@ class FrameRunner {
       : edges_(inspection), method_(&edges_, inspection, method) {}
 
   bool Run(const cv::Mat& frame, FrameRunResult* result, std::string* refused) {
-    return RunVideoFrame({&method_, &sourceImage_, &workImage_}, frame, result, refused);
+    return RunVideoFrame({&method_, &sourceImage_, &workImage_, smoother_.get()}, frame, result,
+                         refused);
+  }
+  // Steadies the points of the frames from now on over `frames` frames (PointSmoother); 0 for
+  // none.
+  void SetSmoothing(int frames) {
+    smoother_ = frames > 0 ? std::make_unique<PointSmoother>(frames) : nullptr;
   }
   // The marked working image of the latest run.
   const cv::Mat& markedFrame() const { return workImage_.image(); }
@@ -56,6 +69,7 @@ class FrameRunner {
   MethodEstimator method_;
   ImageHolder sourceImage_;
   ImageHolder workImage_;
+  std::unique_ptr<PointSmoother> smoother_;
 };
 
 }  // namespace trellon

@@ -40,7 +40,7 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
   TextureEvidence textureEvidence;
   textureEvidence.estimate = result.texture;
   textureEvidence.score = texture->scoreMap();
-  textureEvidence.rawScore = texture->rawScoreMap();
+  textureEvidence.refinement = &texture->refinement();
   result.fused = rule->Fuse(textureEvidence, evidence, picture.size());
   result.fusionMilliseconds = MillisecondsSince(start);
   return result;

@@ -14,23 +14,45 @@
 namespace trellon {
 namespace {
 
-TextureEvidence TextureAt(bool found, cv::Point2f point) {
-  TextureEvidence texture;
-  texture.estimate.found = found;
-  texture.estimate.point = point;
-  return texture;
+constexpr float kDegreesPerRadian = 57.2957795f;
+
+// A texture score map (above chance) of one bump of `height` at working point `peak`.
+cv::Mat TextureBump(cv::Point2f peak, float height) {
+  cv::Mat score(kTextureGridRows, kTextureGridColumns, CV_32F);
+  for (int r = 0; r < score.rows; ++r) {
+    for (int c = 0; c < score.cols; ++c) {
+      const cv::Point2f d = TextureCandidate(c, r) - peak;
+      score.at<float>(r, c) = height * std::exp(-(d.x * d.x + d.y * d.y) / (2 * 8.0f * 8.0f));
+    }
+  }
+  return score;
 }
 
-EdgeEvidence EdgesAt(bool found, cv::Point2f point) {
+// Long-line pixels of `count` lines rising from the bottom of a 320x240 picture toward `meet`,
+// stopping 30 pixels short of it, with their directions.
+EdgeEvidence LinesToward(cv::Point2f meet, int count) {
   EdgeEvidence edges;
-  edges.found = found;
-  edges.point = point;
+  edges.found = true;
+  edges.point = meet;
+  edges.longLine = cv::Mat(240, 320, CV_8U, cv::Scalar(0));
+  edges.orientation = cv::Mat(240, 320, CV_32F, cv::Scalar(0));
+  for (int i = 0; i < count; ++i) {
+    const cv::Point2f foot(20.0f + 280.0f * i / std::max(1, count - 1), 235.0f);
+    const cv::Point2f way = (meet - foot) / static_cast<float>(cv::norm(meet - foot));
+    float direction = std::atan2(way.y, way.x) * kDegreesPerRadian;
+    if (direction < 0) direction += 180.0f;
+    for (float t = 0; t < cv::norm(meet - foot) - 30; t += 0.5f) {
+      const cv::Point p(cvRound(foot.x + t * way.x), cvRound(foot.y + t * way.y));
+      edges.longLine.at<uchar>(p) = 255;
+      edges.orientation.at<float>(p) = direction;
+    }
+  }
   return edges;
 }
 
 TEST(FusionRuleTest, ChoosesFromWhatEachMethodFound) {
-  const cv::Size size(320, 240);  // diagonal 400: 0.05 of it is 20 pixels
-  const cv::Point2f t(160, 100), near(175, 110), far(60, 40);
+  const cv::Size size(320, 240);  // diagonal 400: kFusionAgreement of it is 6 pixels
+  const cv::Point2f t(160, 100), near(163, 102), far(60, 40);
   struct Case {
     const char* name;
     bool textureFound, edgesFound;
@@ -42,17 +64,101 @@ TEST(FusionRuleTest, ChoosesFromWhatEachMethodFound) {
       {"neither found", false, false, near, false, FusedSource::kNone, cv::Point2f(0, 0)},
       {"only the edges", false, true, far, true, FusedSource::kEdges, far},
       {"only the texture", true, false, far, true, FusedSource::kTexture, t},
-      {"both agree: the sharper edge point", true, true, near, true, FusedSource::kEdges, near},
+      {"both agree: their mean", true, true, near, true, FusedSource::kBoth,
+       kFusionAgreedTextureShare * t + (1 - kFusionAgreedTextureShare) * near},
       // Far apart, and no line evidence to rise above chance: the texture holds.
       {"both disagree, no lines", true, true, far, true, FusedSource::kTexture, t},
   };
   FusionRule rule;
   for (const Case& c : cases) {
-    const FusedEstimate fused =
-        rule.Fuse(TextureAt(c.textureFound, t), EdgesAt(c.edgesFound, c.edgesPoint), size);
+    TextureEvidence texture;
+    texture.estimate.found = c.textureFound;
+    texture.estimate.point = t;
+    texture.score = TextureBump(t, 30);
+    EdgeEvidence edges;
+    edges.found = c.edgesFound;
+    edges.point = c.edgesPoint;
+    const FusedEstimate fused = rule.Fuse(texture, edges, size);
     EXPECT_EQ(fused.found, c.found) << c.name;
     EXPECT_EQ(fused.source, c.source) << c.name;
-    EXPECT_EQ(fused.point, c.point) << c.name;
+    EXPECT_LT(cv::norm(fused.point - c.point), 1e-4) << c.name << ": " << fused.point;
+    EXPECT_STREQ(FusedSourceName(fused.source),
+                 c.source == FusedSource::kNone ? "" : FusedSourceName(c.source));
+  }
+}
+
+TEST(FusionRuleTest, TheJointScoreOfTextureAndLinesDecides) {
+  const cv::Size size(320, 240);
+  const cv::Point2f texturePoint(100, 90), edgePoint(230, 60);
+  const struct {
+    const char* name;
+    float textureHeight;
+    int lines;
+    FusedSource source;
+  } cases[] = {
+      {"many lines, a faint texture: the edges", 5, 8, FusedSource::kEdges},
+      {"a strong texture outweighs the lines", 400, 8, FusedSource::kTexture},
+      {"one line does not outvote a texture", 30, 1, FusedSource::kTexture},
+      {"no lines: the texture", 5, 0, FusedSource::kTexture},
+  };
+  FusionRule rule;
+  for (const auto& c : cases) {
+    TextureEvidence texture;
+    texture.estimate.found = true;
+    texture.estimate.point = texturePoint;
+    texture.score = TextureBump(texturePoint, c.textureHeight);
+    const FusedEstimate fused = rule.Fuse(texture, LinesToward(edgePoint, c.lines), size);
+    EXPECT_EQ(fused.source, c.source) << c.name << ": joint " << fused.jointAtEdges << " at the "
+                                      << "edges, " << fused.jointAtTexture << " at the texture";
+    EXPECT_EQ(fused.jointAtEdges > fused.jointAtTexture, c.source == FusedSource::kEdges);
+    // The maps shown to the user: the lines never below 0, the joint the sum.
+    double lowest = 0;
+    cv::minMaxLoc(rule.lineScore(), &lowest);
+    EXPECT_GE(lowest, 0.0) << c.name;
+    EXPECT_LT(cv::norm(rule.jointScore(), texture.score + kFusionLineWeight * rule.lineScore(),
+                       cv::NORM_INF),
+              1e-3);
+  }
+}
+
+TEST(FusionRuleTest, StrongLinesNearTheTexturePointRefineIt) {
+  const cv::Size size(320, 240);
+  const cv::Point2f texturePoint(150, 80), crossing(158, 74);
+  // Texture voters all aiming at the texture point, refined there.
+  std::vector<TextureVoter> voters;
+  for (int y = 100; y < 236; y += 4) {
+    for (int x = 10; x < 310; x += 4) {
+      float direction = std::atan2(texturePoint.y - y, texturePoint.x - x) * kDegreesPerRadian;
+      if (direction < 0) direction += 180.0f;
+      voters.push_back({x + 0.5f, y + 0.5f, direction, 0.02f});
+    }
+  }
+  const struct {
+    const char* name;
+    int lines;
+    bool refined;
+  } cases[] = {{"many lines cross nearby: refined", 12, true}, {"no lines: kept", 0, false}};
+  FusionRule rule;
+  for (const auto& c : cases) {
+    TexturePeakRefinement refinement;
+    TextureEvidence texture;
+    texture.estimate.found = true;
+    texture.estimate.point = refinement.Refine(voters, texturePoint);
+    texture.score = TextureBump(texturePoint, 100);
+    texture.refinement = &refinement;
+    EdgeEvidence edges = LinesToward(crossing, c.lines);
+    edges.found = true;
+    edges.point = cv::Point2f(40, 30);  // far, and no line aims there
+    const FusedEstimate fused = rule.Fuse(texture, edges, size);
+    EXPECT_EQ(fused.source, FusedSource::kTexture) << c.name;
+    EXPECT_EQ(fused.refined, c.refined) << c.name << ": lines " << fused.lineAtTexture;
+    EXPECT_EQ(fused.lineAtTexture > kFusionRefineLineScore, c.refined) << c.name;
+    if (c.refined) {
+      EXPECT_LT(cv::norm(fused.point - crossing), cv::norm(texture.estimate.point - crossing) - 2)
+          << c.name << ": " << fused.point << " from " << texture.estimate.point;
+    } else {
+      EXPECT_EQ(fused.point, texture.estimate.point) << c.name;
+    }
   }
 }
 
@@ -69,9 +175,20 @@ TEST(FusedEstimatorTest, RenderedWalkwaysLieNearTheirVanishingPoint) {
         std::hypot(result.fused.point.x - truth.x, result.fused.point.y - truth.y) / 400.0;
     EXPECT_LE(error, 0.03) << "scene " << i;
     sum += error;
-    // The fused point is one of the two methods' points.
-    EXPECT_TRUE(result.fused.point == result.edgesPoint ||
-                result.fused.point == result.texture.point);
+    // The fused point is the one its source names.
+    const cv::Point2f mean = kFusionAgreedTextureShare * result.texture.point +
+                             (1 - kFusionAgreedTextureShare) * result.edgesPoint;
+    switch (result.fused.source) {
+      case FusedSource::kEdges:
+        EXPECT_EQ(result.fused.point, result.edgesPoint);
+        break;
+      case FusedSource::kBoth:
+        EXPECT_LT(cv::norm(result.fused.point - mean), 1e-3);
+        break;
+      default:
+        EXPECT_EQ(result.fused.source, FusedSource::kTexture);
+        EXPECT_TRUE(result.fused.refined || result.fused.point == result.texture.point);
+    }
   }
   EXPECT_LE(sum / count, 0.01);
 }

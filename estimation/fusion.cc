@@ -5,37 +5,18 @@
 
 namespace trellon {
 
-namespace {
-
-constexpr float kPi = 3.14159265f;
-
-}  // namespace
-
-void LineVoters(const cv::Mat& longLine, const cv::Mat& orientation,
-                std::vector<TextureVoter>* voters) {
-  voters->clear();
-  if (longLine.empty() || longLine.type() != CV_8UC1 || orientation.type() != CV_32FC1 ||
-      orientation.size() != longLine.size()) {
-    return;
+const char* FusedSourceName(FusedSource source) {
+  switch (source) {
+    case FusedSource::kEdges:
+      return "edges";
+    case FusedSource::kTexture:
+      return "texture";
+    case FusedSource::kBoth:
+      return "both";
+    case FusedSource::kNone:
+      break;
   }
-  const cv::Size size = longLine.size();
-  const float sx = static_cast<float>(kTextureWorkingWidth) / size.width;
-  const float sy = static_cast<float>(kTextureWorkingHeight) / size.height;
-  for (int y = 0; y < size.height; ++y) {
-    const uchar* line = longLine.ptr<uchar>(y);
-    const float* direction = orientation.ptr<float>(y);
-    for (int x = 0; x < size.width; ++x) {
-      if (line[x] == 0) continue;
-      const cv::Point2f p = TextureEstimator::WorkingPoint(
-          cv::Point2f(static_cast<float>(x), static_cast<float>(y)), size);
-      // The direction stretched by the two scale factors.
-      const float radians = direction[x] * kPi / 180.0f;
-      float degrees = std::atan2(std::sin(radians) * sy, std::cos(radians) * sx) * 180.0f / kPi;
-      if (degrees < 0) degrees += 180.0f;
-      if (degrees >= 180.0f) degrees -= 180.0f;
-      voters->push_back({p.x, p.y, degrees, 1.0f});
-    }
-  }
+  return "";
 }
 
 float ScoreAt(const cv::Mat& score, cv::Point2f p) {
@@ -52,20 +33,11 @@ float ScoreAt(const cv::Mat& score, cv::Point2f p) {
   return top * (1 - fy) + bottom * fy;
 }
 
-float Convergence(const cv::Mat& rawScore, const cv::Mat& score) {
-  if (rawScore.empty() || score.size() != rawScore.size()) return 0;
-  cv::Point best;
-  cv::minMaxLoc(score, nullptr, nullptr, nullptr, &best);
-  const float raw = rawScore.at<float>(best);
-  const float chance = raw - score.at<float>(best);
-  return chance > 0 ? raw / chance : 0.0f;
-}
-
 FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidence& edges,
                                cv::Size pictureSize) {
   FusedEstimate fused;
-  lineRaw_.release();
   lineScore_.release();
+  joint_.release();
   const bool textureFound = texture.estimate.found;
   if (!textureFound && !edges.found) return fused;
   fused.found = true;
@@ -77,27 +49,43 @@ FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidenc
   const float diagonal =
       std::hypot(static_cast<float>(pictureSize.width), static_cast<float>(pictureSize.height));
   fused.apart = static_cast<float>(cv::norm(texture.estimate.point - edges.point)) / diagonal;
-  bool keepEdges = fused.apart <= kFusionAgreement;
-  if (!keepEdges) {
-    double low = 0, high = 0;
-    cv::minMaxLoc(texture.score, &low, &high);
-    const float atEdges =
-        ScoreAt(texture.score, TextureEstimator::WorkingPoint(edges.point, pictureSize));
-    fused.textureSupport = high > low ? static_cast<float>((atEdges - low) / (high - low)) : 0.0f;
 
-    // The line vote only where it can still change the choice.
-    if (fused.textureSupport >= kFusionTextureSupport) {
-      LineVoters(edges.longLine, edges.orientation, &lineVoters_);
-      vote_.Score(lineVoters_, &lineRaw_);
-      lineRaw_.copyTo(lineScore_);
-      SubtractChanceScore(lineVoters_, &lineScore_);
-      fused.lineConvergence = Convergence(lineRaw_, lineScore_);
-      fused.textureConvergence = Convergence(texture.rawScore, texture.score);
-      keepEdges = fused.lineConvergence > fused.textureConvergence;
-    }
+  // The lines on the texture's grid, above their own chance. A point few lines aim at is normal
+  // on a road and says nothing against it: below chance counts as 0.
+  lineVoters_.Collect(edges.longLine, edges.orientation, &voters_);
+  vote_.Score(voters_, &lineScore_);
+  SubtractChanceScore(voters_, &lineScore_);
+  lineScore_ = cv::max(lineScore_, 0.0f);
+  if (texture.score.size() == lineScore_.size()) {
+    joint_ = texture.score + kFusionLineWeight * lineScore_;
+  } else {
+    joint_ = kFusionLineWeight * lineScore_;
   }
-  fused.source = keepEdges ? FusedSource::kEdges : FusedSource::kTexture;
-  fused.point = keepEdges ? edges.point : texture.estimate.point;
+
+  const cv::Point2f edgesWorking = TextureEstimator::WorkingPoint(edges.point, pictureSize);
+  const cv::Point2f textureWorking =
+      TextureEstimator::WorkingPoint(texture.estimate.point, pictureSize);
+  fused.jointAtEdges = ScoreAt(joint_, edgesWorking);
+  fused.jointAtTexture = ScoreAt(joint_, textureWorking);
+  fused.lineAtTexture = ScoreAt(lineScore_, textureWorking);
+  if (fused.apart <= kFusionAgreement) {
+    fused.source = FusedSource::kBoth;
+    fused.point = kFusionAgreedTextureShare * texture.estimate.point +
+                  (1 - kFusionAgreedTextureShare) * edges.point;
+    return fused;
+  }
+  if (fused.jointAtEdges > fused.jointAtTexture) {
+    fused.source = FusedSource::kEdges;
+    fused.point = edges.point;
+    return fused;
+  }
+  fused.source = FusedSource::kTexture;
+  fused.point = texture.estimate.point;
+  if (fused.lineAtTexture > kFusionRefineLineScore && texture.refinement != nullptr) {
+    const cv::Point2f refined = texture.refinement->RefineWith(voters_, kFusionRefineLineWeight);
+    fused.point = TextureEstimator::PicturePoint(refined, pictureSize);
+    fused.refined = true;
+  }
   return fused;
 }
 

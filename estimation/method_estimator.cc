@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "estimation/fused_estimator.h"
+#include "estimation/fused_votes_image.h"
 #include "estimation/fusion.h"
 #include "texture/texture_votes_image.h"
 
@@ -29,6 +30,7 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
   if (method_ == EstimationMethod::kEdges) {
     edges_->Process(picture);
     result_ = edges_->result();
+    source_ = result_.found ? MethodName(EstimationMethod::kEdges) : "";
     return result_;
   }
   if (!texture_) texture_ = std::make_unique<TextureEstimator>();
@@ -39,6 +41,7 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
     result_.found = texture.found;
     result_.score = texture.score;
     if (texture.found) result_.point = WholePixels(texture.point);
+    source_ = texture.found ? MethodName(EstimationMethod::kTexture) : "";
     ShowTextureVotes(picture, texture);
     return result_;
   }
@@ -46,14 +49,27 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
   const FusedResult fused = EstimateFused(picture, edges_, texture_.get(), fusion_.get());
   result_.found = fused.fused.found;
   // The chosen method's own score: the two scales differ, so the score says how sure the source
-  // of the point was, not how it compares with the other method's.
-  result_.score = fused.fused.source == FusedSource::kEdges     ? fused.edgesScore
-                  : fused.fused.source == FusedSource::kTexture ? fused.texture.score
-                                                                : 0.0f;
+  // of the point was, not how it compares with the other method's. The agreeing points' mean
+  // takes the texture's, the larger share.
+  result_.score = fused.fused.source == FusedSource::kEdges  ? fused.edgesScore
+                  : fused.fused.source == FusedSource::kNone ? 0.0f
+                                                             : fused.texture.score;
   if (fused.fused.found) result_.point = WholePixels(fused.fused.point);
+  source_ = FusedSourceName(fused.fused.source);
   result_.ms = edges_->result().ms;
-  ShowTextureVotes(picture, fused.texture);
+  ShowFusedVotes(picture, fused);
   return result_;
+}
+
+void MethodEstimator::ShowFusedVotes(const cv::Mat& picture, const FusedResult& fused) {
+  if (inspection_ == nullptr || !inspection_->Enabled() || !inspection_->Debug()) return;
+  // Both points on the map they were chosen on: the joint one when both were found.
+  const cv::Mat& map = fusion_->jointScore().empty() ? texture_->scoreMap() : fusion_->jointScore();
+  const cv::Mat votes =
+      DrawFusedVotes(picture, map, fused.texture, fused.edgesFound, fused.edgesPoint, fused.fused);
+  if (votes.empty()) return;
+  inspection_->Save(kTextureVotesBitmap, votes);
+  inspection_->Show(kTextureVotesWindow, votes);
 }
 
 void MethodEstimator::ShowTextureVotes(const cv::Mat& picture, const TextureEstimate& estimate) {

@@ -16,9 +16,11 @@
 namespace trellon {
 
 class FusionRule;
+struct FusedResult;
 
-// The texture estimator's inspection window and bitmap: its score map with the estimate. Shown
-// under the Debug switch when the texture estimator ran.
+// The texture estimator's inspection window and bitmap: its score map with the estimate; for the
+// fused method the joint map of texture and lines with both methods' points and the kept one.
+// Shown under the Debug switch when the texture estimator ran.
 inline constexpr char kTextureVotesWindow[] = "Texture votes";
 inline constexpr char kTextureVotesBitmap[] = "Texture votes.bmp";
 
@@ -40,11 +42,15 @@ class MethodEstimator {
   // changes only when the edge method runs (edges, fused).
   const EstimateResult& Estimate(const cv::Mat& picture);
   const EstimateResult& result() const { return result_; }
+  // The method whose point the latest estimate kept: "edges" or "texture" ("fused" keeps one of
+  // the two), "" when it found none.
+  const char* source() const { return source_; }
 
   VanishingPointEstimator& edges() { return *edges_; }
 
  private:
   void ShowTextureVotes(const cv::Mat& picture, const TextureEstimate& estimate);
+  void ShowFusedVotes(const cv::Mat& picture, const FusedResult& fused);
 
   VanishingPointEstimator* edges_;
   Inspection* inspection_;
@@ -52,6 +58,7 @@ class MethodEstimator {
   std::unique_ptr<TextureEstimator> texture_;
   std::unique_ptr<FusionRule> fusion_;
   EstimateResult result_;
+  const char* source_ = "";
 };
 
 }  // namespace trellon

@@ -21,6 +21,7 @@ bool RunStillPicture(const StillRunParts& parts, const std::string& path, StillR
   result->width = work.width();
   result->height = work.height();
   result->estimate = parts.estimator->result();
+  result->source = parts.estimator->source();
 
   DrawEstimateMark(&work.image(), result->estimate.point);
   if (parts.inspection != nullptr) parts.inspection->Save(kMarkBitmapName, work);

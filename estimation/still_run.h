@@ -22,6 +22,7 @@ struct StillRunResult {
   int width = 0;  // the picture's size in pixels
   int height = 0;
   EstimateResult estimate;
+  std::string source;  // MethodEstimator::source() of the estimate
   // Steady-clock readings just before and just after Process.
   std::chrono::steady_clock::time_point started, finished;
 

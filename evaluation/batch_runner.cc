@@ -18,6 +18,7 @@ PictureRecord RecordOfStillRun(const std::string& folder, const std::string& nam
                                const StillRunResult& run, EstimationMethod method) {
   PictureRecord record;
   record.method = MethodName(method);
+  record.source = run.source;
   record.name = name;
   record.width = run.width;
   record.height = run.height;

@@ -12,11 +12,13 @@ namespace trellon {
 
 namespace {
 
-// The columns a record needs; "method" follows them in what is written, and files written before
-// there was a choice of method lack it (their pictures were estimated with the edge method).
+// The columns a record needs; "method" and "source" follow them in what is written, and files
+// written before there was a choice of method lack them (their pictures were estimated with the
+// edge method), those written before the source was recorded lack "source".
 const std::vector<std::string> kColumns = {"name",  "width", "height", "x",        "y", "score",
                                            "found", "gt_x",  "gt_y",   "distance", "ms"};
 constexpr char kMethodColumn[] = "method";
+constexpr char kSourceColumn[] = "source";
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
@@ -60,14 +62,15 @@ std::string FormatMilliseconds(double ms) {
 std::string FormatRecordsCsv(const std::vector<PictureRecord>& records) {
   std::vector<std::string> header = kColumns;
   header.emplace_back(kMethodColumn);
+  header.emplace_back(kSourceColumn);
   std::string text = CsvRecord(header);
   for (const PictureRecord& r : records) {
     const bool gt = r.hasGroundTruth;
-    text += CsvRecord({r.name, std::to_string(r.width), std::to_string(r.height),
-                       std::to_string(r.point.x), std::to_string(r.point.y), ShortestFloat(r.score),
-                       Bool(r.found), gt ? std::to_string(r.groundTruthX) : "",
-                       gt ? std::to_string(r.groundTruthY) : "",
-                       gt ? ShortestFloat(r.distance) : "", FormatMilliseconds(r.ms), r.method});
+    text += CsvRecord(
+        {r.name, std::to_string(r.width), std::to_string(r.height), std::to_string(r.point.x),
+         std::to_string(r.point.y), ShortestFloat(r.score), Bool(r.found),
+         gt ? std::to_string(r.groundTruthX) : "", gt ? std::to_string(r.groundTruthY) : "",
+         gt ? ShortestFloat(r.distance) : "", FormatMilliseconds(r.ms), r.method, r.source});
   }
   return text;
 }
@@ -102,7 +105,8 @@ std::string FormatRecordsJson(const std::vector<PictureRecord>& records) {
             ",\"gt_x\":" + (gt ? std::to_string(r.groundTruthX) : "null") +
             ",\"gt_y\":" + (gt ? std::to_string(r.groundTruthY) : "null") +
             ",\"distance\":" + (gt ? ShortestFloat(r.distance) : "null") +
-            ",\"ms\":" + FormatMilliseconds(r.ms) + ",\"method\":" + JsonString(r.method) + "}";
+            ",\"ms\":" + FormatMilliseconds(r.ms) + ",\"method\":" + JsonString(r.method) +
+            ",\"source\":" + JsonString(r.source) + "}";
   }
   return text + "\n]\n";
 }
@@ -145,6 +149,7 @@ bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* record
               ParseDouble(field("ms"), &r.ms);
     r.found = found == "true";
     if (column.count(kMethodColumn) > 0) r.method = row[column[kMethodColumn]];
+    if (column.count(kSourceColumn) > 0) r.source = row[column[kSourceColumn]];
     if (ok && !gtEmpty) {
       r.hasGroundTruth = ParseInt(field("gt_x"), 1, kIntMax, &r.groundTruthX) &&
                          ParseInt(field("gt_y"), 1, kIntMax, &r.groundTruthY);

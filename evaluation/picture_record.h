@@ -1,7 +1,7 @@
 // PictureRecord: what the batch knows about one picture, and its two file formats.
 //
 // CSV (RFC 4180, one header line, one record per picture in list order):
-//   name,width,height,x,y,score,found,gt_x,gt_y,distance,ms,method
+//   name,width,height,x,y,score,found,gt_x,gt_y,distance,ms,method,source
 // JSON: an array of objects with the same keys; gt_x, gt_y and distance are null (empty in CSV)
 // when the picture has no ground truth. found is true/false; score and distance are written with
 // the fewest digits that read back as the same single-precision value; ms has two decimals.
@@ -28,6 +28,9 @@ struct PictureRecord {
   float distance = 0;            // PointDistance(ground truth, estimate) when hasGroundTruth
   double ms = 0;                 // duration of Process alone
   std::string method = "edges";  // the estimation method's name
+  // The method whose point was kept (MethodEstimator::source()): fused names one of the two; ""
+  // when nothing was found, and in files written before it was recorded.
+  std::string source;
 };
 
 // Distances of the scored records, in record order.

@@ -15,6 +15,7 @@ PictureRecord Scored(const std::string& name, int x, int y, int gx, int gy, floa
   r.point = {x, y};
   r.score = score;
   r.found = score > 0;
+  r.source = r.found ? "edges" : "";
   r.hasGroundTruth = true;
   r.groundTruthX = gx;
   r.groundTruthY = gy;
@@ -54,8 +55,8 @@ TEST(RecordsCsvTest, RoundTripsEveryFieldAndAwkwardNames) {
 
 TEST(RecordsCsvTest, WritesTheDocumentedColumns) {
   EXPECT_EQ(FormatRecordsCsv({Scored("a.bmp", 323, 236, 320, 240, 2.5f)}),
-            "name,width,height,x,y,score,found,gt_x,gt_y,distance,ms,method\n"
-            "a.bmp,640,480,323,236,2.5,true,320,240,5,12.35,edges\n");
+            "name,width,height,x,y,score,found,gt_x,gt_y,distance,ms,method,source\n"
+            "a.bmp,640,480,323,236,2.5,true,320,240,5,12.35,edges,edges\n");
 }
 
 TEST(RecordsCsvTest, RejectsMalformedFilesNamingTheRecord) {
@@ -94,10 +95,10 @@ TEST(RecordsJsonTest, WritesNullsForMissingTruthAndEscapesNames) {
             "[\n"
             "{\"name\":\"a.bmp\",\"width\":640,\"height\":480,\"x\":323,\"y\":236,\"score\":2.5,"
             "\"found\":true,\"gt_x\":320,\"gt_y\":240,\"distance\":5,\"ms\":12.35,\"method\":"
-            "\"edges\"},\n"
+            "\"edges\",\"source\":\"edges\"},\n"
             "{\"name\":\"tab\\u0009\\\"q\\\"\\\\.bmp\",\"width\":640,\"height\":480,\"x\":0,"
             "\"y\":0,\"score\":0,\"found\":false,\"gt_x\":null,\"gt_y\":null,\"distance\":null,"
-            "\"ms\":1.00,\"method\":\"edges\"}\n"
+            "\"ms\":1.00,\"method\":\"edges\",\"source\":\"\"}\n"
             "]\n");
   EXPECT_EQ(FormatRecordsJson({}), "[\n]\n");
 }

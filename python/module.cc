@@ -182,6 +182,7 @@ py::dict RecordDict(const Record& r) {
   d["distance"] = r.hasGroundTruth ? py::object(py::float_(r.distance)) : py::none();
   d["ms"] = r.ms;
   d["method"] = r.method;
+  d["source"] = r.source;
   return d;
 }
 
@@ -205,6 +206,7 @@ Record RecordFromDict(const py::handle& item) {
   r.ms = field("ms").cast<double>();
   // Records made before the method was kept are the edge method's.
   if (d.contains("method")) r.method = d["method"].cast<std::string>();
+  if (d.contains("source")) r.source = d["source"].cast<std::string>();
   const py::object gx = field("gt_x"), gy = field("gt_y");
   r.hasGroundTruth = !gx.is_none() && !gy.is_none();
   if (r.hasGroundTruth) {

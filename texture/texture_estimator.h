@@ -65,6 +65,10 @@ class TextureEstimator {
   // The latest estimate's orientation field (80x60, texture_filter_bank.h).
   const TextureField& field() const { return field_; }
 
+  // The refinement of the latest estimate's point, to score its window again with more voters
+  // (TexturePeakRefinement::RefineWith). Only meaningful after an estimate that was found.
+  TexturePeakRefinement& refinement() { return refinement_; }
+
   // Between a picture of `size` and the 320x240 working picture (pixel centres kept in place).
   static cv::Point2f WorkingPoint(cv::Point2f picturePoint, cv::Size size);
   static cv::Point2f PicturePoint(cv::Point2f workingPoint, cv::Size size);

@@ -302,28 +302,42 @@ TexturePeakRefinement::TexturePeakRefinement() : voteBySine_(kSineTableSize + 1)
     const double sine = std::sqrt(maxSine * maxSine * i / kSineTableSize);
     voteBySine_[i] = VoteForAngle(static_cast<float>(std::asin(sine) * kDegreesPerRadian));
   }
-  bins_.resize(static_cast<size_t>(kRefineSide) * kRefineSide * kTextureDirectionBins);
+  bins_.assign(static_cast<size_t>(kRefineSide) * kRefineSide * kTextureDirectionBins, 0.0f);
 }
 
 cv::Point2f TexturePeakRefinement::Refine(const std::vector<TextureVoter>& voters,
                                           cv::Point2f coarse) {
-  const cv::Point2f origin(std::round(coarse.x), std::round(coarse.y));
+  coarse_ = coarse;
+  origin_ = cv::Point2f(std::round(coarse.x), std::round(coarse.y));
+  std::fill(bins_.begin(), bins_.end(), 0.0f);
+  AddVotes(voters, 1.0f, &bins_);
+  return Peak(bins_);
+}
+
+cv::Point2f TexturePeakRefinement::RefineWith(const std::vector<TextureVoter>& more, float weight) {
+  withMore_ = bins_;
+  AddVotes(more, weight, &withMore_);
+  return Peak(withMore_);
+}
+
+void TexturePeakRefinement::AddVotes(const std::vector<TextureVoter>& voters, float weight,
+                                     std::vector<float>* bins) {
   const float maxSine = std::sin(kMaxVoteAngle / kDegreesPerRadian);
   const float maxSquaredSine = maxSine * maxSine;
   const float tableScale = kSineTableSize / maxSquaredSine;
   // Farthest a window point lies from its centre.
   const float windowRadius = kRefineRadius * 1.4143f;
-  std::fill(bins_.begin(), bins_.end(), 0.0f);
   for (const TextureVoter& voter : voters) {
     const int bin = TextureDirectionBin(voter.direction);
     const cv::Point2f along = binDirections_[bin];
     // Voters whose line passes too far from the window to support any of its points are skipped.
-    const cv::Point2f toCentre = origin - cv::Point2f(voter.x, voter.y);
+    const cv::Point2f toCentre = origin_ - cv::Point2f(voter.x, voter.y);
     if (toCentre.y - kRefineRadius >= 0) continue;  // no window point above the voter
     const float centreDistance = std::hypot(toCentre.x, toCentre.y);
     const float offLine = std::fabs(along.x * toCentre.y - along.y * toCentre.x);
     if (offLine > windowRadius + maxSine * (centreDistance + windowRadius)) continue;
-    float* binsOfPoint = bins_.data() + bin;
+    const float voterWeight = voter.weight * weight;
+    float* binsOfPoint = bins->data() + bin;
     for (int wy = -kRefineHalf; wy <= kRefineHalf; ++wy) {
       const float dy = toCentre.y + kRefineStep * wy;
       for (int wx = -kRefineHalf; wx <= kRefineHalf; ++wx, binsOfPoint += kTextureDirectionBins) {
@@ -334,20 +348,23 @@ cv::Point2f TexturePeakRefinement::Refine(const std::vector<TextureVoter>& voter
         const float cross = along.x * dy - along.y * dx;
         const float squaredSine = cross * cross / squared;
         if (squaredSine > maxSquaredSine) continue;
-        *binsOfPoint += voter.weight * voteBySine_[static_cast<int>(squaredSine * tableScale)];
+        *binsOfPoint += voterWeight * voteBySine_[static_cast<int>(squaredSine * tableScale)];
       }
     }
   }
+}
+
+cv::Point2f TexturePeakRefinement::Peak(const std::vector<float>& bins) const {
   std::array<float, static_cast<size_t>(kRefineSide) * kRefineSide> score{};
   int best = 0;
   for (int i = 0; i < kRefineSide * kRefineSide; ++i) {
-    const float* votes = bins_.data() + static_cast<ptrdiff_t>(i) * kTextureDirectionBins;
+    const float* votes = bins.data() + static_cast<ptrdiff_t>(i) * kTextureDirectionBins;
     for (int b = 0; b < kTextureDirectionBins; ++b) {
       if (votes[b] > 0) score[i] += std::sqrt(votes[b]);
     }
     if (score[i] > score[best]) best = i;
   }
-  if (!(score[best] > 0)) return coarse;
+  if (!(score[best] > 0)) return coarse_;
   const int bx = best % kRefineSide, by = best / kRefineSide;
   float ox = 0, oy = 0;
   if (bx > 0 && bx + 1 < kRefineSide) {
@@ -356,8 +373,8 @@ cv::Point2f TexturePeakRefinement::Refine(const std::vector<TextureVoter>& voter
   if (by > 0 && by + 1 < kRefineSide) {
     oy = ParabolaOffset(score[best - kRefineSide], score[best], score[best + kRefineSide]);
   }
-  return cv::Point2f(origin.x + kRefineStep * (bx - kRefineHalf + ox),
-                     origin.y + kRefineStep * (by - kRefineHalf + oy));
+  return cv::Point2f(origin_.x + kRefineStep * (bx - kRefineHalf + ox),
+                     origin_.y + kRefineStep * (by - kRefineHalf + oy));
 }
 
 }  // namespace trellon

@@ -115,11 +115,20 @@ class TexturePeakRefinement {
  public:
   TexturePeakRefinement();
   cv::Point2f Refine(const std::vector<TextureVoter>& voters, cv::Point2f coarse);
+  // The latest Refine's window scored again with `more` voters added, each at `weight` times its
+  // own weight: the first voters' part is reused, only the new ones cost anything. The coarse
+  // point of that Refine before any.
+  cv::Point2f RefineWith(const std::vector<TextureVoter>& more, float weight);
 
  private:
+  void AddVotes(const std::vector<TextureVoter>& voters, float weight, std::vector<float>* bins);
+  cv::Point2f Peak(const std::vector<float>& bins) const;
+
   std::vector<float> voteBySine_;  // the vote by the squared sine of the angle
   std::array<cv::Point2f, kTextureDirectionBins> binDirections_;  // unit vectors
-  std::vector<float> bins_;                                       // per window point and bin
+  cv::Point2f coarse_, origin_;  // of the latest Refine: the grid peak, the window's centre
+  std::vector<float> bins_;      // per window point and bin
+  std::vector<float> withMore_;  // bins_ with RefineWith's voters added
 };
 
 }  // namespace trellon
