@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/exit_codes.h"
+#include "evaluation/accuracy_curve.h"
 #include "evaluation/batch_runner.h"
 #include "evaluation/batch_summary.h"
 #include "evaluation/normalised_error.h"
@@ -34,17 +35,23 @@ std::string Row(const std::string& folder, const char* method,
 }  // namespace
 
 CompareCommand::CompareCommand(CLI::App* program)
-    : Command(program, "compare", {"[--methods NAME,...] FOLDER..."},
+    : Command(program, "compare", {"[--methods NAME,...] [--plot FILE.png] FOLDER..."},
               "Compares the estimation methods on folders of labelled pictures.\n"
               "For each FOLDER and method prints a table row: the scored pictures, the mean and\n"
               "median normalised error (distance / picture diagonal), the shares within 0.05 and\n"
               "0.10, and the median milliseconds per picture, all estimated on one worker.\n"
-              "Exit status: 0 done, 1 usage, 2 a folder cannot be listed.",
+              "With --plot, the normalised error curves of every folder and method on one plot.\n"
+              "Exit status: 0 done, 1 usage, 2 a folder cannot be listed, 4 the plot cannot be\n"
+              "written.",
               "FOLDER", "the picture folders (NAME.bmp with its ground truth NAME.txt)") {
   methods_ = "edges,texture,fused";
   AddValueOption("--methods", "NAME,...",
                  "the methods to compare, separated by commas (default: edges,texture,fused)",
                  &methods_);
+  plotOption_ = AddValueOption("--plot", "FILE.png",
+                               "also draw the cumulative normalised error of every folder and\n"
+                               "method into FILE.png (PNG)",
+                               &plot_);
 }
 
 int CompareCommand::Run(Console& console) {
@@ -57,6 +64,7 @@ int CompareCommand::Run(Console& console) {
     methods.push_back(*method);
   }
   if (methods.empty()) return UsageError("--methods names no method", console);
+  if (plotOption_->count() > 0 && plot_.empty()) return UsageError("--plot needs a file", console);
 
   std::vector<std::pair<std::string, std::vector<std::string>>> folders;
   for (const std::string& folder : arguments()) {
@@ -73,6 +81,7 @@ int CompareCommand::Run(Console& console) {
   }
 
   std::ostream& out = console.out();
+  std::vector<NamedErrors> curves;
   out << "| folder | method | pictures | mean | median | <= 0.05 | <= 0.10 | median ms |\n"
       << "|---|---|---|---|---|---|---|---|\n";
   for (const auto& [folder, pictures] : folders) {
@@ -86,7 +95,17 @@ int CompareCommand::Run(Console& console) {
         if (record) records.push_back(*record);
       }
       out << Row(folder, MethodName(method), records) << std::flush;
+      const std::string name =
+          folders.size() > 1 ? folder + ": " + MethodName(method) : std::string(MethodName(method));
+      curves.push_back({name, NormalisedErrors(records)});
     }
+  }
+  if (plotOption_->count() == 0) return kExitOk;
+  std::error_code error;
+  if (!WriteNormalisedAccuracyCurves(plot_, curves, &error)) {
+    console.Error("trellon-cli compare: cannot write the plot " + plot_ +
+                  (error ? ": " + error.message() : std::string()));
+    return kExitOutput;
   }
   return kExitOk;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "cli/test_support.h"
+#include "evaluation/accuracy_curve.h"
 
 namespace trellon::cli {
 namespace {
@@ -19,6 +22,28 @@ TEST(CompareCommandTest, PrintsARowPerFolderAndMethod) {
   EXPECT_EQ(lines[2].rfind("| " + testing::DemoSceneDir() + " | edges | 24 | 0.00", 0), 0u)
       << lines[2];
   EXPECT_NE(lines[3].find(" | texture | 24 | "), std::string::npos) << lines[3];
+}
+
+// --plot draws a curve per folder and method into one PNG; a plot that cannot be written is named
+// with its cause, after the table.
+TEST(CompareCommandTest, PlotsTheNormalisedCurvesOfEveryMethod) {
+  testing::TempFolder output;
+  const std::string plot = output / "curves.png";
+  const auto result = RunInProcess({"compare", "--methods", "edges,texture,fused", "--plot", plot,
+                                    testing::DemoSceneDir()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const cv::Mat image = cv::imread(plot, cv::IMREAD_COLOR);
+  ASSERT_EQ(image.size(), cv::Size(kAccuracyPlotWidth, kAccuracyPlotHeight));
+  // Three curves in three colours: the plot is not the one-curve picture.
+  EXPECT_FALSE(cv::norm(image, DrawNormalisedAccuracyCurve({0.01f}), cv::NORM_INF) == 0);
+
+  const auto unwritable = RunInProcess(
+      {"compare", "--methods", "edges", "--plot", "/proc/no-plot.png", testing::DemoSceneDir()});
+  EXPECT_EQ(unwritable.status, 4);
+  EXPECT_EQ(Lines(unwritable.out).size(), 3u) << "the table still printed";
+  EXPECT_NE(unwritable.err.find("cannot write the plot /proc/no-plot.png: "), std::string::npos)
+      << unwritable.err;
+  EXPECT_EQ(RunInProcess({"compare", "--plot", "", "."}).status, 1);
 }
 
 TEST(CompareCommandTest, BadMethodsAndFoldersAreRefused) {

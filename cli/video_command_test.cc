@@ -76,6 +76,47 @@ TEST_F(VideoCommandTest, EstimatesEveryFrameResizedToWidth640) {
   EXPECT_EQ(rows, ExpectedRows());
 }
 
+// x,y become the running median of the raw points, which follow in raw_x,raw_y; the file after a
+// bare --smooth stays the file.
+TEST_F(VideoCommandTest, SmoothGivesTheRunningMedianBesideTheFramesOwnPoint) {
+  const std::vector<CsvRow> expected = ExpectedRows();
+  for (const std::string& smooth : {std::string("--smooth"), std::string("--smooth=3")}) {
+    SCOPED_TRACE(smooth);
+    const int frames = smooth == "--smooth" ? 5 : 3;
+    const auto result = RunInProcess({"video", smooth, video_});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<CsvRow> rows;
+    std::string error;
+    ASSERT_TRUE(ParseCsv(result.out, &rows, &error)) << error;
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kFrames) + 1);
+    EXPECT_EQ(rows[0], (CsvRow{"frame", "x", "y", "ms", "raw_x", "raw_y"}));
+    for (int i = 0; i < kFrames; ++i) {
+      const CsvRow& row = rows[i + 1];
+      ASSERT_EQ(row.size(), 6u);
+      EXPECT_EQ(CsvRow({row[0], row[4], row[5]}), expected[i]) << "the raw point is the frame's";
+      std::vector<int> xs, ys;
+      for (int k = std::max(0, i - frames + 1); k <= i; ++k) {
+        xs.push_back(std::stoi(expected[k][1]));
+        ys.push_back(std::stoi(expected[k][2]));
+      }
+      // The demo scenes all have an estimate; an odd count has one middle value.
+      if (xs.size() % 2 == 1) {
+        std::nth_element(xs.begin(), xs.begin() + xs.size() / 2, xs.end());
+        std::nth_element(ys.begin(), ys.begin() + ys.size() / 2, ys.end());
+        EXPECT_EQ(row[1], std::to_string(xs[xs.size() / 2])) << "frame " << i;
+        EXPECT_EQ(row[2], std::to_string(ys[ys.size() / 2])) << "frame " << i;
+      }
+    }
+  }
+  for (const char* bad : {"--smooth=0", "--smooth=100", "--smooth=five"}) {
+    const auto refused = RunInProcess({"video", bad, video_});
+    EXPECT_EQ(refused.status, 1) << bad;
+    EXPECT_NE(refused.err.find("--smooth wants a whole number of frames from 1 to 99"),
+              std::string::npos)
+        << bad << ": " << refused.err;
+  }
+}
+
 TEST_F(VideoCommandTest, OutWritesTheResizedFramesWithAWhiteCircle) {
   const std::string marked = folder_ / "marked.avi";
   const auto result = RunInProcess({"video", "--out", marked, video_});

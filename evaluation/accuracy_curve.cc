@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -161,6 +162,46 @@ cv::Mat DrawNormalisedAccuracyCurve(const std::vector<float>& errors) {
 bool WriteNormalisedAccuracyCurve(const std::string& path, const std::vector<float>& errors,
                                   std::error_code* error) {
   return WritePng(path, DrawNormalisedAccuracyCurve(errors), error);
+}
+
+cv::Mat DrawNormalisedAccuracyCurves(const std::vector<NamedErrors>& curves) {
+  // Colours told apart in print and by most colour-blind readers.
+  static const cv::Scalar kColours[] = {{180, 90, 20},   {20, 120, 230}, {60, 160, 40},
+                                        {40, 40, 200},   {160, 80, 150}, {40, 170, 200},
+                                        {120, 120, 120}, {0, 0, 0},      {200, 160, 60}};
+  constexpr int kColourCount = static_cast<int>(std::size(kColours));
+  cv::Mat image(kAccuracyPlotHeight, kAccuracyPlotWidth, CV_8UC3, kWhite);
+  DrawAxes(image, kNormalisedAxis);
+  CentredText(image, "Cumulative normalised error by method", kAccuracyPlotWidth / 2, 28, 0.6);
+  for (size_t c = 0; c < curves.size(); ++c) {
+    const cv::Scalar& colour = kColours[c % kColourCount];
+    const std::vector<float>& errors = curves[c].errors;
+    char legend[256];
+    if (errors.empty()) {
+      std::snprintf(legend, sizeof legend, "%s: no scored picture", curves[c].name.c_str());
+    } else {
+      std::snprintf(legend, sizeof legend, "%s: mean %.4f", curves[c].name.c_str(),
+                    SummariseNormalisedErrors(errors).mean);
+      const std::vector<double> fraction = CurveOnAxis(errors, kNormalisedAxis);
+      std::vector<cv::Point> curve;
+      for (int i = 0; i <= kCurveSamples; ++i) {
+        curve.push_back(
+            PlotPoint(kNormalisedAxis, kNormalisedAxis.max * i / kCurveSamples, fraction[i]));
+      }
+      cv::polylines(image, curve, false, colour, 2, cv::LINE_AA);
+    }
+    // The legend fills the lower right of the plot, where the curves have risen past.
+    const cv::Point at(kLeft + (kRight - kLeft) * 2 / 5,
+                       kBottom - 12 - 18 * static_cast<int>(curves.size() - 1 - c));
+    cv::line(image, at + cv::Point(0, -4), at + cv::Point(20, -4), colour, 2, cv::LINE_AA);
+    cv::putText(image, legend, at + cv::Point(26, 0), kFont, kFontScale, kBlack, 1, cv::LINE_AA);
+  }
+  return image;
+}
+
+bool WriteNormalisedAccuracyCurves(const std::string& path, const std::vector<NamedErrors>& curves,
+                                   std::error_code* error) {
+  return WritePng(path, DrawNormalisedAccuracyCurves(curves), error);
 }
 
 }  // namespace trellon

@@ -38,6 +38,17 @@ cv::Mat DrawNormalisedAccuracyCurve(const std::vector<float>& errors);
 bool WriteNormalisedAccuracyCurve(const std::string& path, const std::vector<float>& errors,
                                   std::error_code* error = nullptr);
 
+// Several normalised curves on one axis, each in its own colour with its name and mean in a legend
+// (for comparing methods); a curve without errors is listed as such. More curves than colours
+// reuse them.
+struct NamedErrors {
+  std::string name;
+  std::vector<float> errors;
+};
+cv::Mat DrawNormalisedAccuracyCurves(const std::vector<NamedErrors>& curves);
+bool WriteNormalisedAccuracyCurves(const std::string& path, const std::vector<NamedErrors>& curves,
+                                   std::error_code* error = nullptr);
+
 }  // namespace trellon
 
 #endif  // TRELLON_EVALUATION_ACCURACY_CURVE_H_

@@ -11,16 +11,18 @@ namespace trellon::scenes {
 
 // Metres walked per frame: a walking pace of 2.4 m/s filmed at 30 frames a second.
 constexpr double kWalkStepMetres = 0.08;
-// The slow turn: degrees of yaw either way, and the frames of one full swing.
-constexpr double kWalkTurnDegrees = 5.0;
+// The frames of one full swing of the slow turn, and of one step pair's bob.
 constexpr int kWalkTurnFrames = 120;
-// The bob of the steps: degrees of pitch either way, and the frames of one step pair.
-constexpr double kWalkBobDegrees = 0.8;
 constexpr int kWalkBobFrames = 14;
+
+struct WalkMotion {
+  double turnDegrees = 5.0;  // yaw either way: looking about while walking
+  double bobDegrees = 0.8;   // pitch either way with the steps: a hand-held camera
+};
 
 // Frame `frame` (0, 1, ...) of the walk through `start`: its camera moved and turned, its noise
 // drawn afresh. The turn is kept within what keeps the vanishing point inside the picture.
-SceneLayout WalkingFrame(const SceneLayout& start, int frame);
+SceneLayout WalkingFrame(const SceneLayout& start, int frame, const WalkMotion& motion = {});
 
 }  // namespace trellon::scenes
 

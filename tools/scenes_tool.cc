@@ -21,16 +21,19 @@ constexpr int kMaxCount = 100000;
 constexpr int kMinSide = 32;
 constexpr int kMaxSide = 8192;
 constexpr double kMaxBlurSigma = 64.0;
+constexpr double kMaxWalkDegrees = 20.0;
 
 const char kUsage[] =
     "usage: trellon-scenes [--count N] [--width W] [--height H] [--seed S] [--prefix NAME]\n"
-    "                      [--blur SIGMA] [--walk] OUTDIR\n"
+    "                      [--blur SIGMA] [--walk [--turn DEG] [--bob DEG]] OUTDIR\n"
     "Renders N synthetic walkway scenes (default 24, 640x480, seed 1, prefix \"scene\") into\n"
     "OUTDIR as NAME_001.bmp ... with NAME_001.txt beside each; the fifth line of the text file\n"
     "holds the vanishing point \"x y\". The same seed always gives the same pictures.\n"
     "--blur SIGMA blurs every scene by SIGMA pixels (0 to 64) instead of its own small blur.\n"
     "--walk makes the N pictures the frames of one walk: the camera of the seed's first scene\n"
-    "moves forward 8 cm a frame, turning slowly and bobbing with the steps.\n"
+    "moves forward 8 cm a frame, turning slowly (--turn, degrees either way over 120 frames,\n"
+    "default 5) and bobbing with the steps (--bob, degrees either way over 14 frames, default\n"
+    "0.8; 0 for a steadied camera).\n"
     "Exit status: 0 done, 1 bad arguments, 2 OUTDIR cannot be created or written.\n";
 
 bool ParseInteger(const std::string& text, long long low, long long high, long long* value) {
@@ -116,6 +119,13 @@ std::optional<ScenesOptions> ParseScenesArguments(const std::vector<std::string>
           return std::nullopt;
         }
         options.blur_sigma = sigma;
+      } else if (argument == "--turn" || argument == "--bob") {
+        double degrees = 0.0;
+        if (!ParseSigma(value, &degrees) || degrees > kMaxWalkDegrees) {
+          *error = argument + " wants a number of degrees from 0 to 20, not \"" + value + "\"";
+          return std::nullopt;
+        }
+        (argument == "--turn" ? options.turn_degrees : options.bob_degrees) = degrees;
       } else if (argument == "--prefix") {
         if (value.empty() || value.find('/') != std::string::npos) {
           *error = "--prefix wants a file name without '/', not \"" + value + "\"";
@@ -171,7 +181,8 @@ int RunScenesTool(const std::vector<std::string>& arguments, std::ostream& out, 
     const std::string name = SceneName(options->prefix, i + 1, options->count);
     SceneLayout layout =
         options->walk
-            ? WalkingFrame(RandomSceneLayout(options->seed, 0, options->width, options->height), i)
+            ? WalkingFrame(RandomSceneLayout(options->seed, 0, options->width, options->height), i,
+                           {options->turn_degrees, options->bob_degrees})
             : RandomSceneLayout(options->seed, i, options->width, options->height);
     if (options->blur_sigma) layout.blur_sigma = *options->blur_sigma;
     const std::string failure = WriteScene(options->folder, name, RenderScene(layout),

@@ -22,6 +22,8 @@ struct ScenesOptions {
   // The pictures are the frames of one walk forward through the seed's first scene
   // (scene_walk.h) instead of scenes of their own.
   bool walk = false;
+  double turn_degrees = 5.0;  // the walk's slow turn either way, and its bob with the steps
+  double bob_degrees = 0.8;
   std::string folder;
   bool help = false;
 };
