@@ -2,7 +2,9 @@
 // still run goes through the chosen method, and only the method that runs shows its windows.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <opencv2/imgcodecs.hpp>
 #include <set>
 
 #include "app/dialog_test_support.h"
@@ -42,6 +44,33 @@ TEST(MethodChoiceTest, SitsBelowTheRightColumnAndStartsWithTheDefault) {
   }
   rig.dialog->show();
   EXPECT_TRUE(rig.dialog->rect().contains(combo->geometry())) << "inside the fitted window";
+}
+
+TEST(MethodChoiceTest, SmoothSitsBesideMethodOffAndSteadiesFramesOnlyWhenChecked) {
+  TempFolder folder;
+  DialogRig rig(folder.path().string());
+  auto* smooth = rig.dialog->findChild<QCheckBox*>("smoothCheck");
+  ASSERT_NE(smooth, nullptr);
+  EXPECT_FALSE(smooth->isChecked());
+  EXPECT_EQ(rig.dialog->smoother(), nullptr) << "the frame run as specified";
+  const QRect label = rig.dialog->findChild<QWidget*>("methodLabel")->geometry();
+  EXPECT_GE(smooth->geometry().left(), label.right()) << "beside the Method label";
+  for (QWidget* child : rig.dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child == smooth || !child->isVisible()) continue;
+    EXPECT_FALSE(child->geometry().intersects(smooth->geometry()))
+        << child->objectName().toStdString();
+  }
+  const cv::Mat frame = cv::imread(testing::ScenePicture(testing::kDemoScenes, 0).string());
+  ASSERT_EQ(rig.dialog->RunFrame(&frame), 1);
+  const cv::Mat plain = rig.dialog->m_pWorkImage->image().clone();
+  smooth->setChecked(true);
+  ASSERT_NE(rig.dialog->smoother(), nullptr);
+  EXPECT_EQ(rig.dialog->smoother()->frames(), kDefaultSmoothFrames);
+  // One frame alone: its median is its own point, the marked frame the same.
+  ASSERT_EQ(rig.dialog->RunFrame(&frame), 1);
+  EXPECT_EQ(cv::norm(rig.dialog->m_pWorkImage->image(), plain, cv::NORM_INF), 0);
+  smooth->setChecked(false);
+  EXPECT_EQ(rig.dialog->smoother(), nullptr);
 }
 
 TEST(MethodChoiceTest, TheStillRunUsesTheChosenMethodAndShowsItsOwnWindows) {

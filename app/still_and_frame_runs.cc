@@ -96,7 +96,8 @@ int CTrellonDlg::RunFrame(const cv::Mat* frame) {
   // A frame outside the system's range (empty, not 8-bit gray or colour, too flat or too narrow at
   // a width of 640) ends the source as if it had delivered no frame, and nothing changes.
   FrameRunResult result;
-  const FrameRunParts parts{methodEstimator_.get(), m_pSourceImage.get(), m_pWorkImage.get()};
+  const FrameRunParts parts{methodEstimator_.get(), m_pSourceImage.get(), m_pWorkImage.get(),
+                            smoother_.get()};
   if (!RunVideoFrame(parts, *frame, &result, nullptr)) return 0;
   FitPictureArea(m_pSourceImage->width(), m_pSourceImage->height());
   FinishInspectionImagesWhenIdle();

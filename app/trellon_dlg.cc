@@ -117,6 +117,14 @@ void CTrellonDlg::FillMethodChoice() {
     if (const auto method = ParseMethodName(name.toStdString()))
       methodEstimator_->SetMethod(*method);
   });
+  // "Smooth": the video's point as the running median of the latest frames', from the next frame.
+  ui_->smoothCheck->setToolTip(QString::fromStdString(
+      "steady the video point: the median of the latest " + std::to_string(kDefaultSmoothFrames) +
+      " frames' points, " + std::to_string((kDefaultSmoothFrames - 1) / 2) +
+      " frames behind steady motion"));
+  connect(ui_->smoothCheck, &QCheckBox::toggled, this, [this](bool on) {
+    smoother_ = on ? std::make_unique<PointSmoother>(kDefaultSmoothFrames) : nullptr;
+  });
 }
 
 void CTrellonDlg::ConnectControls() {

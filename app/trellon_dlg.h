@@ -19,6 +19,7 @@
 #include "app/platform/drawing_context.h"
 #include "estimation/estimation_method.h"
 #include "estimation/method_estimator.h"
+#include "estimation/point_smoother.h"
 #include "io/video_source.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"
@@ -100,6 +101,9 @@ class CTrellonDlg : public QDialog {
   void OnBnClickedDebug();
   // The estimation method now chosen.
   EstimationMethod method() const { return methodEstimator_->method(); }
+  // The frame run's smoother while "Smooth" is checked (off at start: the frame run as specified);
+  // null otherwise.
+  PointSmoother* smoother() const { return smoother_.get(); }
 
   // Runs (still_and_frame_runs.cc).
   int RunStillImage(int index);
@@ -158,6 +162,7 @@ class CTrellonDlg : public QDialog {
   std::unique_ptr<VanishingPointEstimator> m_pEstimator;
   // The chosen method over m_pEstimator: the still run and the frame run go through it.
   std::unique_ptr<MethodEstimator> methodEstimator_;
+  std::unique_ptr<PointSmoother> smoother_;
   std::vector<float> m_vecDistance;
   QIcon m_hIcon;
 
