@@ -102,6 +102,7 @@ TEST(FusionRuleTest, TheJointScoreOfTextureAndLinesDecides) {
       {"no lines: the texture", 5, 0, FusedSource::kTexture},
   };
   FusionRule rule;
+  rule.KeepMaps(true);
   for (const auto& c : cases) {
     TextureEvidence texture;
     texture.estimate.found = true;
@@ -118,6 +119,11 @@ TEST(FusionRuleTest, TheJointScoreOfTextureAndLinesDecides) {
     EXPECT_LT(cv::norm(rule.jointScore(), texture.score + kFusionLineWeight * rule.lineScore(),
                        cv::NORM_INF),
               1e-3);
+    // The choice, made on the cells around the two points, reads the shown map.
+    EXPECT_NEAR(fused.jointAtEdges, ScoreAt(rule.jointScore(), edgePoint),
+                1e-3 * (1 + fused.jointAtEdges));
+    EXPECT_NEAR(fused.jointAtTexture, ScoreAt(rule.jointScore(), texturePoint),
+                1e-3 * (1 + fused.jointAtTexture));
   }
 }
 

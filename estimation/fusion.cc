@@ -19,18 +19,35 @@ const char* FusedSourceName(FusedSource source) {
   return "";
 }
 
+namespace {
+
+// The four grid cells around a working-picture point and their bilinear weights, the nearest
+// border cells' outside the grid.
+struct Around {
+  cv::Point cells[4];
+  float weights[4];
+};
+
+Around CellsAround(cv::Point2f p, int columns, int rows) {
+  const float gx = std::clamp((p.x - kTextureGridLeft) / kTextureGridStep, 0.0f,
+                              static_cast<float>(columns - 1));
+  const float gy = std::clamp(p.y / kTextureGridStep, 0.0f, static_cast<float>(rows - 1));
+  const int x0 = std::min(static_cast<int>(gx), std::max(0, columns - 2));
+  const int y0 = std::min(static_cast<int>(gy), std::max(0, rows - 2));
+  const int x1 = std::min(x0 + 1, columns - 1), y1 = std::min(y0 + 1, rows - 1);
+  const float fx = gx - x0, fy = gy - y0;
+  return {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}},
+          {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy}};
+}
+
+}  // namespace
+
 float ScoreAt(const cv::Mat& score, cv::Point2f p) {
   if (score.empty()) return 0;
-  const float gx = std::clamp((p.x - kTextureGridLeft) / kTextureGridStep, 0.0f,
-                              static_cast<float>(score.cols - 1));
-  const float gy = std::clamp(p.y / kTextureGridStep, 0.0f, static_cast<float>(score.rows - 1));
-  const int x0 = std::min(static_cast<int>(gx), std::max(0, score.cols - 2));
-  const int y0 = std::min(static_cast<int>(gy), std::max(0, score.rows - 2));
-  const int x1 = std::min(x0 + 1, score.cols - 1), y1 = std::min(y0 + 1, score.rows - 1);
-  const float fx = gx - x0, fy = gy - y0;
-  const float top = score.at<float>(y0, x0) * (1 - fx) + score.at<float>(y0, x1) * fx;
-  const float bottom = score.at<float>(y1, x0) * (1 - fx) + score.at<float>(y1, x1) * fx;
-  return top * (1 - fy) + bottom * fy;
+  const Around around = CellsAround(p, score.cols, score.rows);
+  float value = 0;
+  for (int i = 0; i < 4; ++i) value += around.weights[i] * score.at<float>(around.cells[i]);
+  return value;
 }
 
 FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidence& edges,
@@ -51,23 +68,33 @@ FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidenc
   fused.apart = static_cast<float>(cv::norm(texture.estimate.point - edges.point)) / diagonal;
 
   // The lines on the texture's grid, above their own chance. A point few lines aim at is normal
-  // on a road and says nothing against it: below chance counts as 0.
+  // on a road and says nothing against it: below chance counts as 0, cell by cell. Only the cells
+  // around the two points decide; the whole maps are made when they are to be shown.
   lineVoters_.Collect(edges.longLine, edges.orientation, &voters_);
-  vote_.Score(voters_, &lineScore_);
-  SubtractChanceScore(voters_, &lineScore_);
-  lineScore_ = cv::max(lineScore_, 0.0f);
-  if (texture.score.size() == lineScore_.size()) {
-    joint_ = texture.score + kFusionLineWeight * lineScore_;
-  } else {
-    joint_ = kFusionLineWeight * lineScore_;
-  }
-
   const cv::Point2f edgesWorking = TextureEstimator::WorkingPoint(edges.point, pictureSize);
   const cv::Point2f textureWorking =
       TextureEstimator::WorkingPoint(texture.estimate.point, pictureSize);
-  fused.jointAtEdges = ScoreAt(joint_, edgesWorking);
-  fused.jointAtTexture = ScoreAt(joint_, textureWorking);
-  fused.lineAtTexture = ScoreAt(lineScore_, textureWorking);
+  const Around atEdges = CellsAround(edgesWorking, kTextureGridColumns, kTextureGridRows);
+  const Around atTexture = CellsAround(textureWorking, kTextureGridColumns, kTextureGridRows);
+  cells_.assign(atEdges.cells, atEdges.cells + 4);
+  cells_.insert(cells_.end(), atTexture.cells, atTexture.cells + 4);
+  ScoreCandidatesAboveChance(voters_, cells_, &cellScores_);
+  float linesAtEdges = 0;
+  for (int i = 0; i < 4; ++i) {
+    linesAtEdges += atEdges.weights[i] * std::max(0.0f, cellScores_[i]);
+    fused.lineAtTexture += atTexture.weights[i] * std::max(0.0f, cellScores_[4 + i]);
+  }
+  fused.jointAtEdges = ScoreAt(texture.score, edgesWorking) + kFusionLineWeight * linesAtEdges;
+  fused.jointAtTexture =
+      ScoreAt(texture.score, textureWorking) + kFusionLineWeight * fused.lineAtTexture;
+  if (keepMaps_) {
+    vote_.Score(voters_, &lineScore_);
+    SubtractChanceScore(voters_, &lineScore_);
+    lineScore_ = cv::max(lineScore_, 0.0f);
+    joint_ = texture.score.size() == lineScore_.size()
+                 ? cv::Mat(texture.score + kFusionLineWeight * lineScore_)
+                 : cv::Mat(kFusionLineWeight * lineScore_);
+  }
   if (fused.apart <= kFusionAgreement) {
     fused.source = FusedSource::kBoth;
     fused.point = kFusionAgreedTextureShare * texture.estimate.point +

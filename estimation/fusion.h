@@ -86,12 +86,20 @@ class FusionRule {
   FusedEstimate Fuse(const TextureEvidence& texture, const EdgeEvidence& edges,
                      cv::Size pictureSize);
 
-  // Of the latest Fuse that had both points (grid size, CV_32F; empty otherwise): the lines'
-  // score above chance clipped at 0, and the joint score T + kFusionLineWeight * L+.
+  // Whether Fuse makes the whole maps below, for showing them; the choice reads only the cells
+  // around the two points (ScoreCandidatesAboveChance), the same values to rounding.
+  void KeepMaps(bool keep) { keepMaps_ = keep; }
+
+  // Of the latest Fuse that had both points while KeepMaps was on (grid size, CV_32F; empty
+  // otherwise): the lines' score above chance clipped at 0, and the joint score
+  // T + kFusionLineWeight * L+.
   const cv::Mat& lineScore() const { return lineScore_; }
   const cv::Mat& jointScore() const { return joint_; }
 
  private:
+  bool keepMaps_ = false;
+  std::vector<cv::Point> cells_;
+  std::vector<float> cellScores_;
   TextureVote vote_;
   LineVoters lineVoters_;
   std::vector<TextureVoter> voters_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "texture/texture_estimator.h"
 
@@ -46,6 +48,10 @@ void LineVoters::Collect(const cv::Mat& longLine, const cv::Mat& orientation,
     const int cellRow =
         std::clamp(static_cast<int>(wy + 0.5f) / kTextureGridStep, 0, kCellRows - 1);
     for (int x = 0; x < size.width; ++x) {
+      // Long lines cover a few hundredths of a picture: skip the empty stretches 8 bytes at once.
+      uint64_t eight = 0;
+      while (x + 8 <= size.width && (std::memcpy(&eight, line + x, 8), eight == 0)) x += 8;
+      if (x >= size.width) break;
       if (line[x] == 0) continue;
       const float wx = columnX_[x];
       // The direction stretched by the two scale factors.

@@ -46,6 +46,7 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
     return result_;
   }
   if (!fusion_) fusion_ = std::make_unique<FusionRule>();
+  fusion_->KeepMaps(inspection_ != nullptr && inspection_->Enabled() && inspection_->Debug());
   const FusedResult fused = EstimateFused(picture, edges_, texture_.get(), fusion_.get());
   result_.found = fused.fused.found;
   // The chosen method's own score: the two scales differ, so the score says how sure the source

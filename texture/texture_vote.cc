@@ -261,6 +261,51 @@ void SubtractChanceScore(const std::vector<TextureVoter>& voters, cv::Mat* score
   }
 }
 
+void ScoreCandidatesAboveChance(const std::vector<TextureVoter>& voters,
+                                const std::vector<cv::Point>& cells, std::vector<float>* scores) {
+  scores->assign(cells.size(), 0.0f);
+  if (voters.empty() || cells.empty()) return;
+  std::array<float, kTextureDirectionBins> binWeight{};
+  float total = 0;
+  for (const TextureVoter& voter : voters) {
+    binWeight[TextureDirectionBin(voter.direction)] += voter.weight;
+    total += voter.weight;
+  }
+  if (!(total > 0)) return;
+  float shape = 0;
+  for (float weight : binWeight) shape += std::sqrt(weight / total);
+  double integral = 0;
+  for (float angle = -kMaxVoteAngle; angle <= kMaxVoteAngle; angle += 0.01f) {
+    integral += VoteForAngle(angle) * 0.01;
+  }
+  const float meanVote = static_cast<float>(integral / 180.0);
+  for (size_t k = 0; k < cells.size(); ++k) {
+    const cv::Point2f candidate = TextureCandidate(cells[k].x, cells[k].y);
+    std::array<float, kTextureDirectionBins> bins{};
+    float within = 0;
+    for (const TextureVoter& voter : voters) {
+      // Where the stamp vote and the chance score place the voter: its fine-level pixel centre.
+      const float x = 2.0f * std::clamp(static_cast<int>(std::lround((voter.x - kVoterOffset) / 2)),
+                                        0, kLevelWidth - 1) +
+                      kVoterOffset;
+      const float y = 2.0f * std::clamp(static_cast<int>(std::lround((voter.y - kVoterOffset) / 2)),
+                                        0, kLevelHeight - 1) +
+                      kVoterOffset;
+      const float dx = x - candidate.x, dy = y - candidate.y;
+      if (dy <= 0) continue;
+      const float squared = dx * dx + dy * dy;
+      if (squared > kMaxVoteDistance * kMaxVoteDistance) continue;
+      if (squared > kMinVoteDistance * kMinVoteDistance) within += voter.weight;
+      const int bin = TextureDirectionBin(voter.direction);
+      bins[bin] += voter.weight * TextureVoteFor(x, y, (bin + 0.5f) * kTextureBinDegrees, candidate,
+                                                 kMaxVoteDistance);
+    }
+    float raw = 0;
+    for (float votes : bins) raw += votes > 0 ? std::sqrt(votes) : 0.0f;
+    (*scores)[k] = raw - std::sqrt(meanVote * within) * shape;
+  }
+}
+
 bool TexturePeak(const cv::Mat& score, cv::Point2f* point, float* peakScore) {
   if (score.empty()) return false;
   double high = 0;

@@ -96,6 +96,12 @@ class TextureVote {
 // most voters are within reach: below the vanishing point on a road, into rough texture anywhere.
 void SubtractChanceScore(const std::vector<TextureVoter>& voters, cv::Mat* score);
 
+// The above-chance scores (Score, then SubtractChanceScore) of a few grid candidates alone, each
+// (column, row) in `cells`, computed from the voters directly: the same values as the whole grid's
+// to rounding, for far less work when only a few are needed.
+void ScoreCandidatesAboveChance(const std::vector<TextureVoter>& voters,
+                                const std::vector<cv::Point>& cells, std::vector<float>* scores);
+
 // The grid cell of largest score refined separately in x and y by a parabola through its
 // neighbours (at most half a step), in working-picture pixels; the first of equal largest scores
 // in row-major order. False for an empty map.

@@ -162,5 +162,28 @@ TEST(TextureVoteTest, VotersAreTheConfidentPointsThatAreNotFlat) {
   EXPECT_FLOAT_EQ(voters.back().weight, 1.0f);
 }
 
+TEST(TextureVoteTest, SomeCandidatesScoreAsTheWholeGrid) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> x(0, 320), y(0, 240), direction(0, 180), weight(0.1f, 3);
+  std::vector<TextureVoter> voters = ConvergingField(cv::Point2f(170, 60));
+  for (TextureVoter& voter : voters) voter.weight = weight(random);
+  for (int i = 0; i < 300; ++i) voters.push_back({x(random), y(random), direction(random), 1.5f});
+  TextureVote vote;
+  cv::Mat grid;
+  vote.Score(voters, &grid);
+  SubtractChanceScore(voters, &grid);
+  const std::vector<cv::Point> cells = {{0, 0},   {39, 15}, {40, 15}, {39, 16}, {73, 53},
+                                        {10, 40}, {60, 5},  {0, 53},  {73, 0}};
+  std::vector<float> scores;
+  ScoreCandidatesAboveChance(voters, cells, &scores);
+  ASSERT_EQ(scores.size(), cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const float whole = grid.at<float>(cells[i]);
+    EXPECT_NEAR(scores[i], whole, 1e-3f * (1 + std::fabs(whole))) << cells[i];
+  }
+  ScoreCandidatesAboveChance({}, cells, &scores);
+  EXPECT_EQ(scores, std::vector<float>(cells.size(), 0.0f)) << "no voters, no score";
+}
+
 }  // namespace
 }  // namespace trellon
