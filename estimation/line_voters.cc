@@ -31,6 +31,7 @@ void LineVoters::Collect(const cv::Mat& longLine, const cv::Mat& orientation,
   const float sx = static_cast<float>(kTextureWorkingWidth) / size.width;
   const float sy = static_cast<float>(kTextureWorkingHeight) / size.height;
   const float weight = std::sqrt(sx * sy);
+  const bool evenScale = sx == sy;
   slots_.resize(static_cast<size_t>(kCellColumns) * kCellRows * kMergeClasses);
   columnX_.resize(size.width);
   rowY_.resize(size.height);
@@ -54,10 +55,13 @@ void LineVoters::Collect(const cv::Mat& longLine, const cv::Mat& orientation,
       if (x >= size.width) break;
       if (line[x] == 0) continue;
       const float wx = columnX_[x];
-      // The direction stretched by the two scale factors.
-      const float radians = direction[x] * kPi / 180.0f;
-      float degrees = std::atan2(std::sin(radians) * sy, std::cos(radians) * sx) * 180.0f / kPi;
-      if (degrees < 0) degrees += 180.0f;
+      // The direction stretched by the two scale factors; unchanged when they are equal.
+      float degrees = direction[x];
+      if (!evenScale) {
+        const float radians = degrees * kPi / 180.0f;
+        degrees = std::atan2(std::sin(radians) * sy, std::cos(radians) * sx) * 180.0f / kPi;
+        if (degrees < 0) degrees += 180.0f;
+      }
       if (degrees >= 180.0f) degrees -= 180.0f;
       const int cellColumn =
           std::clamp(static_cast<int>(wx + 0.5f) / kTextureGridStep, 0, kCellColumns - 1);
