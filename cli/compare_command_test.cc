@@ -29,8 +29,8 @@ TEST(CompareCommandTest, PrintsARowPerFolderAndMethod) {
 TEST(CompareCommandTest, PlotsTheNormalisedCurvesOfEveryMethod) {
   testing::TempFolder output;
   const std::string plot = output / "curves.png";
-  const auto result = RunInProcess({"compare", "--methods", "edges,texture,fused", "--plot", plot,
-                                    testing::DemoSceneDir()});
+  const auto result = RunInProcess(
+      {"compare", "--methods", "edges,texture,fused", "--plot", plot, testing::DemoSceneDir()});
   ASSERT_EQ(result.status, 0) << result.err;
   const cv::Mat image = cv::imread(plot, cv::IMREAD_COLOR);
   ASSERT_EQ(image.size(), cv::Size(kAccuracyPlotWidth, kAccuracyPlotHeight));
