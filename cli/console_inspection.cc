@@ -4,19 +4,42 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "pipeline/debug_switch.h"
 
 namespace trellon::cli {
 
 namespace {
+// Makes the folder; the reason it cannot take files, empty when it can.
+std::string InspectionFolderProblem(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return error.message();
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
 // The pipeline's lines end in "\n" already.
 std::string WithoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
 }  // namespace
+
+BitmapWriter::FailureReport ReportBitmapFailures(const std::string& who, Console& console,
+                                                 const std::string& folder) {
+  std::set<std::string> said;
+  if (!folder.empty()) {
+    const std::string cause = InspectionFolderProblem(folder);
+    if (!cause.empty()) said.insert(cause);
+  }
+  return ReportFirstFailureOfEachCause(
+      [who, &console](const std::string& line) { console.Error(who + ": " + line); },
+      std::move(said));
+}
 
 void ConsoleFolderInspection::Print(const std::string& text) {
   console_.Error(WithoutLineEnd(text));
@@ -35,14 +58,7 @@ void PerPictureInspection::Print(const std::string& text) { console_.Error(Witho
 
 void PrepareInspectionFolder(const std::string& command, const std::string& folder,
                              Console& console) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  std::string cause;
-  if (error) {
-    cause = error.message();
-  } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    cause = std::strerror(errno);
-  }
+  const std::string cause = InspectionFolderProblem(folder);
   if (cause.empty()) return;
   console.Error("trellon-cli " + command + ": cannot write inspection bitmaps into " + folder +
                 ": " + cause + "; going on without them");
@@ -53,7 +69,7 @@ std::unique_ptr<Inspection> MakeCommandInspection(const std::string& command, bo
   SetDebugSwitchForInspection(inspecting);
   if (!inspecting) return std::make_unique<Inspection>();
   PrepareInspectionFolder(command, folder, console);
-  return std::make_unique<ConsoleFolderInspection>(folder, console);
+  return std::make_unique<ConsoleFolderInspection>(folder, console, "trellon-cli " + command);
 }
 
 void SetDebugSwitchForInspection(bool inspecting) { g_bDebug = inspecting ? 1 : 0; }

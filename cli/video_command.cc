@@ -2,8 +2,6 @@
 
 #include <memory>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
-#include <opencv2/videoio/registry.hpp>
 
 #include "cli/console_inspection.h"
 #include "cli/csv.h"
@@ -12,6 +10,7 @@
 #include "evaluation/estimate_marks.h"
 #include "evaluation/still_run.h"
 #include "io/frame_run.h"
+#include "io/motion_jpeg_writer.h"
 #include "io/video_source.h"
 #include "pipeline/image_holder.h"
 
@@ -64,11 +63,17 @@ int VideoCommand::Run(Console& console) {
   MethodEstimator estimator(&edges, inspection.get(), *method);
   ImageHolder sourceImage;
   ImageHolder workImage;
-  cv::VideoWriter writer;
+  MotionJpegWriter writer;
   cv::Size writerSize;
-  // An --out file that cannot be written is said once; the frames are still estimated and printed,
-  // and the exit status tells of the missing file at the end.
+  // An --out file that cannot be written is said once, with its cause, and what was written of it
+  // removed; the frames are still estimated and printed, and the exit status tells of the missing
+  // file at the end.
   bool outFailed = false;
+  auto outFailure = [&] {
+    console.Error("trellon-cli video: cannot write the video file " + outFile_ + ": " +
+                  writer.Problem() + "; the frames are still estimated");
+    outFailed = true;
+  };
 
   console.out() << CsvRecord({"frame", "x", "y", "ms"});
   int processed = 0;
@@ -88,36 +93,25 @@ int VideoCommand::Run(Console& console) {
 
     if (out_->count() == 0 || outFailed) continue;
     DrawFrameMark(&workImage.image(), point);
-    if (!writer.isOpened()) {
-      // FFmpeg writes Motion-JPEG AVI; asking every backend in turn would have the GStreamer and
-      // image-sequence backends complain about any path that cannot be written.
-      const int backend =
-          cv::videoio_registry::hasBackend(cv::CAP_FFMPEG) ? cv::CAP_FFMPEG : cv::CAP_ANY;
-      const double fps = sourceFps > 0 ? sourceFps : kFallbackFps;
-      bool opened = false;
-      try {
-        opened = writer.open(outFile_, backend, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
-                             workImage.image().size());
-      } catch (const cv::Exception&) {
-        opened = false;
-      }
-      if (!opened) {
-        console.Error("trellon-cli video: cannot write the video file " + outFile_ +
-                      "; the frames are still estimated");
-        outFailed = true;
+    if (!writer.IsOpen()) {
+      writerSize = workImage.image().size();
+      if (!writer.Open(outFile_, writerSize, sourceFps > 0 ? sourceFps : kFallbackFps)) {
+        outFailure();
         continue;
       }
-      writerSize = workImage.image().size();
     }
-    // A writer takes frames of one size; a stream that changes size mid-way is fitted to the first.
+    // A video holds frames of one size; a stream that changes size mid-way is fitted to the first.
+    bool written = false;
     if (workImage.image().size() != writerSize) {
       cv::Mat fitted;
       cv::resize(workImage.image(), fitted, writerSize, 0, 0, cv::INTER_LINEAR);
-      writer.write(fitted);
+      written = writer.Write(fitted);
     } else {
-      writer.write(workImage.image());
+      written = writer.Write(workImage.image());
     }
+    if (!written) outFailure();
   }
+  if (writer.IsOpen() && !writer.Finish()) outFailure();
 
   // A damaged frame ends the video as a cut would; the frames before it stand.
   if (!video.StopReason().empty()) {

@@ -116,9 +116,9 @@ class ThrowingDetectorErrors {
 struct EstimatorCore::State {
   State(const std::string& method, const std::string& folder)
       : console(std::cout, std::cerr),
-        inspection(folder.empty()
-                       ? std::make_unique<Inspection>()
-                       : std::make_unique<cli::ConsoleFolderInspection>(folder, console)),
+        inspection(folder.empty() ? std::make_unique<Inspection>()
+                                  : std::make_unique<cli::ConsoleFolderInspection>(folder, console,
+                                                                                   "trellon")),
         runner(inspection.get(), *ParseMethodName(method)) {}
   bool inspecting() const { return inspection->Enabled(); }
 
