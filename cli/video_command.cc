@@ -3,16 +3,13 @@
 #include <memory>
 #include <opencv2/imgproc.hpp>
 
-#include "cli/console_inspection.h"
-#include "cli/csv.h"
 #include "cli/exit_codes.h"
-#include "cli/picture_record.h"
-#include "evaluation/estimate_marks.h"
-#include "evaluation/still_run.h"
-#include "io/frame_run.h"
+#include "estimation/frame_run.h"
+#include "evaluation/console_inspection.h"
+#include "evaluation/csv.h"
+#include "evaluation/picture_record.h"
 #include "io/motion_jpeg_writer.h"
 #include "io/video_source.h"
-#include "pipeline/image_holder.h"
 
 namespace trellon::cli {
 
@@ -58,11 +55,8 @@ int VideoCommand::Run(Console& console) {
   const double sourceFps = video.Fps();
 
   const std::unique_ptr<Inspection> inspection =
-      MakeCommandInspection("video", inspect_->count() > 0, inspectFolder_, console);
-  VanishingPointEstimator edges(inspection.get());
-  MethodEstimator estimator(&edges, inspection.get(), *method);
-  ImageHolder sourceImage;
-  ImageHolder workImage;
+      MakeCommandInspection(inspect_->count() > 0, inspectFolder_, console);
+  FrameRunner runner(inspection.get(), *method);
   MotionJpegWriter writer;
   cv::Size writerSize;
   // An --out file that cannot be written is said once, with its cause, and what was written of it
@@ -80,21 +74,21 @@ int VideoCommand::Run(Console& console) {
   cv::Mat frame;
   while (video.Read(&frame)) {
     std::string reason;
-    if (!PrepareFrame(frame, &sourceImage.image(), &workImage.image(), &reason)) {
+    FrameRunResult run;
+    if (!runner.Run(frame, &run, &reason)) {
       console.Error("trellon-cli video: " + reason);
       break;
     }
-    const double ms = TimedEstimate(&estimator, workImage);
-    const VanishingPoint point = estimator.result().point;
+    const VanishingPoint point = run.estimate.point;
     console.out() << CsvRecord({std::to_string(processed), std::to_string(point.x),
-                                std::to_string(point.y), FormatMilliseconds(ms)})
+                                std::to_string(point.y), FormatMilliseconds(run.Milliseconds())})
                   << std::flush;
     ++processed;
 
     if (out_->count() == 0 || outFailed) continue;
-    DrawFrameMark(&workImage.image(), point);
+    const cv::Mat& marked = runner.markedFrame();
     if (!writer.IsOpen()) {
-      writerSize = workImage.image().size();
+      writerSize = marked.size();
       if (!writer.Open(outFile_, writerSize, sourceFps > 0 ? sourceFps : kFallbackFps)) {
         outFailure();
         continue;
@@ -102,12 +96,12 @@ int VideoCommand::Run(Console& console) {
     }
     // A video holds frames of one size; a stream that changes size mid-way is fitted to the first.
     bool written = false;
-    if (workImage.image().size() != writerSize) {
+    if (marked.size() != writerSize) {
       cv::Mat fitted;
-      cv::resize(workImage.image(), fitted, writerSize, 0, 0, cv::INTER_LINEAR);
+      cv::resize(marked, fitted, writerSize, 0, 0, cv::INTER_LINEAR);
       written = writer.Write(fitted);
     } else {
-      written = writer.Write(workImage.image());
+      written = writer.Write(marked);
     }
     if (!written) outFailure();
   }
