@@ -22,7 +22,7 @@ BitmapWriter::FailureReport ReportBitmapFailures(Console& console, const std::st
 // Bitmaps into one folder, console lines to the error stream. Never shows or waits.
 class ConsoleFolderInspection : public FolderInspection {
  public:
-  ConsoleFolderInspection(std::string folder, Console& console)
+  ConsoleFolderInspection(const std::string& folder, Console& console)
       : FolderInspection(folder, ReportBitmapFailures(console, folder)), console_(console) {}
   void Print(const std::string& text) override;
 

@@ -251,6 +251,7 @@ TEST_F(VideoFileSourceTest, ADamagedIndexOrChunkSizeLosesNoFrame) {
   const std::vector<size_t> chunks = FrameChunks(bytes);
   ASSERT_EQ(chunks.size(), static_cast<size_t>(kFrames));
   const size_t index = bytes.rfind("idx1") + 8;  // the first entry: name, flags, offset, size
+  constexpr size_t kEntry = 16;
   ASSERT_EQ(bytes.substr(index, 4), "00dc");
   ASSERT_EQ(Little32At(bytes, index + 12), Little32At(bytes, chunks[0] + 4));
 
@@ -260,10 +261,10 @@ TEST_F(VideoFileSourceTest, ADamagedIndexOrChunkSizeLosesNoFrame) {
     unsigned char flip;
   } kCases[] = {
       {"frame 0's offset in the index", index + 8, 0x40},
-      {"frame 3's offset in the index", index + 3 * 16 + 9, 0x01},
+      {"frame 3's offset in the index", index + 3 * kEntry + 9, 0x01},
       {"frame 0's size in the index, smaller", index + 12, 0x40},
       {"frame 0's size in the index, larger", index + 14, 0x01},
-      {"frame 2's name in the index", index + 2 * 16 + 1, 0x01},
+      {"frame 2's name in the index", index + 2 * kEntry + 1, 0x01},
       {"frame 0's size in its chunk header, larger", chunks[0] + 6, 0x01},
       {"frame 4's size in its chunk header, smaller", chunks[4] + 5, 0x02},
   };
