@@ -12,8 +12,8 @@ namespace {
 
 // The marks' sizes in thumbnail pixels: big enough to find at a glance at 240 px, small enough
 // not to hide the walkway's end.
-constexpr int kDiscRadius = 4;
-constexpr int kCrossHalfLength = 6;
+constexpr int kDiscRadius = 5;
+constexpr int kCrossHalfLength = 7;
 const cv::Scalar kDiscColour(0, 255, 0);  // green, as the dialog's estimate (blue, green, red)
 const cv::Scalar kCrossColour = cv::Scalar::all(255);
 // A dark rim under both marks keeps them readable on a bright sky.
@@ -72,17 +72,17 @@ cv::Mat MakeThumbnail(const cv::Mat& picture, int maxWidth, const ThumbnailMarks
     thumbnail = scaled;
   }
   const double scale = static_cast<double>(size.width) / std::max(1, picture.cols);
-  if (marks.estimate) {
-    const cv::Point at = ThumbnailPoint(*marks.estimate, scale, size);
-    cv::circle(thumbnail, at, kDiscRadius + 1, kRimColour, cv::FILLED, cv::LINE_AA);
-    cv::circle(thumbnail, at, kDiscRadius, kDiscColour, cv::FILLED, cv::LINE_AA);
+  // Rims first, then the disc, then the cross's white lines: a close estimate leaves both marks
+  // readable, the green around the white.
+  std::optional<cv::Point> cross, disc;
+  if (marks.groundTruth) cross = ThumbnailPoint(*marks.groundTruth, scale, size);
+  if (marks.estimate) disc = ThumbnailPoint(*marks.estimate, scale, size);
+  if (cross) DrawCross(&thumbnail, *cross, kRimColour, 3);
+  if (disc) {
+    cv::circle(thumbnail, *disc, kDiscRadius + 1, kRimColour, cv::FILLED, cv::LINE_AA);
+    cv::circle(thumbnail, *disc, kDiscRadius, kDiscColour, cv::FILLED, cv::LINE_AA);
   }
-  // The cross goes over the disc: its arms reach past it, so a close estimate hides neither.
-  if (marks.groundTruth) {
-    const cv::Point at = ThumbnailPoint(*marks.groundTruth, scale, size);
-    DrawCross(&thumbnail, at, kRimColour, 3);
-    DrawCross(&thumbnail, at, kCrossColour, 1);
-  }
+  if (cross) DrawCross(&thumbnail, *cross, kCrossColour, 1);
   return thumbnail;
 }
 

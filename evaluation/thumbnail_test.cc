@@ -61,6 +61,14 @@ TEST(ThumbnailTest, DrawsTheMarksWhereTheyBelongAtTheThumbnailsScale) {
   EXPECT_TRUE(IsWhite(thumbnail.at<cv::Vec3b>(145, 37)));
   EXPECT_EQ(thumbnail.at<cv::Vec3b>(10, 10), cv::Vec3b(90, 90, 90));
 
+  // An estimate on the ground truth: the cross's white lines over the disc, green around them.
+  marks.groundTruth = marks.estimate;
+  const cv::Mat both = MakeThumbnail(gray, 240, marks);
+  EXPECT_TRUE(IsWhite(both.at<cv::Vec3b>(90, 120)));
+  EXPECT_TRUE(IsWhite(both.at<cv::Vec3b>(90, 124)));
+  EXPECT_TRUE(IsGreen(both.at<cv::Vec3b>(87, 117)));
+  EXPECT_TRUE(IsGreen(both.at<cv::Vec3b>(93, 123)));
+
   const cv::Mat none = MakeThumbnail(gray, 240, ThumbnailMarks{});
   EXPECT_EQ(CountPixels(none, IsGreen) + CountPixels(none, IsWhite), 0);
   ThumbnailMarks far;
