@@ -8,6 +8,7 @@
 #include "evaluation/html_page_parts.h"
 #include "evaluation/html_report.h"
 #include "evaluation/normalised_error.h"
+#include "evaluation/run_figures.h"
 #include "evaluation/thumbnail.h"
 
 namespace trellon {
@@ -32,14 +33,13 @@ std::string MethodsOf(const std::vector<PictureRecord>& records) {
 
 std::string Summary(const std::vector<PictureRecord>& records) {
   const std::vector<float> distances = ScoredDistances(records);
-  const NormalisedErrorSummary normalised = SummariseNormalisedErrors(NormalisedErrors(records));
+  const RunFigures figures = FiguresOf(records);
+  const NormalisedErrorSummary& normalised = figures.errors;
   const size_t found = static_cast<size_t>(std::count_if(
       records.begin(), records.end(), [](const PictureRecord& r) { return r.found; }));
-  std::vector<double> ms;
-  for (const PictureRecord& r : records) ms.push_back(r.ms);
   double meanMs = 0;
-  for (const double m : ms) meanMs += m;
-  if (!ms.empty()) meanMs /= static_cast<double>(ms.size());
+  for (const PictureRecord& r : records) meanMs += r.ms;
+  if (!records.empty()) meanMs /= static_cast<double>(records.size());
 
   std::string rows = SummaryRow("pictures", std::to_string(records.size())) +
                      SummaryRow("scored", std::to_string(distances.size())) +
@@ -57,8 +57,8 @@ std::string Summary(const std::vector<PictureRecord>& records) {
             SummaryRow("within 0.10 of the diagonal", Percent(normalised.withinTen));
   }
   rows += SummaryRow("method", HtmlEscape(MethodsOf(records)));
-  if (!ms.empty()) {
-    rows += SummaryRow("time per picture", Fixed(Median(ms), 2) + " ms median, " +
+  if (!records.empty()) {
+    rows += SummaryRow("time per picture", Fixed(figures.medianMs, 2) + " ms median, " +
                                                Fixed(meanMs, 2) + " ms mean (the estimate alone)");
   }
   return "<table class=\"summary\">\n" + rows + "</table>\n";
@@ -84,6 +84,7 @@ std::string FormatBatchPage(const std::vector<PictureRecord>& records,
                      "<h2>Pictures, worst first</h2>\n" + GalleryControls() +
                      "<div class=\"gallery\" id=\"gallery\">\n";
   std::vector<const PictureRecord*> pointers;
+  pointers.reserve(records.size());
   for (const PictureRecord& r : records) pointers.push_back(&r);
   const std::vector<size_t> order = WorstFirst(pointers);
   for (size_t rank = 0; rank < order.size(); ++rank) {

@@ -61,6 +61,7 @@ std::string FolderSection(const CompareFolder& folder, int thumbnailWidth) {
     return found == byName[run].end() ? nullptr : found->second;
   };
   std::vector<const PictureRecord*> bestRecords;
+  bestRecords.reserve(names.size());
   for (const std::string& name : names) bestRecords.push_back(recordOf(best, name));
   const std::vector<size_t> order = WorstFirst(bestRecords);
 

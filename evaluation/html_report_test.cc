@@ -234,6 +234,7 @@ TEST(HtmlComparePageTest, PutsEachMethodsThumbnailSideBySideWorstOfTheBestFirst)
       byError.begin(), byError.end(),
       [](const PictureRecord& a, const PictureRecord& b) { return a.distance > b.distance; });
   std::vector<std::string> expected;
+  expected.reserve(byError.size());
   for (const PictureRecord& r : byError) expected.push_back(r.name);
   EXPECT_EQ(NamesInOrder(page), expected);
   EXPECT_NE(page.find("worst of the best method (" + folder.runs[best].method + ") first"),
