@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 #include <thread>
@@ -90,9 +92,38 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+// A gallery item as the browser left it.
+struct Item {
+  int order = -1;
+  double error = -1;  // -1: none
+  bool hidden = false;
+};
+
+std::string Attribute(const std::string& tag, const std::string& name) {
+  const size_t at = tag.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  const size_t begin = at + name.size() + 3;
+  return tag.substr(begin, tag.find('"', begin) - begin);
+}
+
+// The items of the DOM's galleries, in the DOM's order.
+std::vector<Item> Items(const std::string& dom, const std::string& tagStart) {
+  std::vector<Item> items;
+  for (size_t at = dom.find(tagStart); at != std::string::npos; at = dom.find(tagStart, at + 1)) {
+    const std::string tag = dom.substr(at, dom.find('>', at) - at);
+    Item item;
+    item.order = std::stoi(Attribute(tag, "data-order"));
+    const std::string error = Attribute(tag, "data-error");
+    if (!error.empty()) item.error = std::stod(error);
+    item.hidden = tag.find(" hidden") != std::string::npos;
+    items.push_back(item);
+  }
+  return items;
+}
+
 class HtmlPageBrowserTest : public ::testing::Test {
  protected:
-  // The DOM after the page's script ran.
+  // The DOM after the page's script ran; `page` may end in "#sort=name&above=0.1".
   std::string DumpDom(const std::string& page) {
     const std::string dom = folder_ / "dom.html";
     const int status =
@@ -118,6 +149,29 @@ TEST_F(HtmlPageBrowserTest, TheBatchPageRendersItsGalleryAndThumbnails) {
   // The script ran: it showed the controls and counted what they show.
   EXPECT_NE(dom.find("<span id=\"shown\">24 of 24 shown</span>"), std::string::npos);
   EXPECT_EQ(dom.find("id=\"controls\" hidden"), std::string::npos);
+
+  // The script sorts by name and hides the errors at or below the one asked for.
+  std::vector<double> errors;
+  for (const Item& item : Items(dom, "<figure class=\"item")) errors.push_back(item.error);
+  ASSERT_EQ(errors.size(), 24u);
+  EXPECT_TRUE(std::is_sorted(errors.rbegin(), errors.rend())) << "worst first";
+  // A limit the page's script reads back as the same number.
+  char limitText[32];
+  std::snprintf(limitText, sizeof limitText, "%.9g", errors[5]);
+  const double limit = std::stod(limitText);
+  const auto above = static_cast<size_t>(
+      std::count_if(errors.begin(), errors.end(), [limit](double e) { return e > limit; }));
+  const std::string sorted = DumpDom(page + "#sort=name&above=" + limitText);
+  const std::vector<Item> byName = Items(sorted, "<figure class=\"item");
+  ASSERT_EQ(byName.size(), 24u);
+  size_t shown = 0;
+  for (size_t i = 0; i < byName.size(); ++i) {
+    EXPECT_EQ(byName[i].order, static_cast<int>(i)) << "in the list's order";
+    EXPECT_EQ(byName[i].hidden, !(byName[i].error > limit)) << i;
+    shown += byName[i].hidden ? 0 : 1;
+  }
+  EXPECT_EQ(shown, above);
+  EXPECT_NE(sorted.find(">" + std::to_string(above) + " of 24 shown<"), std::string::npos);
 
   const std::string screenshot = folder_ / "batch.png";
   ASSERT_EQ(RunBrowser(page, "--screenshot=" + screenshot, folder_ / "profile-shot",

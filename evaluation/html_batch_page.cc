@@ -94,7 +94,8 @@ std::string FormatBatchPage(const std::vector<PictureRecord>& records,
     const bool missing = loaded.picture.empty();
     page += std::string("<figure class=\"item") + (record.found ? "" : " no-estimate") + "\"" +
             ItemAttributes(order[rank], rank, &record) + ">" +
-            Thumbnail(record, loaded, settings.thumbnailWidth, /*nameInBox=*/missing) +
+            Thumbnail(record, loaded, settings.thumbnailWidth, kThumbnailQuality,
+                      /*nameInBox=*/missing) +
             "<figcaption>" +
             (missing ? "" : "<span class=\"name\">" + HtmlEscape(record.name) + "</span><br>") +
             Caption(record) + "</figcaption></figure>\n";

@@ -7,6 +7,7 @@
 #include "evaluation/html_report.h"
 #include "evaluation/picture_list.h"
 #include "evaluation/run_figures.h"
+#include "evaluation/thumbnail.h"
 
 namespace trellon {
 
@@ -83,8 +84,9 @@ std::string FolderSection(const CompareFolder& folder, int thumbnailWidth) {
         continue;
       }
       section += std::string("<td") + (record->found ? "" : " class=\"no-estimate\"") + ">" +
-                 Thumbnail(*record, loaded, thumbnailWidth, /*nameInBox=*/false) + "<div>" +
-                 Caption(*record) + "</div></td>";
+                 Thumbnail(*record, loaded, thumbnailWidth, kCompareThumbnailQuality,
+                           /*nameInBox=*/false) +
+                 "<div>" + Caption(*record) + "</div></td>";
     }
     section += "</tr>\n";
   }

@@ -35,10 +35,12 @@ figcaption { font-size: 0.8em; line-height: 1.35; margin-top: 0.2em; }
   align-items: center; justify-content: center; text-align: center; font-size: 0.85em; }
 table.pictures th { max-width: 12em; }
 table.pictures td { background: #fff; }
+table.pictures td div { font-size: 0.8em; line-height: 1.35; margin-top: 0.2em; }
 )";
 
 // Sorting by name (the list order) or error (worst first), and a filter on the normalised error;
-// each works on every element of class "gallery" (the batch's figures, the compare's rows).
+// each works on every element of class "gallery" (the batch's figures, the compare's rows). An
+// address ending in "#sort=name&above=0.1" opens the page with the controls set so.
 constexpr char kScript[] = R"(
 (function () {
   var controls = document.getElementById('controls');
@@ -47,6 +49,9 @@ constexpr char kScript[] = R"(
   var above = document.getElementById('above');
   var shown = document.getElementById('shown');
   controls.hidden = false;
+  var asked = /above=([0-9.]+)/.exec(location.hash);
+  if (asked) above.value = asked[1];
+  if (/sort=name/.test(location.hash)) sort.value = 'name';
   function key(item) {
     return Number(item.getAttribute(sort.value === 'name' ? 'data-order' : 'data-rank'));
   }
@@ -165,7 +170,7 @@ LoadedPicture LoadPicture(const std::string& path) {
 }
 
 std::string Thumbnail(const PictureRecord& record, const LoadedPicture& loaded, int maxWidth,
-                      bool nameInBox) {
+                      int quality, bool nameInBox) {
   std::string problem = loaded.problem;
   std::string uri;
   cv::Size size = ThumbnailSize(record.width, record.height, maxWidth);
@@ -177,7 +182,7 @@ std::string Thumbnail(const PictureRecord& record, const LoadedPicture& loaded, 
     }
     const cv::Mat thumbnail = MakeThumbnail(loaded.picture, maxWidth, marks);
     size = thumbnail.size();
-    uri = JpegDataUri(thumbnail);
+    uri = JpegDataUri(thumbnail, quality);
     if (uri.empty()) problem = "the thumbnail could not be encoded";
   }
   const std::string width = std::to_string(size.width), height = std::to_string(size.height);

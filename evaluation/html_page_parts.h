@@ -43,10 +43,10 @@ struct LoadedPicture {
 };
 LoadedPicture LoadPicture(const std::string& path);
 
-// The thumbnail of `record`'s picture with its marks, or a grey box of the thumbnail's size saying
-// why there is no picture (with the picture's name in it when `nameInBox`).
+// The thumbnail of `record`'s picture with its marks (a JPEG of `quality`), or a grey box of the
+// thumbnail's size saying why there is no picture (with the picture's name in it when `nameInBox`).
 std::string Thumbnail(const PictureRecord& record, const LoadedPicture& loaded, int maxWidth,
-                      bool nameInBox);
+                      int quality, bool nameInBox);
 
 // The lines under a thumbnail: the estimate (or "no estimate", marked), the ground truth and the
 // distance in pixels and as a share of the diagonal.

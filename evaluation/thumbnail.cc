@@ -18,9 +18,6 @@ const cv::Scalar kDiscColour(0, 255, 0);  // green, as the dialog's estimate (bl
 const cv::Scalar kCrossColour = cv::Scalar::all(255);
 // A dark rim under both marks keeps them readable on a bright sky.
 const cv::Scalar kRimColour = cv::Scalar::all(0);
-// Good enough to judge a walkway's lines at a glance; with optimised Huffman tables a 240 x 180
-// thumbnail takes about 6 kB, so a comparison of three methods over 400 pictures stays under 10 MB.
-constexpr int kJpegQuality = 75;
 
 // A point far outside the picture is moved to just beyond the thumbnail's edge: the same pixels
 // are drawn (none), and the arithmetic cannot overflow.
@@ -86,9 +83,9 @@ cv::Mat MakeThumbnail(const cv::Mat& picture, int maxWidth, const ThumbnailMarks
   return thumbnail;
 }
 
-std::string JpegDataUri(const cv::Mat& image) {
+std::string JpegDataUri(const cv::Mat& image, int quality) {
   return DataUri("image/jpeg", ".jpg", image,
-                 {cv::IMWRITE_JPEG_QUALITY, kJpegQuality, cv::IMWRITE_JPEG_OPTIMIZE, 1});
+                 {cv::IMWRITE_JPEG_QUALITY, quality, cv::IMWRITE_JPEG_OPTIMIZE, 1});
 }
 
 std::string PngDataUri(const cv::Mat& image) { return DataUri("image/png", ".png", image, {}); }

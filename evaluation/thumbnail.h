@@ -27,8 +27,15 @@ cv::Size ThumbnailSize(int width, int height, int maxWidth);
 // colour with the marks drawn in.
 cv::Mat MakeThumbnail(const cv::Mat& picture, int maxWidth, const ThumbnailMarks& marks);
 
+// JPEG qualities (0 to 100) of the pages' thumbnails, with optimised Huffman tables: good enough
+// to judge a walkway's lines at a glance. A compare page holds each picture once per method, so
+// its thumbnails are encoded smaller: for 400 real road photographs at 240 pixels the batch page
+// takes about 4 MB and a page comparing three methods about 10 MB.
+inline constexpr int kThumbnailQuality = 75;
+inline constexpr int kCompareThumbnailQuality = 65;
+
 // "data:image/jpeg;base64,..." of `image` (8-bit colour); empty when it cannot be encoded.
-std::string JpegDataUri(const cv::Mat& image);
+std::string JpegDataUri(const cv::Mat& image, int quality = kThumbnailQuality);
 // "data:image/png;base64,..." of `image`; empty when it cannot be encoded.
 std::string PngDataUri(const cv::Mat& image);
 
