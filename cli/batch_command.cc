@@ -30,8 +30,8 @@ std::string ThroughputLine(int pictures, double seconds) {
 BatchCommand::BatchCommand(CLI::App* program)
     : Command(program, "batch",
               {"[--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]",
-               "[--plot-normalised FILE.png] [--html FILE] [--html-thumb PX] [--method NAME]",
-               "[--jobs N] [--shard K/N] [--inspect DIR] FOLDER"},
+               "[--plot-normalised FILE.png] [--html FILE] [--html-thumb PX]",
+               "[--method NAME] [--jobs N] [--shard K/N] [--inspect DIR] FOLDER"},
               "Estimates and scores a folder of pictures with ground truth.\n"
               "Estimates every *.bmp picture of FOLDER in picture-list order, scores it against\n"
               "its ground truth (the .txt of the same name), writes VP_Distance.txt and\n"

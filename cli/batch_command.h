@@ -1,6 +1,6 @@
 // trellon-cli batch [--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]
-//                   [--plot-normalised FILE.png] [--html FILE] [--html-thumb PX] [--method NAME]
-//                   [--jobs N] [--shard K/N] [--inspect DIR] FOLDER
+//                   [--plot-normalised FILE.png] [--html FILE] [--html-thumb PX]
+//                   [--method NAME] [--jobs N] [--shard K/N] [--inspect DIR] FOLDER
 //
 // Runs the still-image estimate on every "*.bmp" picture of FOLDER in picture-list order, scores
 // it against its ground truth, writes "VP_Distance.txt" and "VP_Accuracy.png" into the output

@@ -120,8 +120,7 @@ std::optional<EstimationMethod> Command::ChosenMethod(std::string* problem) cons
 
 void Command::AddHtmlOptions() {
   AddValueOption("--html", "FILE",
-                 "also write one self-contained HTML page (summary, curves, every picture's "
-                 "thumbnail, worst first) into FILE",
+                 "also write FILE, one self-contained HTML page of every picture, worst first",
                  &html_);
   AddValueOption("--html-thumb", "PX",
                  "the page's thumbnails at most PX pixels wide (default " +

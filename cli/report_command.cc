@@ -58,8 +58,7 @@ ReportCommand::ReportCommand(CLI::App* program)
                  &plot_);
   AddHtmlOptions();
   AddValueOption("--pictures", "DIR",
-                 "the folder holding the records' pictures, for the page's thumbnails (default: "
-                 "the working folder)",
+                 "the records' pictures are in DIR, for --html (default: the working folder)",
                  &pictures_);
 }
 
