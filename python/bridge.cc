@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -111,6 +112,44 @@ class ThrowingDetectorErrors {
   fatal_error_handler previous_;
 };
 
+// The calling thread's stop request while the detector runs, asked at most every
+// kStopPollMilliseconds: the detector polls far more often than that.
+class DetectorStopCheck {
+ public:
+  explicit DetectorStopCheck(const StopRequested& stopRequested)
+      : previousRequest_(current), previousCheck_(set_stop_check(&Poll)) {
+    current = &stopRequested;
+    lastAsked = std::chrono::steady_clock::now();
+  }
+  ~DetectorStopCheck() {
+    set_stop_check(previousCheck_);
+    current = previousRequest_;
+  }
+  DetectorStopCheck(const DetectorStopCheck&) = delete;
+  DetectorStopCheck& operator=(const DetectorStopCheck&) = delete;
+
+ private:
+  // The exception leaves the detector as its fatal-error handler's does.
+  static bool Poll() {
+    const auto now = std::chrono::steady_clock::now();
+    if (current == nullptr || !*current ||
+        now - lastAsked < std::chrono::milliseconds(kStopPollMilliseconds)) {
+      return false;
+    }
+    lastAsked = now;
+    if ((*current)()) throw Interrupted();
+    return false;
+  }
+
+  static thread_local const StopRequested* current;
+  static thread_local std::chrono::steady_clock::time_point lastAsked;
+  const StopRequested* previousRequest_;
+  stop_check previousCheck_;
+};
+
+thread_local const StopRequested* DetectorStopCheck::current = nullptr;
+thread_local std::chrono::steady_clock::time_point DetectorStopCheck::lastAsked;
+
 }  // namespace
 
 struct EstimatorCore::State {
@@ -210,6 +249,13 @@ cv::Mat AsBgr(const cv::Mat& image) {
   return bgr;
 }
 
+cv::Mat RgbAsBgr(const cv::Mat& image) {
+  if (image.channels() == 1) return AsBgr(image);
+  cv::Mat bgr;
+  cv::cvtColor(image, bgr, image.channels() == 3 ? cv::COLOR_RGB2BGR : cv::COLOR_RGBA2BGR);
+  return bgr;
+}
+
 std::optional<std::pair<int, int>> ReadGroundTruthPoint(const std::string& txtPath) {
   int x = 0, y = 0;
   if (ReadGroundTruthFile(txtPath, &x, &y) == 0) return std::nullopt;
@@ -296,8 +342,10 @@ std::vector<double> AccuracyCurve(const std::vector<float>& distances) {
 }
 
 std::vector<std::array<double, 7>> DetectSegments(const double* image, int width, int height,
-                                                  const SegmentSettings& s) {
+                                                  const SegmentSettings& s,
+                                                  const StopRequested& stopRequested) {
   ThrowingDetectorErrors throwing;
+  DetectorStopCheck stopCheck(stopRequested);
   int count = 0;
   LineSegment* found =
       detect_line_segments(width, height, image, s.scale, s.sigmaScale, s.quant, s.angleTolerance,

@@ -46,6 +46,16 @@ struct UnreadablePicture : std::runtime_error {
   Kind kind;
 };
 
+// A long call abandoned because its caller asked to stop (Ctrl-C in the interpreter).
+struct Interrupted : std::runtime_error {
+  Interrupted() : std::runtime_error("interrupted") {}
+};
+
+// Asked now and then (at most every kStopPollMilliseconds) on the calling thread during a long
+// call; true abandons the call with Interrupted.
+using StopRequested = std::function<bool()>;
+inline constexpr int kStopPollMilliseconds = 20;
+
 // The estimator names an EstimatorCore takes, as the command line names them.
 const std::vector<std::string>& Methods();
 bool IsMethod(const std::string& name);
@@ -82,6 +92,8 @@ std::string InspectionFolderProblem(const std::string& folder);
 
 // The command line's conversion of what a decoder returns: gray and 4-channel become BGR.
 cv::Mat AsBgr(const cv::Mat& image);
+// The same for a picture in RGB order (PIL, scikit-image): RGB and RGBA become BGR.
+cv::Mat RgbAsBgr(const cv::Mat& image);
 
 std::optional<std::pair<int, int>> ReadGroundTruthPoint(const std::string& txtPath);
 
@@ -140,9 +152,11 @@ struct SegmentSettings {
   double scale, sigmaScale, quant, angleTolerance, nfaThreshold, densityThreshold;
 };
 // Runs the line segment detector on a row-major, contiguous `width` x `height` image. A detector
-// error throws std::runtime_error with the detector's message.
+// error throws std::runtime_error with the detector's message; `stopRequested` saying yes throws
+// Interrupted.
 std::vector<std::array<double, 7>> DetectSegments(const double* image, int width, int height,
-                                                  const SegmentSettings& settings);
+                                                  const SegmentSettings& settings,
+                                                  const StopRequested& stopRequested);
 
 }  // namespace trellon::python
 

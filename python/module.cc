@@ -7,7 +7,9 @@
 #include <pybind11/stl.h>
 
 #include <climits>
+#include <cmath>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -47,6 +49,41 @@ std::string Shape(const py::array& array) {
   }
   return text.empty() ? "a scalar" : text;
 }
+
+// trellon.Estimate, the named tuple of trellon/_results.py; kept for the life of the process.
+py::handle EstimateType() {
+  static const py::handle type =
+      py::object(py::module_::import("trellon._results").attr("Estimate")).release();
+  return type;
+}
+
+py::object EstimateObject(const Estimate& e) {
+  return EstimateType()(e.x, e.y, static_cast<double>(e.score), e.found, e.ms);
+}
+
+// Watches for Ctrl-C while a long call runs without the GIL: every check takes the GIL and lets
+// Python run its signal handlers. The exception a handler raised (KeyboardInterrupt) is kept and
+// raised once the call has been abandoned. Only the main thread sees signals; elsewhere a check
+// never stops anything.
+class SignalWatch {
+ public:
+  StopRequested Check() {
+    return [this] {
+      py::gil_scoped_acquire acquired;
+      if (PyErr_CheckSignals() == 0) return false;
+      raised_ = std::make_unique<py::error_already_set>();
+      return true;
+    };
+  }
+  // With the GIL held.
+  [[noreturn]] void RaiseKept() {
+    if (raised_) throw *raised_;
+    Raise(PyExc_KeyboardInterrupt, "");
+  }
+
+ private:
+  std::unique_ptr<py::error_already_set> raised_;
+};
 
 // Checks a picture array and returns it as a cv::Mat over the array's memory when its rows are
 // made of contiguous pixels, or over a C-ordered copy otherwise; `kept` holds the memory.
@@ -116,20 +153,35 @@ class PyEstimator {
     core_ = std::make_unique<EstimatorCore>(method_, inspectDir_);
   }
 
-  Estimate EstimateArray(const py::object& image) {
+  py::object EstimateArray(const py::object& image, const std::string& channels) {
+    const bool rgb = channels == "rgb";
+    if (!rgb && channels != "bgr") {
+      Raise(PyExc_ValueError,
+            "channels must be 'bgr' (as cv2 holds pictures) or 'rgb' (as PIL, scikit-image and "
+            "matplotlib do), not '" +
+                channels + "'");
+    }
     py::array kept;
     const cv::Mat picture = PictureMat(image, &kept);
     std::unique_lock<std::mutex> lock = Claim();
-    py::gil_scoped_release released;
-    return core_->Run(AsBgr(picture));
+    Estimate estimate;
+    {
+      py::gil_scoped_release released;
+      estimate = core_->Run(rgb ? RgbAsBgr(picture) : AsBgr(picture));
+    }
+    return EstimateObject(estimate);
   }
 
-  Estimate EstimateFile(const py::object& path) {
+  py::object EstimateFile(const py::object& path) {
     const std::string file = PathArgument(path, "path");
     std::unique_lock<std::mutex> lock = Claim();
     try {
-      py::gil_scoped_release released;
-      return core_->RunFile(file);
+      Estimate estimate;
+      {
+        py::gil_scoped_release released;
+        estimate = core_->RunFile(file);
+      }
+      return EstimateObject(estimate);
     } catch (const UnreadablePicture& e) {
       Raise(e.kind == UnreadablePicture::kMissing  ? PyExc_FileNotFoundError
             : e.kind == UnreadablePicture::kFolder ? PyExc_IsADirectoryError
@@ -317,12 +369,68 @@ py::array_t<double> AccuracyCurveOf(const py::iterable& distances) {
         !py::hasattr(item, "__float__")) {
       Raise(PyExc_TypeError, "distances must be numbers, not " + TypeName(item));
     }
-    values.push_back(item.cast<float>());
+    const double value = item.cast<double>();
+    if (std::isnan(value) || value < 0) {
+      Raise(PyExc_ValueError, "distances must be 0 or more pixels, not " +
+                                  py::str(py::float_(value)).cast<std::string>());
+    }
+    values.push_back(static_cast<float>(value));
   }
   const std::vector<double> curve = AccuracyCurve(values);
   py::array_t<double> result(static_cast<py::ssize_t>(curve.size()));
   std::copy(curve.begin(), curve.end(), result.mutable_data());
   return result;
+}
+
+// "scale must be in [0.0083, 4] (...)"
+[[noreturn]] void RaiseOutOfRange(const char* name, double value, const std::string& range,
+                                  const std::string& why) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  Raise(PyExc_ValueError, std::string("detect_line_segments(): ") + name + " must be in " + range +
+                              " (" + why + "), not " + text);
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
+
+// Past 4 times the picture's size, resampling only interpolates and the memory grows as its
+// square; past a sigma of 4 / scale the smoothing wipes out the lines it is meant to keep.
+constexpr double kLargestSegmentScale = 4;
+constexpr double kLargestSigmaScale = 4;
+
+// The detector's meaningful settings for a `width` x `height` picture. Outside them it either
+// fails deep inside or runs for minutes: the down-sampler's kernel grows as sigma_scale / scale
+// and its cost as the kernel's square.
+void CheckSegmentSettings(const SegmentSettings& s, py::ssize_t width, py::ssize_t height) {
+  const double shorter = static_cast<double>(std::min(width, height));
+  const double smallestScale = std::min(kLargestSegmentScale, 2.0 / shorter);
+  if (!(s.scale >= smallestScale && s.scale <= kLargestSegmentScale)) {
+    RaiseOutOfRange("scale", s.scale,
+                    "[" + Number(smallestScale) + ", " + Number(kLargestSegmentScale) + "]",
+                    "2 / the shorter side for this picture, so that the resampled picture keeps "
+                    "2 pixels a side; 1 = no resampling");
+  }
+  if (!(s.sigmaScale > 0 && s.sigmaScale <= kLargestSigmaScale)) {
+    RaiseOutOfRange("sigma_scale", s.sigmaScale, "(0, " + Number(kLargestSigmaScale) + "]",
+                    "the down-sampler's sigma is sigma_scale / scale");
+  }
+  if (!(s.quant >= 0 && std::isfinite(s.quant))) {
+    RaiseOutOfRange("quant", s.quant, "[0, inf)", "grey levels");
+  }
+  if (!(s.angleTolerance > 0 && s.angleTolerance < 180)) {
+    RaiseOutOfRange("ang_th", s.angleTolerance, "(0, 180)", "degrees");
+  }
+  if (std::isnan(s.nfaThreshold)) {
+    RaiseOutOfRange("nfa_threshold", s.nfaThreshold, "(-inf, inf)", "-log10(NFA)");
+  }
+  if (!(s.densityThreshold >= 0 && s.densityThreshold <= 1)) {
+    RaiseOutOfRange("density_th", s.densityThreshold, "[0, 1]",
+                    "the share of region points in the rectangle");
+  }
 }
 
 py::array_t<double> DetectLineSegmentsOf(const py::object& image, const SegmentSettings& settings) {
@@ -347,29 +455,25 @@ py::array_t<double> DetectLineSegmentsOf(const py::object& image, const SegmentS
     Raise(PyExc_ValueError,
           "detect_line_segments() got a picture too large (" + Shape(array) + ")");
   }
+  CheckSegmentSettings(settings, array.shape(1), array.shape(0));
   const py::array_t<double, py::array::c_style> rows =
       py::array_t<double, py::array::c_style>::ensure(array);
   if (!rows)
     Raise(PyExc_MemoryError, "detect_line_segments() could not copy the picture into rows");
   std::vector<std::array<double, 7>> segments;
-  {
+  SignalWatch watch;
+  try {
     // A detector error comes back as std::runtime_error, which becomes RuntimeError.
     py::gil_scoped_release released;
     segments = DetectSegments(rows.data(), static_cast<int>(rows.shape(1)),
-                              static_cast<int>(rows.shape(0)), settings);
+                              static_cast<int>(rows.shape(0)), settings, watch.Check());
+  } catch (const Interrupted&) {
+    watch.RaiseKept();
   }
   py::array_t<double> result({static_cast<py::ssize_t>(segments.size()), py::ssize_t{7}});
   double* out = result.mutable_data();
   for (const auto& segment : segments) out = std::copy(segment.begin(), segment.end(), out);
   return result;
-}
-
-std::string EstimateRepr(const Estimate& e) {
-  char ms[32];
-  const std::string score = FormatScore(e.score);
-  std::snprintf(ms, sizeof ms, "%.2f", e.ms);
-  return "Estimate(x=" + std::to_string(e.x) + ", y=" + std::to_string(e.y) + ", score=" + score +
-         ", found=" + (e.found ? "True" : "False") + ", ms=" + ms + ")";
 }
 
 }  // namespace
@@ -383,26 +487,9 @@ PYBIND11_MODULE(_trellon, m) {
   KeepPictureBuffersInTheHeap();
   m.attr("METHODS") = py::tuple(py::cast(Methods()));
 
-  py::class_<Estimate>(m, "Estimate",
-                       "The estimate of one picture, as trellon-cli estimate gives it. Read only.")
-      .def_readonly("x", &Estimate::x, "Column of the vanishing point, pixels from the left.")
-      .def_readonly("y", &Estimate::y, "Row of the vanishing point, pixels from the top.")
-      .def_readonly("score", &Estimate::score, "The largest smoothed vote score.")
-      .def_readonly("found", &Estimate::found,
-                    "False when no candidate scored; the point is then (0, 0).")
-      .def_readonly("ms", &Estimate::ms, "Milliseconds of the estimate alone (steady clock).")
-      .def("__repr__", &EstimateRepr)
-      .def(py::pickle(
-          [](const Estimate& e) { return py::make_tuple(e.x, e.y, e.score, e.found, e.ms); },
-          [](const py::tuple& t) {
-            Estimate e;
-            e.x = t[0].cast<int>();
-            e.y = t[1].cast<int>();
-            e.score = t[2].cast<float>();
-            e.found = t[3].cast<bool>();
-            e.ms = t[4].cast<double>();
-            return e;
-          }));
+  m.attr("Estimate") = EstimateType();
+  m.def("_format_score", &FormatScore, py::arg("score"),
+        "The score as trellon-cli writes it: the fewest digits that read back as the same value.");
 
   py::class_<PyEstimator>(m, "Estimator", R"(One estimation pipeline.
 
@@ -416,12 +503,15 @@ time: a second thread calling it meanwhile gets RuntimeError. Give each thread i
 they run in parallel (the GIL is released while estimating).)")
       .def(py::init<const std::string&, const py::object&>(), py::arg("method") = "edges",
            py::arg("inspect_dir") = py::none())
-      .def("estimate", &PyEstimator::EstimateArray, py::arg("image"),
+      .def("estimate", &PyEstimator::EstimateArray, py::arg("image"), py::arg("channels") = "bgr",
            R"(Estimates the vanishing point of one picture.
 
 image: what cv2.imread returns: H x W x 3 uint8 in BGR order (any strides); H x W gray and
     H x W x 4 BGRA pictures are converted to BGR first, as the command line reads such files.
-Returns an Estimate equal to what trellon-cli estimate gives for the same picture.
+channels: 'bgr' (cv2's order) or 'rgb' (PIL, scikit-image, matplotlib, kornia): an RGB or RGBA
+    picture is reordered to BGR first, so both give the point of the same scene.
+Returns an Estimate (a named tuple x, y, score, found, ms) equal to what trellon-cli estimate
+gives for the same picture.
 Raises TypeError for a non-array or a dtype other than uint8, ValueError for another shape or an
 empty picture.)")
       .def(
@@ -489,11 +579,18 @@ distances that are at most d pixels, for d = 0 .. 100; all zero without distance
       py::arg("ang_th") = 22.5, py::arg("nfa_threshold") = 0.0, py::arg("density_th") = 0.7,
       R"(Runs the line segment detector on a float64 H x W gray picture.
 
+gray: grey levels from 0 (black) to 255 (white), as cv2.cvtColor(..., COLOR_BGR2GRAY) gives them
+    (use gray.astype(numpy.float64)); quant is in these units, so a picture scaled to 0 .. 1
+    needs quant divided by 255.
 Returns an N x 7 float64 array, one row per segment in the order found: x1, y1, x2, y2 (end
-points, pixel centres at whole numbers), width, p (the rectangle's precision) and -log10(NFA).
-The defaults are the estimator's own settings. scale: resampling before detection (> 0, 1 =
-none); sigma_scale: the down-sampler's sigma factor (> 0); quant: gradient quantisation bound
-(>= 0); ang_th: angle tolerance in degrees (0, 180); nfa_threshold: a segment needs
--log10(NFA) above this; density_th: minimal share of region points in the rectangle [0, 1].
-A value the detector refuses raises RuntimeError with its message.)");
+points in pixels of `gray`, x to the right, y down, pixel centres at whole numbers), width
+(pixels), p (the rectangle's precision, a fraction of pi) and -log10(NFA).
+The defaults are the estimator's own settings. Ranges (others raise ValueError naming the range):
+scale: resampling before detection, 1 = none, in [2 / the shorter side, 4]; sigma_scale: the
+down-sampler's sigma is sigma_scale / scale, in (0, 4]; quant: gradient quantisation bound in grey
+levels, >= 0; ang_th: angle tolerance in degrees, in (0, 180); nfa_threshold: a segment needs
+-log10(NFA) above this (any number); density_th: minimal share of region points in the
+rectangle, in [0, 1].
+Ctrl-C stops a long detection with KeyboardInterrupt (the GIL is released meanwhile). A detector
+failure deep inside (memory exhausted) raises RuntimeError with its message.)");
 }

@@ -77,3 +77,18 @@ def test_usage_errors(tmp_path, capfd):
     assert dask_batch.main([str(tmp_path), "--scheduler", "tcp://x:1", "--workers", "2"]) == 1
     assert dask_batch.main([str(tmp_path / "missing")]) == 2
     assert "cannot list the folder" in capfd.readouterr().err
+
+
+@pytest.mark.parametrize("address", ["tcp://127.0.0.1:1", "no-port-given"])
+def test_an_unreachable_scheduler_is_one_line_and_a_quick_exit(tmp_path, address):
+    import sys
+    import time
+
+    start = time.monotonic()
+    run = subprocess.run([sys.executable, "-m", "trellon.dask_batch", str(tmp_path),
+                          "--scheduler", address], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 2 and run.stdout == ""
+    lines = run.stderr.splitlines()
+    assert len(lines) == 1, run.stderr
+    assert lines[0].startswith(f"trellon.dask_batch: cannot reach the Dask scheduler at {address}: ")
+    assert time.monotonic() - start < dask_batch.CONNECT_SECONDS + 5

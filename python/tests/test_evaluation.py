@@ -95,8 +95,8 @@ def test_line_segments_of_a_square():
     on_y = np.isclose(segments[:, [1, 3]], 29.5, atol=1) | np.isclose(segments[:, [1, 3]], 69.5, atol=1)
     assert np.all(on_x | on_y)
     assert np.all(segments[:, 6] > 0)
-    # A view and a detector error in between change nothing.
-    with pytest.raises(RuntimeError):
+    # A view and a refused call in between change nothing.
+    with pytest.raises(ValueError):
         trellon.detect_line_segments(gray, scale=-1)
     wide = np.zeros((100, 240))
     wide[:, ::2] = gray

@@ -3,10 +3,10 @@
 The same C++ pipeline as the desktop program and trellon-cli, on NumPy arrays as cv2 holds them:
 
     >>> import cv2, trellon
-    >>> trellon.Estimator().estimate(cv2.imread("walk_0001.bmp"))
-    Estimate(x=269, y=139, score=74743.03, found=True, ms=31.52)
+    >>> x, y, score, found, ms = trellon.Estimator().estimate(cv2.imread("walk_0001.bmp"))
 
-Estimator            one pipeline; estimate(image), estimate_file(path)
+Estimate             the named tuple (x, y, score, found, ms) every estimate returns
+Estimator            one pipeline; estimate(image, channels='bgr'), estimate_file(path)
 estimate_file(path)  one picture file, read as trellon-cli estimate reads it
 batch(folder)        trellon-cli batch's records, without files
 write_report(...)    the batch's files (CSV, VP_Distance.txt, curve) from records
@@ -16,9 +16,9 @@ trellon.dask_batch   the batch spread over a Dask cluster (python3 -m trellon.da
 
 import os as _os
 
+from trellon._results import Estimate
 from trellon._trellon import (
     METHODS,
-    Estimate,
     Estimator,
     __version__,
     accuracy_curve,

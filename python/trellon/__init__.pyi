@@ -1,6 +1,6 @@
 # Type stubs of the package trellon (the extension module _trellon and its Python helpers).
 import os
-from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, TypedDict, Union
+from typing import Any, Callable, Iterable, Literal, NamedTuple, Optional, Sequence, Tuple, TypedDict, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -10,18 +10,13 @@ _Path = Union[str, bytes, os.PathLike]
 __version__: str
 METHODS: Tuple[str, ...]
 
-class Estimate:
-    """The estimate of one picture, as trellon-cli estimate gives it. Read only."""
-    @property
-    def x(self) -> int: ...
-    @property
-    def y(self) -> int: ...
-    @property
-    def score(self) -> float: ...
-    @property
-    def found(self) -> bool: ...
-    @property
-    def ms(self) -> float: ...
+class Estimate(NamedTuple):
+    """The estimate of one picture, as trellon-cli estimate gives it: a named tuple."""
+    x: int
+    y: int
+    score: float
+    found: bool
+    ms: float
 
 class Estimator:
     """One estimation pipeline; one thread at a time (a second gets RuntimeError)."""
@@ -30,7 +25,9 @@ class Estimator:
     def method(self) -> str: ...
     @property
     def inspect_dir(self) -> Optional[str]: ...
-    def estimate(self, image: npt.NDArray[np.uint8]) -> Estimate: ...
+    def estimate(
+        self, image: npt.NDArray[np.uint8], channels: Literal["bgr", "rgb"] = "bgr"
+    ) -> Estimate: ...
     def estimate_file(self, path: _Path) -> Estimate: ...
 
 class Record(TypedDict):

@@ -25,6 +25,10 @@ import time
 import trellon
 from trellon import _trellon
 
+# How long the client tries to reach a --scheduler before it gives up: a scheduler that is up
+# answers in well under a second, even across a network.
+CONNECT_SECONDS = 5
+
 # Tasks per worker thread: enough that a lost worker costs little and the load evens out, few
 # enough that the scheduler's per-task cost stays small against a picture's estimate.
 TASKS_PER_THREAD = 4
@@ -87,7 +91,16 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
             dashboard_address=":0",
         )
     try:
-        with Client(cluster if cluster is not None else scheduler) as client:
+        if cluster is not None:
+            client = Client(cluster)
+        else:
+            try:
+                client = Client(scheduler, timeout=CONNECT_SECONDS)
+            except (OSError, ValueError, TypeError) as failure:
+                _error(f"trellon.dask_batch: cannot reach the Dask scheduler at {scheduler}: "
+                       f"{failure}")
+                return 2
+        with client:
             threads = sum(client.nthreads().values()) or 1
             chunks = _chunks(names, threads)
             futures = [
