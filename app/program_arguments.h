@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/estimation_method.h"
+#include "estimation/estimation_method.h"
 
 namespace trellon {
 

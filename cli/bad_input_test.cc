@@ -21,10 +21,10 @@
 #include <opencv2/videoio.hpp>
 #include <sstream>
 
-#include "cli/batch_runner.h"
-#include "cli/batch_summary.h"
-#include "cli/csv.h"
 #include "cli/test_support.h"
+#include "evaluation/batch_runner.h"
+#include "evaluation/batch_summary.h"
+#include "evaluation/csv.h"
 #include "evaluation/ground_truth.h"
 #include "evaluation/picture_list.h"
 

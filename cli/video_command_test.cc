@@ -5,8 +5,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "cli/csv.h"
 #include "cli/test_support.h"
+#include "evaluation/csv.h"
 #include "io/video_source.h"
 #include "pipeline/vanishing_point_estimator.h"
 
