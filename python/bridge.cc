@@ -23,6 +23,7 @@
 #include "evaluation/console_inspection.h"
 #include "evaluation/ground_truth.h"
 #include "evaluation/ground_truth_score.h"
+#include "evaluation/normalised_error.h"
 #include "evaluation/picture_list.h"
 #include "evaluation/picture_record.h"
 #include "evaluation/point_distance.h"
@@ -31,6 +32,8 @@
 #include "io/picture_decoding.h"
 #include "lsd/containers.h"
 #include "lsd/detector.h"
+#include "pipeline/line_evidence_stage.h"
+#include "texture/texture_vote.h"
 
 namespace trellon::python {
 
@@ -141,6 +144,7 @@ struct EstimatorCore::State {
   EstimationMethod method;
   StillRunner runner;
   ImageHolder workImage;  // the marked copy of an array, when inspecting
+  cv::Size lastPicture;   // empty: no evidence to give
 };
 
 const std::vector<std::string>& Methods() {
@@ -162,6 +166,7 @@ EstimatorCore::~EstimatorCore() = default;
 
 Estimate EstimatorCore::Run(const cv::Mat& bgr) {
   ThrowingDetectorErrors throwing;
+  state_->lastPicture = bgr.size();
   MethodEstimator& estimator = state_->runner.methodEstimator();
   // Process only reads its picture, so the caller's pixels are used in place.
   if (!state_->inspecting()) {
@@ -181,7 +186,9 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr) {
 Estimate EstimatorCore::RunFile(const std::string& path) {
   ThrowingDetectorErrors throwing;
   StillRunResult run;
+  state_->lastPicture = cv::Size();
   if (!state_->runner.Run(path, &run)) throw Unreadable(path);
+  state_->lastPicture = cv::Size(run.width, run.height);
   return FromResult(run.estimate, run.Milliseconds());
 }
 
@@ -195,6 +202,73 @@ std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, cons
     return std::nullopt;
   }
   return RecordOfStillRun(folder, name, run, state_->method);
+}
+
+void EstimatorCore::Forget() { state_->lastPicture = cv::Size(); }
+
+Evidence EstimatorCore::LastEvidence() const {
+  Evidence evidence;
+  const cv::Size size = state_->lastPicture;
+  if (size.empty()) return evidence;
+  evidence.any = true;
+  MethodEstimator& method = state_->runner.methodEstimator();
+  evidence.edges = state_->method != EstimationMethod::kTexture;
+  evidence.texture = state_->method != EstimationMethod::kEdges && method.texture() != nullptr;
+  if (evidence.edges) {
+    const LineEvidenceStage& stage = *method.edges().lineEvidenceStage;
+    if (!stage.longLineImage.image().empty()) {
+      cv::findNonZero(stage.longLineImage.image(), evidence.longLinePixels);
+    }
+    for (const LineRecord& line : stage.lines) {
+      if (line.valid != 0) evidence.lines.push_back({line.x0, line.y0, line.x1, line.y1});
+    }
+  }
+  if (evidence.texture) {
+    const cv::Mat& scores = method.texture()->scoreMap();
+    scores.copyTo(evidence.textureScores);
+    for (int c = 0; c < scores.cols; c++) {
+      evidence.gridX.push_back(TextureEstimator::PicturePoint(TextureCandidate(c, 0), size).x);
+    }
+    for (int r = 0; r < scores.rows; r++) {
+      evidence.gridY.push_back(TextureEstimator::PicturePoint(TextureCandidate(0, r), size).y);
+    }
+  }
+  return evidence;
+}
+
+std::vector<ManyResult> EstimateMany(const std::vector<EstimatorCore*>& cores,
+                                     const std::vector<ManyInput>& inputs,
+                                     const std::function<void(size_t)>& onDone,
+                                     const std::atomic<bool>* stop) {
+  std::vector<ManyResult> results(inputs.size());
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> done{0};
+  auto work = [&](EstimatorCore* core) {
+    for (size_t i = next++; i < inputs.size(); i = next++) {
+      if (stop != nullptr && stop->load()) break;
+      ManyResult& result = results[i];
+      try {
+        result.estimate =
+            inputs[i].path.empty() ? core->Run(inputs[i].bgr) : core->RunFile(inputs[i].path);
+      } catch (const UnreadablePicture& e) {
+        result.unreadable = e;
+      } catch (const std::exception& e) {
+        result.error = e.what();
+      }
+      const size_t doneNow = ++done;
+      if (onDone) onDone(doneNow);
+    }
+  };
+  const size_t workers = std::max<size_t>(1, std::min(cores.size(), inputs.size()));
+  // Our workers share the cores; OpenCV's pool would only compete with them.
+  const int openCvThreads = cv::getNumThreads();
+  if (workers > 1) cv::setNumThreads(1);
+  std::vector<std::thread> threads;
+  for (size_t w = 1; w < workers; ++w) threads.emplace_back(work, cores[w]);
+  work(cores[0]);
+  for (std::thread& t : threads) t.join();
+  cv::setNumThreads(openCvThreads);
+  return results;
 }
 
 std::string InspectionFolderProblem(const std::string& folder) {
@@ -234,13 +308,16 @@ std::vector<std::string> PictureFiles(const std::string& folder) {
 }
 
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
-                      const std::function<void(size_t)>& onDone) {
+                      const std::string& method, const std::function<void(size_t)>& onDone,
+                      const std::atomic<bool>* stop) {
   std::ostringstream out, err;
   Console console(out, err);
   BatchSettings settings;
   settings.folder = folder;
   settings.jobs = jobs;
   settings.onPictureDone = onDone;
+  settings.method = *ParseMethodName(method);
+  settings.stop = stop;
   std::string invalid;
   if (!settings.IsValid(&invalid)) throw std::invalid_argument(invalid);
   BatchOutcome outcome;
@@ -271,25 +348,33 @@ void ProgressLine::Step(int pictures) {
 
 void ProgressLine::Finish() { state_->progress.Finish(); }
 
-ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
-                          const std::string& csvPath) {
+ReportOutcome WriteReport(const std::vector<Record>& records, const ReportFiles& paths) {
   std::vector<Record> converted;
   converted.reserve(records.size());
   for (const Record& record : records) converted.push_back(WithDistance(record));
   std::ostringstream out, err;
   Console console(out, err);
   ReportOutcome outcome;
-  if (!csvPath.empty()) {
-    if (WriteResultFile(csvPath, FormatRecordsCsv(converted), console)) {
-      console.Error("csv: " + csvPath);
+  auto writeRecords = [&](const std::string& path, const char* label, const std::string& text) {
+    if (path.empty()) return;
+    if (WriteResultFile(path, text, console)) {
+      console.Error(std::string(label) + ": " + path);
     } else {
       outcome.written = false;
     }
-  }
+  };
+  writeRecords(paths.csv, "csv", FormatRecordsCsv(converted));
+  writeRecords(paths.json, "json", FormatRecordsJson(converted));
   SummaryFiles files;
-  files.outputFolder = ChosenOutputFolder(outputFolder);
+  files.outputFolder = ChosenOutputFolder(paths.outputFolder);
+  files.plotPath = paths.plot;
+  files.normalisedPlotPath = paths.plotNormalised;
   outcome.written = WriteSummary(converted, files, console) && outcome.written;
   outcome.meanLine = MeanLine(ScoredDistances(converted));
+  const std::vector<float> normalised = NormalisedErrors(converted);
+  if (!normalised.empty()) {
+    outcome.normalisedLine = FormatNormalisedErrorSummary(SummariseNormalisedErrors(normalised));
+  }
   outcome.messages = Lines(err.str());
   return outcome;
 }

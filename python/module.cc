@@ -6,12 +6,19 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "python/bridge.h"
 
@@ -85,6 +92,122 @@ class SignalWatch {
   std::unique_ptr<py::error_already_set> raised_;
 };
 
+// Runs `work(onDone, stop)` on a thread of its own while this thread, taking the GIL between
+// waits, calls progress(done, total) once for each input in order (done rising by one, the last
+// equal to the total) and watches for Ctrl-C. An exception from progress, or KeyboardInterrupt,
+// sets `stop`: the work's workers finish the input in hand and take no other, and the exception
+// is raised once they have. Holds the GIL on entry and exit.
+using WatchedWork =
+    std::function<void(const std::function<void(size_t)>& onDone, const std::atomic<bool>* stop)>;
+void RunWatched(size_t total, const py::object& progress, const WatchedWork& work) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t done = 0;
+  bool finished = false;
+  std::atomic<bool> stop{false};
+  std::exception_ptr thrown;
+  auto onDone = [&](size_t doneNow) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done = std::max(done, doneNow);
+    }
+    changed.notify_one();
+  };
+  std::thread worker([&] {
+    try {
+      work(onDone, &stop);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      finished = true;
+    }
+    changed.notify_one();
+  });
+  size_t reported = 0;
+  std::unique_ptr<py::error_already_set> raised;
+  for (bool over = false; !over;) {
+    size_t doneNow = 0;
+    {
+      py::gil_scoped_release released;
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait_for(lock, std::chrono::milliseconds(kStopPollMilliseconds),
+                       [&] { return finished || done > reported; });
+      doneNow = done;
+      over = finished;
+    }
+    if (raised) continue;
+    while (reported < doneNow && !raised) {
+      ++reported;
+      if (progress.is_none()) continue;
+      try {
+        progress(reported, total);
+      } catch (py::error_already_set& e) {
+        raised = std::make_unique<py::error_already_set>(std::move(e));
+      }
+    }
+    if (!raised && PyErr_CheckSignals() != 0) raised = std::make_unique<py::error_already_set>();
+    if (raised) stop = true;
+  }
+  {
+    py::gil_scoped_release released;
+    worker.join();
+  }
+  if (raised) throw *raised;
+  if (thrown) std::rethrow_exception(thrown);
+}
+
+void CheckProgress(const py::object& progress) {
+  if (!progress.is_none() && !PyCallable_Check(progress.ptr())) {
+    Raise(PyExc_TypeError, "progress must be callable as progress(done, total), or None");
+  }
+}
+
+int JobsArgument(const py::object& jobs) {
+  if (jobs.is_none()) return DefaultJobs();
+  if (!py::isinstance<py::int_>(jobs) || py::isinstance<py::bool_>(jobs) ||
+      jobs.cast<long long>() < 1 || jobs.cast<long long>() > INT_MAX) {
+    Raise(PyExc_ValueError, "jobs must be a whole number of at least 1, or None for one per core");
+  }
+  return jobs.cast<int>();
+}
+
+void CheckMethod(const std::string& method) {
+  if (IsMethod(method)) return;
+  std::string accepted;
+  for (const std::string& name : Methods()) {
+    accepted += (accepted.empty() ? "'" : ", '") + name + "'";
+  }
+  Raise(PyExc_ValueError, "unknown method '" + method + "'; accepted: " + accepted);
+}
+
+[[noreturn]] void RaiseUnreadable(const UnreadablePicture& e) {
+  Raise(e.kind == UnreadablePicture::kMissing  ? PyExc_FileNotFoundError
+        : e.kind == UnreadablePicture::kFolder ? PyExc_IsADirectoryError
+                                               : PyExc_ValueError,
+        e.what());
+}
+
+bool IsPathLike(const py::handle& item) {
+  return py::isinstance<py::str>(item) || py::isinstance<py::bytes>(item) ||
+         py::hasattr(item, "__fspath__");
+}
+
+cv::Mat AsBgrIn(const cv::Mat& picture, bool rgb) {
+  return rgb ? RgbAsBgr(picture) : AsBgr(picture);
+}
+
+bool RgbChannels(const std::string& channels) {
+  if (channels != "rgb" && channels != "bgr") {
+    Raise(PyExc_ValueError,
+          "channels must be 'bgr' (as cv2 holds pictures) or 'rgb' (as PIL, scikit-image and "
+          "matplotlib do), not '" +
+              channels + "'");
+  }
+  return channels == "rgb";
+}
+
 // Checks a picture array and returns it as a cv::Mat over the array's memory when its rows are
 // made of contiguous pixels, or over a C-ordered copy otherwise; `kept` holds the memory.
 cv::Mat PictureMat(const py::object& image, py::array* kept) {
@@ -132,13 +255,7 @@ cv::Mat PictureMat(const py::object& image, py::array* kept) {
 class PyEstimator {
  public:
   PyEstimator(const std::string& method, const py::object& inspectDir) : method_(method) {
-    if (!IsMethod(method)) {
-      std::string accepted;
-      for (const std::string& name : Methods()) {
-        accepted += (accepted.empty() ? "'" : ", '") + name + "'";
-      }
-      Raise(PyExc_ValueError, "unknown method '" + method + "'; accepted: " + accepted);
-    }
+    CheckMethod(method);
     if (!inspectDir.is_none()) {
       inspectDir_ = PathArgument(inspectDir, "inspect_dir");
       const std::string problem = InspectionFolderProblem(inspectDir_);
@@ -154,20 +271,14 @@ class PyEstimator {
   }
 
   py::object EstimateArray(const py::object& image, const std::string& channels) {
-    const bool rgb = channels == "rgb";
-    if (!rgb && channels != "bgr") {
-      Raise(PyExc_ValueError,
-            "channels must be 'bgr' (as cv2 holds pictures) or 'rgb' (as PIL, scikit-image and "
-            "matplotlib do), not '" +
-                channels + "'");
-    }
+    const bool rgb = RgbChannels(channels);
     py::array kept;
     const cv::Mat picture = PictureMat(image, &kept);
     std::unique_lock<std::mutex> lock = Claim();
     Estimate estimate;
     {
       py::gil_scoped_release released;
-      estimate = core_->Run(rgb ? RgbAsBgr(picture) : AsBgr(picture));
+      estimate = core_->Run(AsBgrIn(picture, rgb));
     }
     return EstimateObject(estimate);
   }
@@ -183,15 +294,16 @@ class PyEstimator {
       }
       return EstimateObject(estimate);
     } catch (const UnreadablePicture& e) {
-      Raise(e.kind == UnreadablePicture::kMissing  ? PyExc_FileNotFoundError
-            : e.kind == UnreadablePicture::kFolder ? PyExc_IsADirectoryError
-                                                   : PyExc_ValueError,
-            e.what());
+      RaiseUnreadable(e);
     }
   }
 
   // One picture of a batch folder: the record's fields, or None and the reason.
   py::object RecordInFolder(const std::string& folder, const std::string& name);
+
+  py::list EstimateMany(const py::iterable& items, const py::object& jobs,
+                        const std::string& channels, const py::object& progress);
+  py::dict EvidenceOf() const;
 
   std::string Repr() const {
     std::string text = "Estimator(method='" + method_ + "'";
@@ -217,6 +329,8 @@ class PyEstimator {
   std::string method_;
   std::string inspectDir_;
   std::unique_ptr<EstimatorCore> core_;
+  // The other workers of estimate_many, made when first needed and kept.
+  std::vector<std::unique_ptr<EstimatorCore>> helpers_;
   std::mutex busy_;
 };
 
@@ -227,12 +341,14 @@ py::dict RecordDict(const Record& r) {
   d["height"] = r.height;
   d["x"] = r.point.x;
   d["y"] = r.point.y;
-  d["score"] = r.score;
+  // The values the CSV holds: read back, each gives the same record.
+  d["score"] = std::stod(FormatScore(r.score));
   d["found"] = r.found;
   d["gt_x"] = r.hasGroundTruth ? py::object(py::int_(r.groundTruthX)) : py::none();
   d["gt_y"] = r.hasGroundTruth ? py::object(py::int_(r.groundTruthY)) : py::none();
-  d["distance"] = r.hasGroundTruth ? py::object(py::float_(r.distance)) : py::none();
-  d["ms"] = r.ms;
+  d["distance"] =
+      r.hasGroundTruth ? py::object(py::float_(std::stod(FormatScore(r.distance)))) : py::none();
+  d["ms"] = std::round(r.ms * 100) / 100;
   d["method"] = r.method;
   return d;
 }
@@ -278,6 +394,133 @@ py::object PyEstimator::RecordInFolder(const std::string& folder, const std::str
   return py::make_tuple(RecordDict(*record), py::none());
 }
 
+py::list PyEstimator::EstimateMany(const py::iterable& items, const py::object& jobs,
+                                   const std::string& channels, const py::object& progress) {
+  const bool rgb = RgbChannels(channels);
+  int workers = JobsArgument(jobs);
+  CheckProgress(progress);
+  // Arrays are checked and converted here, with the GIL; `kept` holds their memory meanwhile.
+  std::vector<ManyInput> inputs;
+  std::vector<py::array> kept;
+  for (const py::handle item : items) {
+    ManyInput input;
+    if (IsPathLike(item)) {
+      input.path = PathArgument(py::reinterpret_borrow<py::object>(item), "path");
+    } else {
+      kept.emplace_back();
+      input.bgr = AsBgrIn(PictureMat(py::reinterpret_borrow<py::object>(item), &kept.back()), rgb);
+    }
+    inputs.push_back(std::move(input));
+  }
+  std::unique_lock<std::mutex> lock = Claim();
+  // The inspection bitmaps are one picture's at a time: one worker, this Estimator's own.
+  if (!inspectDir_.empty()) workers = 1;
+  workers = std::max(1, std::min<int>(workers, static_cast<int>(inputs.size())));
+  while (static_cast<int>(helpers_.size()) + 1 < workers) {
+    helpers_.push_back(std::make_unique<EstimatorCore>(method_, ""));
+  }
+  std::vector<EstimatorCore*> cores{core_.get()};
+  for (int w = 1; w < workers; ++w) cores.push_back(helpers_[w - 1].get());
+  core_->Forget();
+  std::vector<ManyResult> results;
+  RunWatched(inputs.size(), progress, [&](const auto& onDone, const std::atomic<bool>* stop) {
+    results = trellon::python::EstimateMany(cores, inputs, onDone, stop);
+  });
+  core_->Forget();
+  py::list estimates;
+  for (const ManyResult& result : results) {
+    if (result.unreadable) RaiseUnreadable(*result.unreadable);
+    if (!result.error.empty()) Raise(PyExc_RuntimeError, result.error);
+    estimates.append(EstimateObject(*result.estimate));
+  }
+  return estimates;
+}
+
+template <typename T>
+py::array_t<T> Rows(const T* values, size_t rows, size_t columns) {
+  py::array_t<T> array({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
+  std::copy(values, values + rows * columns, array.mutable_data());
+  return array;
+}
+
+py::dict PyEstimator::EvidenceOf() const {
+  const Evidence e = core_->LastEvidence();
+  if (!e.any) {
+    Raise(PyExc_RuntimeError,
+          "no evidence yet: evidence() describes the latest estimate() or estimate_file() of this "
+          "Estimator");
+  }
+  py::dict d;
+  d["method"] = method_;
+  if (e.edges) {
+    std::vector<int32_t> pixels;
+    for (const cv::Point& p : e.longLinePixels) {
+      pixels.push_back(p.x);
+      pixels.push_back(p.y);
+    }
+    d["long_line_pixels"] = Rows(pixels.data(), e.longLinePixels.size(), 2);
+    d["lines"] = Rows(e.lines.empty() ? nullptr : e.lines[0].data(), e.lines.size(), 4);
+  }
+  if (e.texture) {
+    const cv::Mat& scores = e.textureScores;
+    d["texture_scores"] = Rows(scores.ptr<float>(), scores.rows, scores.cols);
+    d["texture_x"] = Rows(e.gridX.data(), 1, e.gridX.size()).attr("reshape")(-1);
+    d["texture_y"] = Rows(e.gridY.data(), 1, e.gridY.size()).attr("reshape")(-1);
+  }
+  return d;
+}
+
+void Warn(const std::string& text);
+
+py::handle FrameEstimateType() {
+  static const py::handle type =
+      py::object(py::module_::import("trellon._results").attr("FrameEstimate")).release();
+  return type;
+}
+
+// The frames of one video, one FrameEstimate at a time.
+class PyVideoFrames {
+ public:
+  PyVideoFrames(const py::object& path, const std::string& method) {
+    CheckMethod(method);
+    const std::string file = PathArgument(path, "path");
+    try {
+      py::gil_scoped_release released;
+      frames_ = std::make_unique<VideoFrames>(file, method);
+    } catch (const UnreadablePicture& e) {
+      RaiseUnreadable(e);
+    }
+    path_ = file;
+  }
+
+  py::object Next() {
+    FrameEstimate frame;
+    bool more = false;
+    {
+      py::gil_scoped_release released;
+      more = frames_->Next(&frame);
+    }
+    if (more) {
+      const Estimate& e = frame.estimate;
+      return FrameEstimateType()(frame.frame, e.x, e.y, static_cast<double>(e.score), e.found,
+                                 e.ms);
+    }
+    if (!ended_) {
+      ended_ = true;
+      for (const std::string& message : frames_->EndMessages()) Warn(message);
+      if (frames_->FramesDone() == 0) {
+        Raise(PyExc_ValueError, "no frame could be read from " + path_);
+      }
+    }
+    throw py::stop_iteration();
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<VideoFrames> frames_;
+  bool ended_ = false;
+};
+
 void Warn(const std::string& text) {
   if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 2) != 0) throw py::error_already_set();
 }
@@ -296,53 +539,17 @@ std::vector<std::string> PictureListOf(const py::object& folder) {
   }
 }
 
-py::list Batch(const py::object& folder, const py::object& jobs, const py::object& progress) {
+py::list Batch(const py::object& folder, const py::object& jobs, const py::object& progress,
+               const std::string& method) {
   const std::string path = PathArgument(folder, "folder");
   const std::vector<std::string> names = PictureListOf(folder);
-  int workers = DefaultJobs();
-  if (!jobs.is_none()) {
-    if (!py::isinstance<py::int_>(jobs) || jobs.cast<long long>() < 1 ||
-        jobs.cast<long long>() > INT_MAX) {
-      Raise(PyExc_ValueError,
-            "jobs must be a whole number of at least 1, or None for one per core");
-    }
-    workers = jobs.cast<int>();
-  }
-  if (!progress.is_none() && !PyCallable_Check(progress.ptr())) {
-    Raise(PyExc_TypeError, "progress must be callable as progress(done, total), or None");
-  }
-
-  // The callback runs on the workers; its first exception stops further calls and is raised
-  // once every picture is done (the batch itself cannot be cut short).
-  std::mutex failureMutex;
-  py::object failure;
-  const size_t total = names.size();
-  std::function<void(size_t)> onDone;
-  if (!progress.is_none()) {
-    onDone = [&](size_t done) {
-      py::gil_scoped_acquire acquired;
-      {
-        std::lock_guard<std::mutex> lock(failureMutex);
-        if (failure) return;
-      }
-      try {
-        progress(done, total);
-      } catch (py::error_already_set& e) {
-        std::lock_guard<std::mutex> lock(failureMutex);
-        if (!failure) failure = e.value();
-      }
-    };
-  }
+  const int workers = JobsArgument(jobs);
+  CheckProgress(progress);
+  CheckMethod(method);
   BatchOutcome outcome;
-  {
-    py::gil_scoped_release released;
-    outcome = RunBatch(path, names, workers, onDone);
-  }
-  onDone = nullptr;
-  if (failure) {
-    PyErr_SetObject(py::type::handle_of(failure).ptr(), failure.ptr());
-    throw py::error_already_set();
-  }
+  RunWatched(names.size(), progress, [&](const auto& onDone, const std::atomic<bool>* stop) {
+    outcome = RunBatch(path, names, workers, method, onDone, stop);
+  });
   for (const std::string& message : outcome.messages) Warn(message);
   py::list records;
   for (const auto& record : outcome.records) {
@@ -352,17 +559,26 @@ py::list Batch(const py::object& folder, const py::object& jobs, const py::objec
 }
 
 py::tuple WriteReportOf(const py::iterable& records, const py::object& output,
-                        const py::object& csv) {
+                        const py::object& csv, const py::object& json, const py::object& plot,
+                        const py::object& plotNormalised) {
   std::vector<Record> converted;
   for (const py::handle item : records) converted.push_back(RecordFromDict(item));
-  const std::string outputFolder = output.is_none() ? "" : PathArgument(output, "output");
-  const std::string csvPath = csv.is_none() ? "" : PathArgument(csv, "csv");
+  auto pathOf = [](const py::object& path, const char* what) {
+    return path.is_none() ? std::string() : PathArgument(path, what);
+  };
+  ReportFiles files;
+  files.outputFolder = pathOf(output, "output");
+  files.csv = pathOf(csv, "csv");
+  files.json = pathOf(json, "json");
+  files.plot = pathOf(plot, "plot");
+  files.plotNormalised = pathOf(plotNormalised, "plot_normalised");
   ReportOutcome outcome;
   {
     py::gil_scoped_release released;
-    outcome = WriteReport(converted, outputFolder, csvPath);
+    outcome = WriteReport(converted, files);
   }
-  return py::make_tuple(outcome.written, outcome.meanLine, outcome.messages);
+  return py::make_tuple(outcome.written, outcome.meanLine, outcome.messages,
+                        outcome.normalisedLine);
 }
 
 py::array_t<double> AccuracyCurveOf(const py::iterable& distances) {
@@ -523,6 +739,33 @@ empty picture.)")
 
 Raises FileNotFoundError, IsADirectoryError, or ValueError (a pipe, an empty file, contents that do
 not decode), with the reason the command line gives.)")
+      .def(
+          "estimate_many", &PyEstimator::EstimateMany, py::arg("images_or_paths"),
+          py::arg("jobs") = py::none(), py::arg("channels") = "bgr",
+          py::arg("progress") = py::none(),
+          R"(Estimates many pictures at once: a list of arrays (as estimate takes them) and paths (as
+estimate_file takes them), mixed as you like.
+
+jobs: parallel workers, each with a pipeline of its own, as the batch runs them (None: one per
+    core; one when this Estimator has an inspect_dir). The GIL is released meanwhile.
+channels: as for estimate, for every array.
+progress: None or progress(done, total), called on this thread in order, done rising by one.
+Returns a list of Estimates in input order, equal to estimating them one by one. A file that
+cannot be read raises as estimate_file does (the first in input order); Ctrl-C stops the run.)")
+      .def("evidence", &PyEstimator::EvidenceOf,
+           R"(The evidence behind the latest estimate() or estimate_file(), as NumPy arrays, in the
+picture's pixels (x from the left, y from the top). A dict:
+
+method: the Estimator's method.
+With 'edges' and 'fused' (the edge method ran):
+  long_line_pixels: int32 N x 2, (x, y) of every pixel of the kept long edge components.
+  lines: float32 M x 4, (x0, y0, x1, y1): the end points of each long line that voted.
+With 'texture' and 'fused' (the texture vote ran):
+  texture_scores: float32 R x C, each candidate's vote score above chance (rows top to bottom);
+  texture_x: float32 C, the picture column of each score column;
+  texture_y: float32 R, the picture row of each score row, so that texture_scores[r, c] is the
+      score of the point (texture_x[c], texture_y[r]); empty when the picture was unusable.
+Raises RuntimeError before the first estimate (and after estimate_many).)")
       .def("_record_in_folder", &PyEstimator::RecordInFolder, py::arg("folder"), py::arg("name"),
            "(record dict or None, reason or None) for one picture of a batch folder.")
       .def_property_readonly("method", &PyEstimator::method)
@@ -545,15 +788,17 @@ ignoring letter case), sub-folders left out: the pictures a batch runs, in its o
 Raises FileNotFoundError or NotADirectoryError for a folder that is missing or a file.)");
 
   m.def("batch", &Batch, py::arg("folder"), py::arg("jobs") = py::none(),
-        py::arg("progress") = py::none(),
+        py::arg("progress") = py::none(), py::arg("method") = "edges",
         R"(Runs trellon-cli batch on a folder without writing files and returns its records.
 
 jobs: parallel workers, one estimator each (None: one per core); the results do not depend on it.
-progress: None or progress(done, total), called after each picture (from the workers, one call
-    at a time); an exception it raises is raised once the batch ends.
-Returns one dict per readable picture, in list order, with the CSV's fields: name, width, height,
-x, y, score, found, gt_x, gt_y, distance (None without ground truth) and ms. Each unreadable
-picture gives a RuntimeWarning naming it and the reason.)");
+progress: None or progress(done, total), called on this thread after each picture in order:
+    done rises by one and the last call has done == total. An exception it raises stops the batch
+    (the pictures at work are finished) and is raised; so does Ctrl-C.
+method: one of trellon.METHODS, as trellon-cli batch --method.
+Returns one dict per readable picture, in list order, with the CSV's fields and values: name,
+width, height, x, y, score, found, gt_x, gt_y, distance (None without ground truth), ms (two
+decimals) and method. Each unreadable picture gives a RuntimeWarning naming it and the reason.)");
 
   py::class_<ProgressLine>(m, "_ProgressLine", "trellon-cli batch's progress line on a terminal.")
       .def(py::init<int>(), py::arg("total"))
@@ -561,8 +806,16 @@ picture gives a RuntimeWarning naming it and the reason.)");
       .def("finish", &ProgressLine::Finish);
 
   m.def("_write_report", &WriteReportOf, py::arg("records"), py::arg("output") = py::none(),
-        py::arg("csv") = py::none(),
-        "(written, mean line, messages): what trellon-cli batch writes, from records.");
+        py::arg("csv") = py::none(), py::arg("json") = py::none(), py::arg("plot") = py::none(),
+        py::arg("plot_normalised") = py::none(),
+        "(written, mean line, messages, normalised line): what trellon-cli batch writes, from "
+        "records.");
+
+  py::class_<PyVideoFrames>(m, "_VideoFrames", "The frames of a video file; see estimate_video.")
+      .def(py::init<const py::object&, const std::string&>(), py::arg("path"),
+           py::arg("method") = "edges")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &PyVideoFrames::Next);
 
   m.def("_set_opencv_threads", &SetOpenCvThreads, py::arg("threads"),
         "Sets the size of OpenCV's thread pool for this process.");

@@ -24,3 +24,15 @@ class Estimate(NamedTuple):
 
         return (f"Estimate(x={self.x}, y={self.y}, score={_trellon._format_score(self.score)}, "
                 f"found={self.found}, ms={self.ms:.2f})")
+
+
+class FrameEstimate(NamedTuple):
+    """One frame of a video, as trellon-cli video gives it: the frame's number (from 0) and its
+    estimate in the frame resized to a width of 640 (x, y in those pixels)."""
+
+    frame: int
+    x: int
+    y: int
+    score: float
+    found: bool
+    ms: float
