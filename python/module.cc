@@ -752,12 +752,15 @@ channels: as for estimate, for every array.
 progress: None or progress(done, total), called on this thread in order, done rising by one.
 Returns a list of Estimates in input order, equal to estimating them one by one. A file that
 cannot be read raises as estimate_file does (the first in input order); Ctrl-C stops the run.)")
-      .def("evidence", &PyEstimator::EvidenceOf,
-           R"(The evidence behind the latest estimate() or estimate_file(), as NumPy arrays, in the
-picture's pixels (x from the left, y from the top). A dict:
+      .def(
+          "evidence", &PyEstimator::EvidenceOf,
+          R"(The evidence behind the latest estimate() or estimate_file(), as NumPy arrays, in pixels
+(x from the left, y from the top). A dict:
 
 method: the Estimator's method.
-With 'edges' and 'fused' (the edge method ran):
+With 'edges' and 'fused' (the edge method ran), in the frame the edge vote works in, which the
+estimate shares: one pixel right of and below the picture's own grid (long_line_pixels - 1 are
+the edge pixels of the picture), so that the lines pass through the estimate:
   long_line_pixels: int32 N x 2, (x, y) of every pixel of the kept long edge components.
   lines: float32 M x 4, (x0, y0, x1, y1): the end points of each long line that voted.
 With 'texture' and 'fused' (the texture vote ran):

@@ -2,12 +2,15 @@
 long detection within a second. Each call runs in a child process, so that a hang fails the test
 by its timeout instead of stopping the suite."""
 
+import os
 import signal
 import subprocess
 import sys
 import time
 
 import pytest
+
+from conftest import render_scenes
 
 # A detection of a few seconds: 3000 x 3000 of noise.
 LONG_DETECTION = """
@@ -85,3 +88,34 @@ print((trellon.detect_line_segments(square) == before).all())
     run = run_child(code, timeout=60)
     assert run.returncode == 0, run.stderr
     assert run.stdout.split() == ["interrupted", "True"]
+
+
+@pytest.fixture(scope="module")
+def long_folder(tmp_path_factory):
+    """A folder of 300 pictures (two scenes linked many times): several seconds of batch."""
+    folder = tmp_path_factory.mktemp("long")
+    scenes = render_scenes(folder, 2)
+    for i in range(298):
+        os.link(scenes[i % 2], folder / f"copy_{i:03}.bmp")
+    return folder
+
+
+LONG_RUNS = {
+    "batch": "trellon.batch({folder!r}, jobs=2)",
+    "estimate_many": "trellon.Estimator().estimate_many("
+                     "[os.path.join({folder!r}, n) for n in trellon.picture_list({folder!r})], jobs=2)",
+}
+
+
+@pytest.mark.parametrize("call", LONG_RUNS)
+def test_ctrl_c_stops_a_batch(long_folder, call):
+    code = f"""
+import os, trellon
+print("ready", flush=True)
+{LONG_RUNS[call].format(folder=str(long_folder))}
+print("finished", flush=True)
+"""
+    status, out, err, seconds = interrupt_after(code, 0.3)
+    assert status != 0 and "finished" not in out
+    assert err.rstrip().endswith("KeyboardInterrupt")
+    assert seconds < 1.0
