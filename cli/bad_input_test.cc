@@ -314,6 +314,9 @@ TEST(BadInputTest, AVideoGivesTheFramesItHoldsAndSaysWhyItStopped) {
       {"CLIP.WMV", [](const std::string& path) { WriteVideo(path, "WMV2", 5); }, 0, 5, 5, ""},
       {"notes.avi", [](const std::string& path) { WriteFile(path, "frame one: a walkway\n"); }, 2,
        0, 0, "cannot open the video file {path}"},
+      {"riff.avi", [](const std::string& path) { WriteFile(path, "RIFF but nothing else"); }, 2, 0,
+       0, "{path}"},
+      {"missing.avi", [](const std::string&) {}, 2, 0, 0, "cannot open the video file {path}"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -137,15 +137,5 @@ TEST_F(VideoCommandTest, AFrameThatDoesNotDecodeEndsTheVideoThereAndSaysWhy) {
   EXPECT_NE(result.err.find("ended after 2 of 6 frames"), std::string::npos) << result.err;
 }
 
-TEST_F(VideoCommandTest, AFileWithoutFramesIsAnInputError) {
-  const std::string junk = folder_ / "junk.avi";
-  testing::WriteFile(junk, "RIFF but nothing else");
-  for (const std::string& path : {junk, folder_ / "missing.avi"}) {
-    const auto result = RunInProcess({"video", path});
-    EXPECT_EQ(result.status, 2) << path;
-    EXPECT_NE(result.err.find(path), std::string::npos) << result.err;
-  }
-}
-
 }  // namespace
 }  // namespace trellon::cli

@@ -3,10 +3,8 @@
 import csv
 import io
 import os
-import shutil
 import subprocess
 import threading
-from pathlib import Path
 
 import numpy as np
 import pytest
