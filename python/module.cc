@@ -127,33 +127,43 @@ void RunWatched(size_t total, const py::object& progress, const WatchedWork& wor
   });
   size_t reported = 0;
   std::unique_ptr<py::error_already_set> raised;
-  for (bool over = false; !over;) {
-    size_t doneNow = 0;
-    {
-      py::gil_scoped_release released;
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait_for(lock, std::chrono::milliseconds(kStopPollMilliseconds),
-                       [&] { return finished || done > reported; });
-      doneNow = done;
-      over = finished;
-    }
-    if (raised) continue;
-    while (reported < doneNow && !raised) {
-      ++reported;
-      if (progress.is_none()) continue;
-      try {
-        progress(reported, total);
-      } catch (py::error_already_set& e) {
-        raised = std::make_unique<py::error_already_set>(std::move(e));
-      }
-    }
-    if (!raised && PyErr_CheckSignals() != 0) raised = std::make_unique<py::error_already_set>();
-    if (raised) stop = true;
-  }
-  {
+  auto joinWorker = [&] {
     py::gil_scoped_release released;
     worker.join();
+  };
+  try {
+    for (bool over = false; !over;) {
+      size_t doneNow = 0;
+      {
+        py::gil_scoped_release released;
+        std::unique_lock<std::mutex> lock(mutex);
+        // Once stopping, only the end is waited for.
+        changed.wait_for(lock, std::chrono::milliseconds(kStopPollMilliseconds),
+                         [&] { return finished || (!raised && done > reported); });
+        doneNow = done;
+        over = finished;
+      }
+      if (raised) continue;
+      while (reported < doneNow && !raised) {
+        ++reported;
+        if (progress.is_none()) continue;
+        try {
+          progress(reported, total);
+        } catch (py::error_already_set& e) {
+          raised = std::make_unique<py::error_already_set>(std::move(e));
+        }
+      }
+      if (!raised && PyErr_CheckSignals() != 0) {
+        raised = std::make_unique<py::error_already_set>();
+      }
+      if (raised) stop = true;
+    }
+  } catch (...) {
+    stop = true;
+    joinWorker();
+    throw;
   }
+  joinWorker();
   if (raised) throw *raised;
   if (thrown) std::rethrow_exception(thrown);
 }
@@ -494,6 +504,10 @@ class PyVideoFrames {
   }
 
   py::object Next() {
+    std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      Raise(PyExc_RuntimeError, "this video is already being read in another thread");
+    }
     FrameEstimate frame;
     bool more = false;
     {
@@ -519,6 +533,7 @@ class PyVideoFrames {
   std::string path_;
   std::unique_ptr<VideoFrames> frames_;
   bool ended_ = false;
+  std::mutex busy_;
 };
 
 void Warn(const std::string& text) {

@@ -5,7 +5,6 @@ import io
 import subprocess
 
 import cv2
-import numpy as np
 import pytest
 
 import trellon
