@@ -1,6 +1,6 @@
 // The extension module trellon._trellon: NumPy arrays and Python objects in, the bridge's calls,
-// Python results and exceptions out. Array checks live here; the C++ side is reached only
-// through python/bridge.h.
+// Python results and exceptions out. Argument checks live in arguments.h, stoppable long calls in
+// watched_run.h; the C++ side is reached only through python/bridge.h.
 #include <pybind11/functional.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -8,54 +8,23 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "python/arguments.h"
 #include "python/bridge.h"
+#include "python/line_segments.h"
+#include "python/watched_run.h"
 
 namespace py = pybind11;
 
 namespace trellon::python {
 namespace {
-
-[[noreturn]] void Raise(PyObject* type, const std::string& message) {
-  PyErr_SetString(type, message.c_str());
-  throw py::error_already_set();
-}
-
-std::string TypeName(const py::handle& object) {
-  return py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>();
-}
-
-// str, bytes or os.PathLike, as open() takes them.
-std::string PathArgument(const py::object& path, const char* what) {
-  py::object text;
-  try {
-    text = py::module_::import("os").attr("fspath")(path);
-  } catch (py::error_already_set&) {
-    Raise(PyExc_TypeError,
-          std::string(what) + " must be a path (str or os.PathLike), not " + TypeName(path));
-  }
-  return text.cast<std::string>();
-}
-
-std::string Shape(const py::array& array) {
-  std::string text;
-  for (py::ssize_t d = 0; d < array.ndim(); ++d) {
-    if (d > 0) text += " x ";
-    text += std::to_string(array.shape(d));
-  }
-  return text.empty() ? "a scalar" : text;
-}
 
 // trellon.Estimate, the named tuple of trellon/_results.py; kept for the life of the process.
 py::handle EstimateType() {
@@ -66,198 +35,6 @@ py::handle EstimateType() {
 
 py::object EstimateObject(const Estimate& e) {
   return EstimateType()(e.x, e.y, static_cast<double>(e.score), e.found, e.ms);
-}
-
-// Watches for Ctrl-C while a long call runs without the GIL: every check takes the GIL and lets
-// Python run its signal handlers. The exception a handler raised (KeyboardInterrupt) is kept and
-// raised once the call has been abandoned. Only the main thread sees signals; elsewhere a check
-// never stops anything.
-class SignalWatch {
- public:
-  StopRequested Check() {
-    return [this] {
-      py::gil_scoped_acquire acquired;
-      if (PyErr_CheckSignals() == 0) return false;
-      raised_ = std::make_unique<py::error_already_set>();
-      return true;
-    };
-  }
-  // With the GIL held.
-  [[noreturn]] void RaiseKept() {
-    if (raised_) throw *raised_;
-    Raise(PyExc_KeyboardInterrupt, "");
-  }
-
- private:
-  std::unique_ptr<py::error_already_set> raised_;
-};
-
-// Runs `work(onDone, stop)` on a thread of its own while this thread, taking the GIL between
-// waits, calls progress(done, total) once for each input in order (done rising by one, the last
-// equal to the total) and watches for Ctrl-C. An exception from progress, or KeyboardInterrupt,
-// sets `stop`: the work's workers finish the input in hand and take no other, and the exception
-// is raised once they have. Holds the GIL on entry and exit.
-using WatchedWork =
-    std::function<void(const std::function<void(size_t)>& onDone, const std::atomic<bool>* stop)>;
-void RunWatched(size_t total, const py::object& progress, const WatchedWork& work) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t done = 0;
-  bool finished = false;
-  std::atomic<bool> stop{false};
-  std::exception_ptr thrown;
-  auto onDone = [&](size_t doneNow) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      done = std::max(done, doneNow);
-    }
-    changed.notify_one();
-  };
-  std::thread worker([&] {
-    try {
-      work(onDone, &stop);
-    } catch (...) {
-      thrown = std::current_exception();
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      finished = true;
-    }
-    changed.notify_one();
-  });
-  size_t reported = 0;
-  std::unique_ptr<py::error_already_set> raised;
-  auto joinWorker = [&] {
-    py::gil_scoped_release released;
-    worker.join();
-  };
-  try {
-    for (bool over = false; !over;) {
-      size_t doneNow = 0;
-      {
-        py::gil_scoped_release released;
-        std::unique_lock<std::mutex> lock(mutex);
-        // Once stopping, only the end is waited for.
-        changed.wait_for(lock, std::chrono::milliseconds(kStopPollMilliseconds),
-                         [&] { return finished || (!raised && done > reported); });
-        doneNow = done;
-        over = finished;
-      }
-      if (raised) continue;
-      while (reported < doneNow && !raised) {
-        ++reported;
-        if (progress.is_none()) continue;
-        try {
-          progress(reported, total);
-        } catch (py::error_already_set& e) {
-          raised = std::make_unique<py::error_already_set>(std::move(e));
-        }
-      }
-      if (!raised && PyErr_CheckSignals() != 0) {
-        raised = std::make_unique<py::error_already_set>();
-      }
-      if (raised) stop = true;
-    }
-  } catch (...) {
-    stop = true;
-    joinWorker();
-    throw;
-  }
-  joinWorker();
-  if (raised) throw *raised;
-  if (thrown) std::rethrow_exception(thrown);
-}
-
-void CheckProgress(const py::object& progress) {
-  if (!progress.is_none() && !PyCallable_Check(progress.ptr())) {
-    Raise(PyExc_TypeError, "progress must be callable as progress(done, total), or None");
-  }
-}
-
-int JobsArgument(const py::object& jobs) {
-  if (jobs.is_none()) return DefaultJobs();
-  if (!py::isinstance<py::int_>(jobs) || py::isinstance<py::bool_>(jobs) ||
-      jobs.cast<long long>() < 1 || jobs.cast<long long>() > INT_MAX) {
-    Raise(PyExc_ValueError, "jobs must be a whole number of at least 1, or None for one per core");
-  }
-  return jobs.cast<int>();
-}
-
-void CheckMethod(const std::string& method) {
-  if (IsMethod(method)) return;
-  std::string accepted;
-  for (const std::string& name : Methods()) {
-    accepted += (accepted.empty() ? "'" : ", '") + name + "'";
-  }
-  Raise(PyExc_ValueError, "unknown method '" + method + "'; accepted: " + accepted);
-}
-
-[[noreturn]] void RaiseUnreadable(const UnreadablePicture& e) {
-  Raise(e.kind == UnreadablePicture::kMissing  ? PyExc_FileNotFoundError
-        : e.kind == UnreadablePicture::kFolder ? PyExc_IsADirectoryError
-                                               : PyExc_ValueError,
-        e.what());
-}
-
-bool IsPathLike(const py::handle& item) {
-  return py::isinstance<py::str>(item) || py::isinstance<py::bytes>(item) ||
-         py::hasattr(item, "__fspath__");
-}
-
-cv::Mat AsBgrIn(const cv::Mat& picture, bool rgb) {
-  return rgb ? RgbAsBgr(picture) : AsBgr(picture);
-}
-
-bool RgbChannels(const std::string& channels) {
-  if (channels != "rgb" && channels != "bgr") {
-    Raise(PyExc_ValueError,
-          "channels must be 'bgr' (as cv2 holds pictures) or 'rgb' (as PIL, scikit-image and "
-          "matplotlib do), not '" +
-              channels + "'");
-  }
-  return channels == "rgb";
-}
-
-// Checks a picture array and returns it as a cv::Mat over the array's memory when its rows are
-// made of contiguous pixels, or over a C-ordered copy otherwise; `kept` holds the memory.
-cv::Mat PictureMat(const py::object& image, py::array* kept) {
-  if (image.is_none()) {
-    Raise(PyExc_TypeError,
-          "estimate() takes a picture array, not None (cv2.imread returns None for a file it "
-          "cannot read; trellon.estimate_file says why)");
-  }
-  if (!py::isinstance<py::array>(image)) {
-    Raise(PyExc_TypeError,
-          "estimate() takes a NumPy array as cv2.imread returns it, not " + TypeName(image));
-  }
-  py::array array = py::reinterpret_borrow<py::array>(image);
-  if (!py::isinstance<py::array_t<uint8_t>>(array)) {
-    Raise(PyExc_TypeError, "estimate() needs an 8-bit picture (dtype uint8), not dtype " +
-                               py::str(array.dtype()).cast<std::string>());
-  }
-  const py::ssize_t ndim = array.ndim();
-  const py::ssize_t channels = ndim == 3 ? array.shape(2) : 1;
-  if ((ndim != 2 && ndim != 3) || (channels != 1 && channels != 3 && channels != 4)) {
-    Raise(
-        PyExc_ValueError,
-        "estimate() needs H x W (gray), H x W x 3 (BGR) or H x W x 4 (BGRA), not " + Shape(array));
-  }
-  if (array.shape(0) == 0 || array.shape(1) == 0) {
-    Raise(PyExc_ValueError, "estimate() got an empty picture (" + Shape(array) + ")");
-  }
-  if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX) {
-    Raise(PyExc_ValueError, "estimate() got a picture too large to hold (" + Shape(array) + ")");
-  }
-  // Rows of whole pixels one after another, as cv::Mat holds them, are read in place.
-  const bool pixelsContiguous = array.strides(1) == channels &&
-                                (ndim == 2 || array.strides(2) == 1) &&
-                                array.strides(0) >= array.shape(1) * channels;
-  *kept = pixelsContiguous ? array
-                           : py::array::ensure(array, py::array::c_style | py::array::forcecast);
-  if (!*kept) Raise(PyExc_MemoryError, "estimate() could not copy the picture into rows");
-  const int type = CV_MAKETYPE(CV_8U, static_cast<int>(channels));
-  return cv::Mat(static_cast<int>(kept->shape(0)), static_cast<int>(kept->shape(1)), type,
-                 const_cast<void*>(kept->data()), static_cast<size_t>(kept->strides(0)));
 }
 
 // An Estimator refuses a second thread instead of sharing its pipeline, whose images change
@@ -480,8 +257,6 @@ py::dict PyEstimator::EvidenceOf() const {
   return d;
 }
 
-void Warn(const std::string& text);
-
 py::handle FrameEstimateType() {
   static const py::handle type =
       py::object(py::module_::import("trellon._results").attr("FrameEstimate")).release();
@@ -535,10 +310,6 @@ class PyVideoFrames {
   bool ended_ = false;
   std::mutex busy_;
 };
-
-void Warn(const std::string& text) {
-  if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 2) != 0) throw py::error_already_set();
-}
 
 std::vector<std::string> PictureListOf(const py::object& folder) {
   const std::string path = PathArgument(folder, "folder");
@@ -613,100 +384,6 @@ py::array_t<double> AccuracyCurveOf(const py::iterable& distances) {
   const std::vector<double> curve = AccuracyCurve(values);
   py::array_t<double> result(static_cast<py::ssize_t>(curve.size()));
   std::copy(curve.begin(), curve.end(), result.mutable_data());
-  return result;
-}
-
-// "scale must be in [0.0083, 4] (...)"
-[[noreturn]] void RaiseOutOfRange(const char* name, double value, const std::string& range,
-                                  const std::string& why) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  Raise(PyExc_ValueError, std::string("detect_line_segments(): ") + name + " must be in " + range +
-                              " (" + why + "), not " + text);
-}
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", value);
-  return text;
-}
-
-// Past 4 times the picture's size, resampling only interpolates and the memory grows as its
-// square; past a sigma of 4 / scale the smoothing wipes out the lines it is meant to keep.
-constexpr double kLargestSegmentScale = 4;
-constexpr double kLargestSigmaScale = 4;
-
-// The detector's meaningful settings for a `width` x `height` picture. Outside them it either
-// fails deep inside or runs for minutes: the down-sampler's kernel grows as sigma_scale / scale
-// and its cost as the kernel's square.
-void CheckSegmentSettings(const SegmentSettings& s, py::ssize_t width, py::ssize_t height) {
-  const double shorter = static_cast<double>(std::min(width, height));
-  const double smallestScale = std::min(kLargestSegmentScale, 2.0 / shorter);
-  if (!(s.scale >= smallestScale && s.scale <= kLargestSegmentScale)) {
-    RaiseOutOfRange("scale", s.scale,
-                    "[" + Number(smallestScale) + ", " + Number(kLargestSegmentScale) + "]",
-                    "2 / the shorter side for this picture, so that the resampled picture keeps "
-                    "2 pixels a side; 1 = no resampling");
-  }
-  if (!(s.sigmaScale > 0 && s.sigmaScale <= kLargestSigmaScale)) {
-    RaiseOutOfRange("sigma_scale", s.sigmaScale, "(0, " + Number(kLargestSigmaScale) + "]",
-                    "the down-sampler's sigma is sigma_scale / scale");
-  }
-  if (!(s.quant >= 0 && std::isfinite(s.quant))) {
-    RaiseOutOfRange("quant", s.quant, "[0, inf)", "grey levels");
-  }
-  if (!(s.angleTolerance > 0 && s.angleTolerance < 180)) {
-    RaiseOutOfRange("ang_th", s.angleTolerance, "(0, 180)", "degrees");
-  }
-  if (std::isnan(s.nfaThreshold)) {
-    RaiseOutOfRange("nfa_threshold", s.nfaThreshold, "(-inf, inf)", "-log10(NFA)");
-  }
-  if (!(s.densityThreshold >= 0 && s.densityThreshold <= 1)) {
-    RaiseOutOfRange("density_th", s.densityThreshold, "[0, 1]",
-                    "the share of region points in the rectangle");
-  }
-}
-
-py::array_t<double> DetectLineSegmentsOf(const py::object& image, const SegmentSettings& settings) {
-  if (!py::isinstance<py::array>(image)) {
-    Raise(PyExc_TypeError,
-          "detect_line_segments() takes a float64 NumPy array, not " + TypeName(image));
-  }
-  py::array array = py::reinterpret_borrow<py::array>(image);
-  if (!py::isinstance<py::array_t<double>>(array)) {
-    Raise(PyExc_TypeError, "detect_line_segments() needs a float64 gray picture, not dtype " +
-                               py::str(array.dtype()).cast<std::string>() +
-                               " (use gray.astype(numpy.float64))");
-  }
-  if (array.ndim() != 2) {
-    Raise(PyExc_ValueError,
-          "detect_line_segments() needs an H x W gray picture, not " + Shape(array));
-  }
-  if (array.shape(0) == 0 || array.shape(1) == 0) {
-    Raise(PyExc_ValueError, "detect_line_segments() got an empty picture (" + Shape(array) + ")");
-  }
-  if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX) {
-    Raise(PyExc_ValueError,
-          "detect_line_segments() got a picture too large (" + Shape(array) + ")");
-  }
-  CheckSegmentSettings(settings, array.shape(1), array.shape(0));
-  const py::array_t<double, py::array::c_style> rows =
-      py::array_t<double, py::array::c_style>::ensure(array);
-  if (!rows)
-    Raise(PyExc_MemoryError, "detect_line_segments() could not copy the picture into rows");
-  std::vector<std::array<double, 7>> segments;
-  SignalWatch watch;
-  try {
-    // A detector error comes back as std::runtime_error, which becomes RuntimeError.
-    py::gil_scoped_release released;
-    segments = DetectSegments(rows.data(), static_cast<int>(rows.shape(1)),
-                              static_cast<int>(rows.shape(0)), settings, watch.Check());
-  } catch (const Interrupted&) {
-    watch.RaiseKept();
-  }
-  py::array_t<double> result({static_cast<py::ssize_t>(segments.size()), py::ssize_t{7}});
-  double* out = result.mutable_data();
-  for (const auto& segment : segments) out = std::copy(segment.begin(), segment.end(), out);
   return result;
 }
 
