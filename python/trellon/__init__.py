@@ -12,7 +12,7 @@ estimate_video(path) the frames of a video, as trellon-cli video runs them (Fram
 batch(folder)        trellon-cli batch's records, without files
 write_report(...)    the batch's files (CSV, VP_Distance.txt, curve) from records
 read_ground_truth, picture_list, accuracy_curve, detect_line_segments
-trellon.dask_batch   the batch spread over a Dask cluster (python3 -m trellon.dask_batch)
+trellon.dask_batch   the batch spread over a Dask cluster (/usr/bin/python3 -m trellon.dask_batch)
 """
 
 import os as _os

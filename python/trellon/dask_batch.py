@@ -177,7 +177,7 @@ def _non_empty(text):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(
-        prog="python3 -m trellon.dask_batch",
+        prog="/usr/bin/python3 -m trellon.dask_batch",
         description="trellon-cli batch on a Dask cluster: the same CSV, VP_Distance.txt, "
         "curve and mean.",
     )
