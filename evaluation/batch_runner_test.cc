@@ -1,6 +1,6 @@
 // The batch below the faces: several workers give the records and the inspection bitmaps of one,
-// and settings no batch can run with are refused with a reason. The parallel case runs under
-// ThreadSanitizer in `make test-thread`.
+// a stop request ends a batch early, and settings no batch can run with are refused with a reason.
+// The parallel cases run under ThreadSanitizer in `make test-thread`.
 #include "evaluation/batch_runner.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ TEST(BatchRunnerParallelTest, FourWorkersGiveTheRecordsAndBitmapsOfOne) {
   }
 }
 
-TEST(BatchRunnerTest, AStopRequestEndsTheBatchAfterThePicturesAtWork) {
+TEST(BatchRunnerParallelTest, AStopRequestEndsTheBatchAfterThePicturesAtWork) {
   const testing::TempFolder pictures;
   std::vector<std::string> names;
   for (size_t i = 0; i < 6; ++i) {
