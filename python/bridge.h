@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "evaluation/html_report.h"
 #include "evaluation/picture_record.h"
 
 namespace trellon::python {
@@ -175,9 +176,16 @@ struct ReportOutcome {
   std::string normalisedLine;         // the normalised error's line; empty when nothing scored
   std::vector<std::string> messages;  // what `trellon-cli batch` names on standard error
 };
+// The batch's HTML page, written when `htmlPath` is not empty.
+struct HtmlRequest {
+  std::string htmlPath;
+  std::string pictureFolder;  // where the records' pictures are read from (empty: working folder)
+  int thumbnailWidth = 0;     // 0: the page's default
+};
 // Writes what `trellon-cli batch` leaves behind from records in list order: the CSV and JSON when
-// asked for, "VP_Distance.txt" and the curves.
-ReportOutcome WriteReport(const std::vector<Record>& records, const ReportFiles& files);
+// asked for, "VP_Distance.txt" and the curves; and the HTML page when `page` asks for it.
+ReportOutcome WriteReport(const std::vector<Record>& records, const ReportFiles& files,
+                          const HtmlRequest& page = {});
 
 // One frame of `trellon-cli video`: its number (from 0) and its estimate in the frame resized to
 // a width of 640.

@@ -345,7 +345,8 @@ py::list Batch(const py::object& folder, const py::object& jobs, const py::objec
 }
 
 py::tuple WriteReportOf(const py::iterable& records, const py::object& output,
-                        const py::object& csv, const py::object& json, const py::object& plot,
+                        const py::object& csv, const py::object& html, const py::object& pictures,
+                        int htmlThumb, const py::object& json, const py::object& plot,
                         const py::object& plotNormalised) {
   std::vector<Record> converted;
   for (const py::handle item : records) converted.push_back(RecordFromDict(item));
@@ -358,10 +359,18 @@ py::tuple WriteReportOf(const py::iterable& records, const py::object& output,
   files.json = pathOf(json, "json");
   files.plot = pathOf(plot, "plot");
   files.plotNormalised = pathOf(plotNormalised, "plot_normalised");
+  HtmlRequest page;
+  page.htmlPath = pathOf(html, "html");
+  page.pictureFolder = pathOf(pictures, "pictures");
+  if (htmlThumb < kMinThumbnailWidth || htmlThumb > kMaxThumbnailWidth) {
+    Raise(PyExc_ValueError, "html_thumb must lie from " + std::to_string(kMinThumbnailWidth) +
+                                " to " + std::to_string(kMaxThumbnailWidth));
+  }
+  page.thumbnailWidth = htmlThumb;
   ReportOutcome outcome;
   {
     py::gil_scoped_release released;
-    outcome = WriteReport(converted, files);
+    outcome = WriteReport(converted, files, page);
   }
   return py::make_tuple(outcome.written, outcome.meanLine, outcome.messages,
                         outcome.normalisedLine);
@@ -501,8 +510,9 @@ decimals) and method. Each unreadable picture gives a RuntimeWarning naming it a
       .def("finish", &ProgressLine::Finish);
 
   m.def("_write_report", &WriteReportOf, py::arg("records"), py::arg("output") = py::none(),
-        py::arg("csv") = py::none(), py::arg("json") = py::none(), py::arg("plot") = py::none(),
-        py::arg("plot_normalised") = py::none(),
+        py::arg("csv") = py::none(), py::arg("html") = py::none(), py::arg("pictures") = py::none(),
+        py::arg("html_thumb") = trellon::kDefaultThumbnailWidth, py::arg("json") = py::none(),
+        py::arg("plot") = py::none(), py::arg("plot_normalised") = py::none(),
         "(written, mean line, messages, normalised line): what trellon-cli batch writes, from "
         "records.");
 

@@ -10,7 +10,7 @@ Estimator            one pipeline; estimate(image, channels='bgr'), estimate_fil
 estimate_file(path)  one picture file, read as trellon-cli estimate reads it
 estimate_video(path) the frames of a video, as trellon-cli video runs them (FrameEstimate each)
 batch(folder)        trellon-cli batch's records, without files
-write_report(...)    the batch's files (CSV, VP_Distance.txt, curve) from records
+write_report(...)    the batch's files (CSV, VP_Distance.txt, curve, HTML page) from records
 read_ground_truth, picture_list, accuracy_curve, detect_line_segments
 trellon.dask_batch   the batch spread over a Dask cluster (/usr/bin/python3 -m trellon.dask_batch)
 """
@@ -73,17 +73,21 @@ def _optional_path(path):
     return None if path is None else _os.fspath(path)
 
 
-def write_report(records, output=None, csv=None, json=None, plot=None, plot_normalised=None):
+def write_report(records, output=None, csv=None, html=None, pictures=None, html_thumb=240,
+                 json=None, plot=None, plot_normalised=None):
     """Writes what trellon-cli batch leaves behind, from records in list order (as batch returns
     them): "VP_Distance.txt" and "VP_Accuracy.png" in `output` (None: $TRELLON_OUTPUT_DIR, else
     ./trellon-output), the CSV at `csv` and the JSON at `json` when given, the curve at `plot`
-    instead of the output folder, and the curve over the normalised error at `plot_normalised`.
-    Returns the mean line the batch prints last. Raises OSError naming the file when one cannot be
-    written (the others are written).
+    instead of the output folder, the curve over the normalised error at `plot_normalised`, and the
+    self-contained HTML page of `batch --html` at `html` when given, its thumbnails (at most
+    `html_thumb` pixels wide) read from the folder `pictures` (None: the working folder). Returns
+    the mean line the batch prints last. Raises OSError naming the file when one cannot be written
+    (the others are written).
     """
     written, mean_line, messages, _ = _trellon._write_report(
-        records, _optional_path(output), _optional_path(csv), _optional_path(json),
-        _optional_path(plot), _optional_path(plot_normalised))
+        records, _optional_path(output), _optional_path(csv), html=_optional_path(html),
+        pictures=_optional_path(pictures), html_thumb=html_thumb, json=_optional_path(json),
+        plot=_optional_path(plot), plot_normalised=_optional_path(plot_normalised))
     if not written:
         raise OSError("; ".join(m for m in messages if "cannot write" in m))
     return mean_line

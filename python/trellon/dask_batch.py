@@ -144,8 +144,12 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
     scored = sum(1 for r in records if r["distance"] is not None)
     _error(f"pictures: {len(records)} processed, {scored} scored, {unreadable} unreadable")
 
-    paths = [None if p is None else os.fspath(p) for p in (output, csv, json, plot, plot_normalised)]
-    written, mean_line, messages, normalised_line = _trellon._write_report(records, *paths)
+    def path(p):
+        return None if p is None else os.fspath(p)
+
+    written, mean_line, messages, normalised_line = _trellon._write_report(
+        records, path(output), path(csv), json=path(json), plot=path(plot),
+        plot_normalised=path(plot_normalised))
     for message in messages:
         _error(message)
     seconds = time.monotonic() - start
