@@ -17,7 +17,7 @@ SHORT_SLOW_FUZZ_RUNS ?= 800
 # still reported by the fuzz runs, which load none of them.
 SAN_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build test bench python test-sanitize test-thread fuzz lint style package clean
+.PHONY: deps configure build test bench python test-python test-sanitize test-thread fuzz lint style package clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -34,10 +34,17 @@ test: build
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
 
-# The Python package trellon, built with the rest for /usr/bin/python3, installed into that
-# interpreter's local packages (/usr/local/lib/python3.11/dist-packages on Debian 12).
-python: build
+# The Python package trellon for /usr/bin/python3: the module and the libraries it links, no
+# programs; installed into that interpreter's local packages (/usr/local/lib/python3.11/
+# dist-packages on Debian 12).
+python: configure
+	cmake --build $(BUILD) -j $(JOBS) --target _trellon
 	cmake --install $(BUILD) --component python
+
+# The Python tests alone, with the two programs they compare against.
+test-python: configure
+	cmake --build $(BUILD) -j $(JOBS) --target _trellon trellon-cli trellon-scenes
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -R '^python\.'
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each
 # fuzz target.

@@ -42,6 +42,8 @@ class MethodEstimator {
   const EstimateResult& result() const { return result_; }
 
   VanishingPointEstimator& edges() { return *edges_; }
+  // The texture estimator with its latest score map; null until the texture or fused method ran.
+  const TextureEstimator* texture() const { return texture_.get(); }
 
  private:
   void ShowTextureVotes(const cv::Mat& picture, const TextureEstimate& estimate);
