@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 #include <opencv2/highgui.hpp>
 
 #include "app/app_icon.h"
@@ -205,12 +206,24 @@ void CTrellonDlg::paintEvent(QPaintEvent* event) {
 
 void CTrellonDlg::PaintPictureArea(QPainter& painter) {
   DrawingContext context(painter);
-  if (m_pSourceImage->HasImage()) {
-    CvvImage display;  // the one display copy of this paint
-    display.CopyImage(m_pSourceImage->image(), -1);
-    display.DrawAt(context, 0, 0, m_rcPicture.width(), m_rcPicture.height(), 0, 0);
-  } else {
-    context.FillSolid(QRect(0, 0, m_rcPicture.width(), m_rcPicture.height()), 0, 0, 0);
+  const int areaWidth = m_rcPicture.width();
+  const int areaHeight = m_rcPicture.height();
+  if (!m_pSourceImage->HasImage()) {
+    context.FillSolid(QRect(0, 0, areaWidth, areaHeight), 0, 0, 0);
+    return;
+  }
+  CvvImage display;  // the one display copy of this paint
+  display.CopyImage(m_pSourceImage->image(), -1);
+  display.DrawAt(context, 0, 0, areaWidth, areaHeight, 0, 0);
+  // What the picture leaves uncovered is black, as at start: a smaller picture after a larger one
+  // would otherwise show the rest of the larger one, ground-truth cross and all.
+  const int coveredWidth = std::min(areaWidth, m_pSourceImage->width());
+  const int coveredHeight = std::min(areaHeight, m_pSourceImage->height());
+  if (coveredWidth < areaWidth) {
+    context.FillSolid(QRect(coveredWidth, 0, areaWidth - coveredWidth, areaHeight), 0, 0, 0);
+  }
+  if (coveredHeight < areaHeight) {
+    context.FillSolid(QRect(0, coveredHeight, coveredWidth, areaHeight - coveredHeight), 0, 0, 0);
   }
 }
 
