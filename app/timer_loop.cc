@@ -1,7 +1,9 @@
 // CTrellonDlg: the four timer branches (batch, video file, collection, camera), the buttons that
 // start and stop them, and the video-file capture operations under the capture lock. Every branch
 // kills its timer first and re-arms it only after its unit of work, so no branch overlaps itself.
+#include <QCoreApplication>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <mutex>
 
 #include "app/platform/file_system.h"
@@ -41,6 +43,15 @@ void CTrellonDlg::OnTimer(int id) {
   // A run's inspection waits let timer ticks through; the estimator is busy, so this tick comes
   // back later: the timer is left armed and fires again after its period.
   if (RunInProgress()) return;
+  // A tick comes only when nothing else is waiting: the clicks, keys, close commands and repaints
+  // that came during the last picture or frame (the run's own waits hold input back) are handled
+  // first, so Debug, the stop buttons and the close button act between pictures. One of them may
+  // have stopped this timer or ended the dialog.
+  {
+    const RunScope handling(runDepth_);  // no other tick starts a run meanwhile
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  if (!timers_->IsActive(id)) return;
   switch (id) {
     case kBatchTimer:
       BatchTick();
@@ -61,6 +72,12 @@ void CTrellonDlg::OnTimer(int id) {
 
 void CTrellonDlg::BatchTick() {
   timers_->KillTimer(kBatchTimer);
+  if (SharedListIndex() < m_listImage->count()) {
+    // The selection shows the picture being run; it is no selection by the person (which would
+    // run the picture a second time).
+    const QSignalBlocker quiet(m_listImage);
+    m_listImage->setCurrentRow(SharedListIndex());
+  }
   if (RunStillImage(SharedListIndex()) == 1) {
     SharedListIndex() += 1;
     timers_->SetTimer(kBatchTimer, kListPeriodMs);

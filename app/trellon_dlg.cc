@@ -252,6 +252,13 @@ void CTrellonDlg::OnBnClickedDebug() {
   cv::destroyAllWindows();
 }
 
+void CTrellonDlg::done(int result) {
+  // Ending the dialog ends its timers as destroying the window does: a close command handled
+  // between two pictures of a batch runs no further picture.
+  for (int id : {kBatchTimer, kVideoTimer, kCollectionTimer, kCameraTimer}) timers_->KillTimer(id);
+  QDialog::done(result);
+}
+
 void CTrellonDlg::keyPressEvent(QKeyEvent* event) {
   // Enter ends the dialog like Escape: no button is the default one.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -98,6 +98,8 @@ class CTrellonDlg : public QDialog {
   void PaintPictureArea(QPainter& painter);
   void FitPictureArea(int width, int height);
   void OnBnClickedDebug();
+  // Ends the dialog; no timer ticks after this.
+  void done(int result) override;
   // The estimation method now chosen.
   EstimationMethod method() const { return methodEstimator_->method(); }
 
