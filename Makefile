@@ -4,6 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 SAN_BUILD ?= build-sanitize
+THREAD_BUILD ?= build-thread
 FUZZ_BUILD ?= build-fuzz
 LINT_JOBS ?= 6
 FUZZ_SECONDS ?= 60
@@ -14,7 +15,7 @@ SHORT_FUZZ_RUNS ?= 3000
 # still reported by the fuzz runs, which load none of them.
 SAN_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build test bench python test-sanitize fuzz lint package clean
+.PHONY: deps configure build test bench python test-sanitize test-thread fuzz lint style package clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -44,6 +45,14 @@ test-sanitize: deps
 	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900
 	$(MAKE) fuzz FUZZ_RUNS=$(SHORT_FUZZ_RUNS)
 
+# The tests that run estimators at once (several estimators in threads, batches with several
+# workers, with and without inspection) under ThreadSanitizer; any report fails them.
+THREAD_TESTS = Parallel|BatchCommandTest|InspectionFilesTest|render_test_scenes
+test-thread: deps
+	cmake -S . -B $(THREAD_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_SANITIZE_THREAD=ON -DTRELLON_BUILD_BENCH=OFF -DTRELLON_BUILD_GUI=OFF $(CMAKE_FLAGS)
+	cmake --build $(THREAD_BUILD) -j $(JOBS)
+	cd $(THREAD_BUILD) && TSAN_OPTIONS=halt_on_error=1:exitcode=66:suppressions=$(CURDIR)/testing/tsan-suppressions.txt ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(THREAD_TESTS)'
+
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_BUILD_FUZZ=ON -DTRELLON_SANITIZE=ON -DTRELLON_BUILD_GUI=OFF -DTRELLON_BUILD_TESTS=OFF -DTRELLON_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target ground_truth_fuzz picture_fuzz video_fuzz make_fuzz_seeds
@@ -54,11 +63,15 @@ fuzz: deps
 lint: build
 	bash scripts/lint.sh $(BUILD) $(LINT_JOBS)
 
+# clang-format over every tracked C++ file and pyflakes over python/; fails on a finding.
+style: deps
+	bash scripts/check-style.sh
+
 # The Debian package of the three programs, build/trellon_VERSION_ARCH.deb.
 package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(THREAD_BUILD) $(FUZZ_BUILD)
 
 include mk/demo.mk

@@ -281,7 +281,8 @@ TEST_P(VideoBadInputTest, TheLoopEndsQuietlyAndTheButtonsComeBack) {
   const VideoCase& row = GetParam();
   TempFolder folder;
   const std::string path = folder / row.file;
-  if (!row.make(path)) GTEST_SKIP() << "this OpenCV cannot write " << row.file;
+  // The pinned OpenCV writes every format below; a lost codec is a fault of the stack, not a pass.
+  ASSERT_TRUE(row.make(path)) << "this OpenCV cannot write " << row.file;
   auto owned = std::make_unique<FrameCounter>();
   FrameCounter* counter = owned.get();
   DialogRig rig(folder.path().string(), std::move(owned));

@@ -12,9 +12,8 @@
 #include <QTimer>
 
 #include "app/dialog_test_support.h"
-#include "io/frame_run.h"
+#include "io/frame_preparation.h"
 #include "io/video_source.h"
-#include "pipeline/debug_switch.h"
 #include "testing/bitmap_record.h"
 
 namespace trellon {
@@ -109,8 +108,8 @@ std::string WriteVideo(const testing::TempFolder& folder, int frames) {
 // Every bitmap the pipeline saves for the first `frames` frames of the video, as the dialog runs
 // them.
 BitmapRecord RecordVideo(const std::string& path, bool debug, int frames) {
-  g_bDebug = debug ? 1 : 0;
   BitmapRecord record;
+  record.SetDebug(debug);
   VanishingPointEstimator estimator(&record);
   VideoFileSource video;
   EXPECT_TRUE(video.Open(path));

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/platform/image_windows.h"
+#include "pipeline/debug_switch.h"
 #include "pipeline/inspection.h"
 
 namespace trellon {
@@ -26,6 +27,8 @@ class GuiInspection : public FolderInspection {
   void Show(const std::string& window, const cv::Mat& image) override;
   void WaitEvents(int milliseconds) override;
   void Print(const std::string& text) override;
+  // The dialog's Debug box, through the process-wide switch it drives.
+  bool Debug() const override { return g_bDebug != 0; }
   // The image windows go beside `dialog` (null: where the window manager puts them).
   void PlaceWindowsBeside(QWidget* dialog) { windows_.SetDialog(dialog); }
 

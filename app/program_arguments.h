@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/estimation_method.h"
+#include "estimation/estimation_method.h"
 
 namespace trellon {
 

@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "app/trellon_dlg.h"
-#include "evaluation/estimate_marks.h"
+#include "estimation/frame_run.h"
+#include "estimation/still_run.h"
+#include "evaluation/ground_truth_score.h"
 #include "evaluation/picture_list.h"
-#include "evaluation/still_run.h"
-#include "io/frame_run.h"
 
 namespace trellon {
 
@@ -95,17 +95,12 @@ int CTrellonDlg::RunFrame(const cv::Mat* frame) {
   const RunScope run(runDepth_);
   // A frame outside the system's range (empty, not 8-bit gray or colour, too flat or too narrow at
   // a width of 640) ends the source as if it had delivered no frame, and nothing changes.
-  std::string refused;
-  if (!PrepareFrame(*frame, &m_pSourceImage->image(), &m_pWorkImage->image(), &refused)) return 0;
+  FrameRunResult result;
+  const FrameRunParts parts{methodEstimator_.get(), m_pSourceImage.get(), m_pWorkImage.get()};
+  if (!RunVideoFrame(parts, *frame, &result, nullptr)) return 0;
   FitPictureArea(m_pSourceImage->width(), m_pSourceImage->height());
-
-  const auto started = std::chrono::steady_clock::now();
-  methodEstimator_->Estimate(*m_pWorkImage);
-  const auto finished = std::chrono::steady_clock::now();
   FinishInspectionImagesWhenIdle();
-  SetControlText(IDC_PROC_TIME, FormatProcTime(started, finished));
-
-  DrawFrameMark(&m_pWorkImage->image(), methodEstimator_->result().point);
+  SetControlText(IDC_PROC_TIME, FormatProcTime(result.started, result.finished));
   m_pInspection->Show(kEstimateWindow, *m_pWorkImage);
   return 1;
 }

@@ -88,7 +88,8 @@ TEST_P(VideoFileTest, PlaysToTheEndAndBringsTheButtonsBack) {
   for (const char* fourcc : GetParam().fourccs) {
     if ((written = testing::WriteVideo(path, fourcc, 4))) break;
   }
-  if (!written) GTEST_SKIP() << "this OpenCV cannot write " << GetParam().name;
+  // The pinned OpenCV writes both formats; a lost codec must fail, not skip.
+  ASSERT_TRUE(written) << "this OpenCV cannot write " << GetParam().name;
   DialogRig rig(folder.path().string());
   rig.dialogs->files.push_back(path);
   rig.dialog->Control(IDC_PROC_TIME)->setProperty("text", "");

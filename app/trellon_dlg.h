@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/platform/drawing_context.h"
-#include "evaluation/estimation_method.h"
-#include "evaluation/method_estimator.h"
+#include "estimation/estimation_method.h"
+#include "estimation/method_estimator.h"
 #include "io/video_source.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bench/per_picture_timing.h"
+#include "estimation/fused_estimator.h"
 #include "io/heap_settings.h"
 #include "pipeline/vanishing_point_estimator.h"
-#include "texture/fused_estimator.h"
 #include "texture/texture_estimator.h"
 
 namespace trellon {

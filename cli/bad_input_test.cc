@@ -21,10 +21,10 @@
 #include <opencv2/videoio.hpp>
 #include <sstream>
 
-#include "cli/batch_runner.h"
-#include "cli/batch_summary.h"
-#include "cli/csv.h"
 #include "cli/test_support.h"
+#include "evaluation/batch_runner.h"
+#include "evaluation/batch_summary.h"
+#include "evaluation/csv.h"
 #include "evaluation/ground_truth.h"
 #include "evaluation/picture_list.h"
 
@@ -314,6 +314,9 @@ TEST(BadInputTest, AVideoGivesTheFramesItHoldsAndSaysWhyItStopped) {
       {"CLIP.WMV", [](const std::string& path) { WriteVideo(path, "WMV2", 5); }, 0, 5, 5, ""},
       {"notes.avi", [](const std::string& path) { WriteFile(path, "frame one: a walkway\n"); }, 2,
        0, 0, "cannot open the video file {path}"},
+      {"riff.avi", [](const std::string& path) { WriteFile(path, "RIFF but nothing else"); }, 2, 0,
+       0, "{path}"},
+      {"missing.avi", [](const std::string&) {}, 2, 0, 0, "cannot open the video file {path}"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

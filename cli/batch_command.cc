@@ -3,16 +3,14 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <thread>
 
-#include "cli/batch_runner.h"
-#include "cli/batch_summary.h"
-#include "cli/console_inspection.h"
 #include "cli/exit_codes.h"
-#include "cli/shard.h"
-#include "cli/whole_number.h"
+#include "evaluation/batch_runner.h"
+#include "evaluation/batch_summary.h"
+#include "evaluation/console_inspection.h"
 #include "evaluation/normalised_error.h"
-#include "evaluation/picture_list.h"
+#include "evaluation/shard.h"
+#include "evaluation/whole_number.h"
 
 namespace trellon::cli {
 
@@ -24,18 +22,6 @@ std::string ThroughputLine(int pictures, double seconds) {
   std::snprintf(text, sizeof text, "batch: %d pictures in %.3f s, %.1f pictures/s", pictures,
                 seconds, seconds > 0 ? pictures / seconds : 0.0);
   return text;
-}
-
-int DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
-
-// Sub-folders whose names end in ".bmp" show in the picture list as "[name]"; they are no
-// pictures, so the batch leaves them out (and the shards agree on the rest).
-std::vector<std::string> PictureFiles(const std::vector<std::string>& entries) {
-  std::vector<std::string> files;
-  for (const std::string& entry : entries) {
-    if (!IsFolderEntry(entry)) files.push_back(entry);
-  }
-  return files;
 }
 
 }  // namespace
@@ -99,32 +85,25 @@ std::string BatchCommand::ValueProblem(int* jobs, Shard* shard) const {
 }
 
 int BatchCommand::Run(Console& console) {
-  Shard shard;
-  int jobs = DefaultJobs();
-  const std::string problem = ValueProblem(&jobs, &shard);
+  BatchSettings settings;
+  const std::string problem = ValueProblem(&settings.jobs, &settings.shard);
   if (!problem.empty()) return UsageError(problem, console);
   std::string methodProblem;
   const std::optional<EstimationMethod> method = ChosenMethod(&methodProblem);
   if (!method) return UsageError(methodProblem, console);
+  settings.folder = arguments()[0];
+  settings.method = *method;
+  settings.inspectFolder = inspect_;
+  std::string invalid;
+  if (!settings.IsValid(&invalid)) return UsageError(invalid, console);
 
   const auto start = std::chrono::steady_clock::now();
-  const std::string folder = arguments()[0];
-  bool listed = false;
-  const std::vector<std::string> all = PictureFiles(ListPictures(folder, &listed));
-  if (!listed) {
-    console.Error("trellon-cli batch: cannot list the folder " + folder);
+  std::vector<std::string> names;
+  if (!ListBatchPictures(settings.folder, settings.shard, &names)) {
+    console.Warn("cannot list the folder " + settings.folder);
     return kExitInput;
   }
-  const std::vector<std::string> names = SelectShard(all, shard);
-
-  BatchSettings settings;
-  settings.folder = folder;
-  settings.jobs = jobs;
-  settings.inspectFolder = inspect_;
-  settings.method = *method;
-  if (!settings.inspectFolder.empty()) {
-    PrepareInspectionFolder("batch", settings.inspectFolder, console);
-  }
+  if (!settings.inspectFolder.empty()) PrepareInspectionFolder(settings.inspectFolder, console);
   const auto results = RunBatchPictures(names, settings, console);
 
   std::vector<PictureRecord> records;

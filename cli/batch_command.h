@@ -15,7 +15,7 @@
 #include <string>
 
 #include "cli/command.h"
-#include "cli/shard.h"
+#include "evaluation/shard.h"
 
 namespace trellon::cli {
 

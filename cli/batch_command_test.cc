@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "cli/csv.h"
 #include "cli/test_support.h"
+#include "evaluation/csv.h"
 #include "evaluation/distance_report.h"
 #include "evaluation/ground_truth.h"
 #include "evaluation/point_distance.h"

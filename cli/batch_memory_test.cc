@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/batch_runner.h"
 #include "cli/test_support.h"
+#include "evaluation/batch_runner.h"
 #include "tools/scenes_tool.h"
 
 namespace trellon::cli {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/console.h"
-#include "evaluation/estimation_method.h"
+#include "estimation/estimation_method.h"
+#include "evaluation/console.h"
 
 namespace trellon::cli {
 

@@ -107,6 +107,8 @@ int RunCli(const std::vector<std::string>& args, Console& console) {
   if (dashes != args.end()) command->AddArguments({dashes + 1, args.end()});
   const std::string problem = command->RepeatedOrValuedOption();
   if (!problem.empty()) return command->UsageError(problem, console);
+  // The batch library's warnings name no program; on the command line they name the command.
+  console.SetWarningPrefix("trellon-cli " + command->app()->get_name() + ": ");
   return command->Run(console);
 }
 

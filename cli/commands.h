@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/console.h"
+#include "evaluation/console.h"
 
 namespace trellon::cli {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "cli/batch_runner.h"
-#include "cli/batch_summary.h"
 #include "cli/exit_codes.h"
+#include "evaluation/batch_runner.h"
+#include "evaluation/batch_summary.h"
 #include "evaluation/normalised_error.h"
 #include "evaluation/picture_list.h"
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "cli/console_inspection.h"
-#include "cli/csv.h"
 #include "cli/exit_codes.h"
-#include "cli/picture_record.h"
-#include "evaluation/still_run.h"
+#include "estimation/still_run.h"
+#include "evaluation/console_inspection.h"
+#include "evaluation/csv.h"
+#include "evaluation/picture_record.h"
 #include "io/picture_decoding.h"
 
 namespace trellon::cli {
@@ -68,7 +68,7 @@ int EstimateCommand::Run(Console& console) {
                                              : Format::kText;
 
   const std::unique_ptr<Inspection> inspection =
-      MakeCommandInspection("estimate", inspect_->count() > 0, inspectFolder_, console);
+      MakeCommandInspection(inspect_->count() > 0, inspectFolder_, console);
   StillRunner runner(inspection.get(), *method);
   const std::string methodName = MethodName(*method);
 

@@ -3,8 +3,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <regex>
 
-#include "cli/csv.h"
 #include "cli/test_support.h"
+#include "evaluation/csv.h"
 
 namespace trellon::cli {
 namespace {

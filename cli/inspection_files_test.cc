@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/console_inspection.h"
 #include "cli/test_support.h"
-#include "evaluation/still_run.h"
-#include "io/frame_run.h"
+#include "estimation/still_run.h"
+#include "evaluation/console_inspection.h"
+#include "io/frame_preparation.h"
 #include "io/video_source.h"
 #include "pipeline/vanishing_point_estimator.h"
 #include "testing/bitmap_record.h"
@@ -41,7 +41,6 @@ void WriteVideo(const std::string& path, int frames) {
 
 // Every bitmap the pipeline saves for each frame of the video, run as the video command runs it.
 BitmapRecord RecordVideo(const std::string& path) {
-  SetDebugSwitchForInspection(true);
   BitmapRecord record;
   VanishingPointEstimator estimator(&record);
   VideoFileSource video;
@@ -106,7 +105,6 @@ TEST(InspectionFilesTest, ABatchLeavesEachPicturesBitmaps) {
   ASSERT_EQ(RunProgram({"batch", "--jobs", "2", "--inspect", inspect.path(), "--output",
                         output.path(), pictures.path()}),
             0);
-  SetDebugSwitchForInspection(true);
   for (const std::string& name : names) {
     BitmapRecord record;
     StillRunner runner(&record);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   trellon::OutputFolder();
   // The command names unreadable inputs itself; OpenCV's own warnings would only repeat it.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-  trellon::cli::Console console(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+  trellon::Console console(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
   const int status = trellon::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
   std::cout.flush();
   return status;

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/batch_summary.h"
 #include "cli/exit_codes.h"
+#include "evaluation/batch_summary.h"
 #include "evaluation/picture_list.h"
 
 namespace trellon::cli {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/picture_record.h"
+#include "evaluation/picture_record.h"
 
 namespace trellon::cli {
 

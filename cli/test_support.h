@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/console.h"
+#include "evaluation/console.h"
 #include "testing/temp_folder.h"
 #include "testing/test_scenes.h"
 

@@ -5,15 +5,12 @@
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
 
-#include "cli/console_inspection.h"
-#include "cli/csv.h"
 #include "cli/exit_codes.h"
-#include "cli/picture_record.h"
-#include "evaluation/estimate_marks.h"
-#include "evaluation/still_run.h"
-#include "io/frame_run.h"
+#include "estimation/frame_run.h"
+#include "evaluation/console_inspection.h"
+#include "evaluation/csv.h"
+#include "evaluation/picture_record.h"
 #include "io/video_source.h"
-#include "pipeline/image_holder.h"
 
 namespace trellon::cli {
 
@@ -59,11 +56,8 @@ int VideoCommand::Run(Console& console) {
   const double sourceFps = video.Fps();
 
   const std::unique_ptr<Inspection> inspection =
-      MakeCommandInspection("video", inspect_->count() > 0, inspectFolder_, console);
-  VanishingPointEstimator edges(inspection.get());
-  MethodEstimator estimator(&edges, inspection.get(), *method);
-  ImageHolder sourceImage;
-  ImageHolder workImage;
+      MakeCommandInspection(inspect_->count() > 0, inspectFolder_, console);
+  FrameRunner runner(inspection.get(), *method);
   cv::VideoWriter writer;
   cv::Size writerSize;
   // An --out file that cannot be written is said once; the frames are still estimated and printed,
@@ -75,19 +69,19 @@ int VideoCommand::Run(Console& console) {
   cv::Mat frame;
   while (video.Read(&frame)) {
     std::string reason;
-    if (!PrepareFrame(frame, &sourceImage.image(), &workImage.image(), &reason)) {
+    FrameRunResult run;
+    if (!runner.Run(frame, &run, &reason)) {
       console.Error("trellon-cli video: " + reason);
       break;
     }
-    const double ms = TimedEstimate(&estimator, workImage);
-    const VanishingPoint point = estimator.result().point;
+    const VanishingPoint point = run.estimate.point;
     console.out() << CsvRecord({std::to_string(processed), std::to_string(point.x),
-                                std::to_string(point.y), FormatMilliseconds(ms)})
+                                std::to_string(point.y), FormatMilliseconds(run.Milliseconds())})
                   << std::flush;
     ++processed;
 
     if (out_->count() == 0 || outFailed) continue;
-    DrawFrameMark(&workImage.image(), point);
+    const cv::Mat& marked = runner.markedFrame();
     if (!writer.isOpened()) {
       // FFmpeg writes Motion-JPEG AVI; asking every backend in turn would have the GStreamer and
       // image-sequence backends complain about any path that cannot be written.
@@ -97,7 +91,7 @@ int VideoCommand::Run(Console& console) {
       bool opened = false;
       try {
         opened = writer.open(outFile_, backend, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
-                             workImage.image().size());
+                             marked.size());
       } catch (const cv::Exception&) {
         opened = false;
       }
@@ -107,15 +101,15 @@ int VideoCommand::Run(Console& console) {
         outFailed = true;
         continue;
       }
-      writerSize = workImage.image().size();
+      writerSize = marked.size();
     }
     // A writer takes frames of one size; a stream that changes size mid-way is fitted to the first.
-    if (workImage.image().size() != writerSize) {
+    if (marked.size() != writerSize) {
       cv::Mat fitted;
-      cv::resize(workImage.image(), fitted, writerSize, 0, 0, cv::INTER_LINEAR);
+      cv::resize(marked, fitted, writerSize, 0, 0, cv::INTER_LINEAR);
       writer.write(fitted);
     } else {
-      writer.write(workImage.image());
+      writer.write(marked);
     }
   }
 

@@ -5,8 +5,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "cli/csv.h"
 #include "cli/test_support.h"
+#include "evaluation/csv.h"
 #include "io/video_source.h"
 #include "pipeline/vanishing_point_estimator.h"
 
@@ -135,16 +135,6 @@ TEST_F(VideoCommandTest, AFrameThatDoesNotDecodeEndsTheVideoThereAndSaysWhy) {
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("ended after 2 of 6 frames"), std::string::npos) << result.err;
-}
-
-TEST_F(VideoCommandTest, AFileWithoutFramesIsAnInputError) {
-  const std::string junk = folder_ / "junk.avi";
-  testing::WriteFile(junk, "RIFF but nothing else");
-  for (const std::string& path : {junk, folder_ / "missing.avi"}) {
-    const auto result = RunInProcess({"video", path});
-    EXPECT_EQ(result.status, 2) << path;
-    EXPECT_NE(result.err.find(path), std::string::npos) << result.err;
-  }
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ TEST(GroundTruthPathTest, ReplacesEveryLowerCaseBmp) {
   EXPECT_EQ(GroundTruthPath("dir/Road.bmp"), "dir/Road.txt");
   EXPECT_EQ(GroundTruthPath("x.bmp.bmp"), "x.txt.txt");
   EXPECT_EQ(GroundTruthPath("X.BMP"), "X.BMP");
+  // A compatibility quirk kept on purpose: the dialog's path replacement changes every ".bmp" of
+  // the path, folder names included, so a picture in such a folder finds no ground truth beside it.
   EXPECT_EQ(GroundTruthPath("a.bmpfolder/b.bmp"), "a.txtfolder/b.txt");
 }
 

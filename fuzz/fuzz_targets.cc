@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "evaluation/ground_truth.h"
-#include "io/frame_run.h"
+#include "io/frame_preparation.h"
 #include "io/frame_size.h"
 #include "io/picture_decoding.h"
 #include "io/video_source.h"
-#include "pipeline/debug_switch.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/vanishing_point_estimator.h"
 
@@ -60,7 +59,6 @@ void PrepareFuzzing() {
   setenv("OPENCV_IO_MAX_IMAGE_PIXELS", "1000000", 1);
   cv::setNumThreads(0);
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-  g_bDebug = 0;
 }
 
 void FuzzGroundTruth(const uint8_t* data, size_t size) {

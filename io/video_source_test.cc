@@ -107,9 +107,9 @@ TEST_F(VideoFileSourceTest, MotionJpegPlaysEveryFrameThroughTheJpegReader) {
 
 TEST_F(VideoFileSourceTest, OtherCodecsPlayThroughTheCaptureAsBefore) {
   const fs::path path = folder_ / "clip.wmv";
-  if (!WriteVideo(path, "WMV2") && !WriteVideo(path, "WMV1")) {
-    GTEST_SKIP() << "this OpenCV cannot write WMV";
-  }
+  // The pinned OpenCV writes WMV; a lost codec must fail, not skip.
+  ASSERT_TRUE(WriteVideo(path, "WMV2") || WriteVideo(path, "WMV1"))
+      << "this OpenCV cannot write WMV";
   VideoFileSource source;
   ASSERT_TRUE(source.Open(path.string()));
   EXPECT_FALSE(source.DecodesPackets());

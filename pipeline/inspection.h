@@ -36,6 +36,15 @@ class Inspection {
   // Returns once every bitmap saved so far is in its file: bitmaps may be written in the
   // background, so whatever reads them calls this first.
   virtual void Flush() {}
+  // Whether the debug-only output is wanted as well: the edge maps' and the density's windows, the
+  // bitmaps made only for them, the texture votes and the segment count line. Each inspection
+  // decides for itself (on unless turned off; the dialog's follows its Debug box), so estimators
+  // with different inspections run side by side without touching each other's output.
+  virtual bool Debug() const { return debug_; }
+  void SetDebug(bool debug) { debug_ = debug; }
+
+ private:
+  bool debug_ = true;
 };
 
 // The inspection that writes and shows nothing, shared by every stage handed none; it keeps no

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/debug_switch.h"
 #include "pipeline/vanishing_point_estimator.h"
 #include "testing/bitmap_record.h"
 #include "testing/test_scenes.h"
@@ -23,10 +22,11 @@ bool SameImage(const cv::Mat& a, const cv::Mat& b) {
 }
 
 TEST(InspectionImagesBesideTest, EverythingAsWhenMadeInLine) {
-  const int debugBefore = g_bDebug;
-  for (const int debug : {1, 0}) {
-    g_bDebug = debug;
+  for (const bool debug : {true, false}) {
     BitmapRecord inLineRecord, besideRecord, laterRecord;
+    for (BitmapRecord* record : {&inLineRecord, &besideRecord, &laterRecord}) {
+      record->SetDebug(debug);
+    }
     VanishingPointEstimator inLine(&inLineRecord), beside(&besideRecord);
     beside.lineEvidenceStage->inspectionImagesBeside = true;
     auto later = std::make_unique<VanishingPointEstimator>(&laterRecord);
@@ -71,7 +71,6 @@ TEST(InspectionImagesBesideTest, EverythingAsWhenMadeInLine) {
       }
     }
   }
-  g_bDebug = debugBefore;
 }
 
 }  // namespace

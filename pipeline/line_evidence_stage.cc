@@ -3,7 +3,6 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
-#include "pipeline/debug_switch.h"
 #include "pipeline/edge_orientation.h"
 #include "pipeline/orientation_consistency.h"
 #include "pipeline/segment_extraction.h"
@@ -129,7 +128,7 @@ int LineEvidenceStage::Run(const PreprocessStage& preprocess) {
   ExtendLines(consistentEdgeImage, inspection_, &longLineImage.image(), &densityImage.image(),
               &componentPoints, &lines);
 
-  if (g_bDebug != 0) {
+  if (inspection_->Debug()) {
     if (inspection_->Enabled()) ShowEdgeMaps(edgeImage, consistentEdgeImage, inspection_);
     inspection_->WaitEvents(kStageWindowWaitMs);
   }

@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 
-#include "pipeline/debug_switch.h"
 #include "pipeline/preprocess_stage.h"
 #include "testing/temp_folder_inspection.h"
 #include "testing/test_scenes.h"
@@ -29,7 +28,6 @@ cv::Mat FirstDemoScene() {
 
 class LineEvidenceStageTest : public ::testing::Test {
  protected:
-  void TearDown() override { g_bDebug = 1; }
   // A smoothed picture of one value, as if preprocessed.
   void Uniform(int width, int height, int value) {
     preprocess.smoothedImage.Create(width, height, CV_8U, 1);
@@ -75,7 +73,7 @@ TEST_F(LineEvidenceStageTest, DebugSwitchGatesWindowsAndTheEdgeBitmaps) {
   ASSERT_FALSE(picture.empty());
   preprocess.Run(picture);
 
-  g_bDebug = 0;
+  inspection.SetDebug(false);
   stage.Run(preprocess);
   for (const char* name : {"Hough.bmp", "phase.bmp", "line seg.bmp"}) {
     EXPECT_TRUE(inspection.Has(name)) << name;
@@ -85,7 +83,7 @@ TEST_F(LineEvidenceStageTest, DebugSwitchGatesWindowsAndTheEdgeBitmaps) {
   }
   EXPECT_TRUE(inspection.windows.empty());
 
-  g_bDebug = 1;
+  inspection.SetDebug(true);
   stage.Run(preprocess);
   EXPECT_EQ(inspection.windows, (std::set<std::string>{"canny", "OCPF", "Bottom-up extened lines",
                                                        "Long length OCPF"}));
@@ -98,7 +96,7 @@ TEST_F(LineEvidenceStageTest, DebugSwitchGatesWindowsAndTheEdgeBitmaps) {
 }
 
 TEST_F(LineEvidenceStageTest, EvidenceOfARealPictureNarrowsStepByStep) {
-  g_bDebug = 0;
+  inspection.SetDebug(false);
   const cv::Mat picture = FirstDemoScene();
   ASSERT_FALSE(picture.empty());
   preprocess.Run(picture);
@@ -122,7 +120,7 @@ TEST_F(LineEvidenceStageTest, EvidenceOfARealPictureNarrowsStepByStep) {
 }
 
 TEST_F(LineEvidenceStageTest, ImagesAreReusedForOneSizeAndRemadeForAnother) {
-  g_bDebug = 0;
+  inspection.SetDebug(false);
   Uniform(64, 48, 90);
   stage.Run(preprocess);
   const uchar* edgeBuffer = stage.edgeImage.image().data;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "pipeline/angles.h"
-#include "pipeline/debug_switch.h"
 
 namespace trellon {
 
@@ -178,7 +177,7 @@ void ExtendLines(const cv::Mat& consistentEdgeImage, Inspection* inspection, cv:
                  std::vector<LineRecord>* lines) {
   if (consistentEdgeImage.empty() || consistentEdgeImage.type() != CV_8UC1) return;
   if (inspection == nullptr) inspection = &NoInspection();
-  const bool debugView = g_bDebug != 0 && inspection->Enabled();
+  const bool debugView = inspection->Debug() && inspection->Enabled();
   const int width = consistentEdgeImage.cols;
   const int height = consistentEdgeImage.rows;
 
@@ -210,7 +209,7 @@ void ExtendLines(const cv::Mat& consistentEdgeImage, Inspection* inspection, cv:
     }
   }
 
-  if (g_bDebug != 0) {
+  if (inspection->Debug()) {
     char text[64];
     std::snprintf(text, sizeof text, "Num Line Seg: %d \n",
                   static_cast<int>(componentPoints->size()));

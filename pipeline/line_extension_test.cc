@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/debug_switch.h"
 #include "pipeline/line_evidence_stage.h"
 #include "pipeline/preprocess_stage.h"
 #include "testing/temp_folder_inspection.h"
@@ -144,8 +143,6 @@ TEST(AddLineToDensityTest, MatchesTheMarkedImageFormOnRandomLines) {
 
 class ExtendLinesTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_bDebug = 1; }
-  void TearDown() override { g_bDebug = 1; }
   void Extend(const cv::Mat& map) {
     ExtendLines(map, &inspection, &longLines, &density, &componentPoints, &lines);
   }
@@ -245,8 +242,8 @@ TEST_F(ExtendLinesTest, CrossingLinesAddUp) {
   EXPECT_EQ(at, cv::Point(131, 31));
 }
 
-TEST_F(ExtendLinesTest, DebugSwitchOffPrintsNothingAndSkipsTheDensityBitmap) {
-  g_bDebug = 0;
+TEST_F(ExtendLinesTest, DebugOffPrintsNothingAndSkipsTheDensityBitmap) {
+  inspection.SetDebug(false);
   cv::line(edges, {100, 50}, {200, 150}, cv::Scalar(255));
   Extend();
   EXPECT_EQ(lines.size(), 1u);
@@ -267,7 +264,6 @@ TEST_F(ExtendLinesTest, MissingOrColourInputChangesNothing) {
 // The component fill against the library's flood fill with the same flags, seed by seed, on the
 // consistent edge maps of rendered scenes of three sizes.
 TEST(FillEdgeComponentTest, MatchesTheLibraryFloodFillOnThePictures) {
-  g_bDebug = 0;
   for (const std::filesystem::path& scene : {testing::ScenePicture(testing::kDemoScenes, 0),
                                              testing::ScenePicture(testing::kDemoScenes, 9),
                                              testing::ScenePicture(testing::kSmallScenes, 0),

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/debug_switch.h"
 #include "pipeline/edge_orientation.h"
 #include "pipeline/orientation_consistency_oracle.h"
 #include "pipeline/preprocess_stage.h"
@@ -176,7 +175,6 @@ TEST(ConsistencyFilterFrameTest, MismatchedImagesAreLeftAlone) {
 // The fast form against the straightforward one on the edge maps of rendered scenes: three sizes,
 // sharp and blurred.
 TEST(ConsistencyFilterPicturesTest, FastFormIsIdenticalOnThePictures) {
-  g_bDebug = 0;
   int pictures = 0;
   for (const char* set : {testing::kDemoScenes, testing::kSmallScenes, testing::kLargeScenes,
                           testing::kFewSegmentScenes}) {

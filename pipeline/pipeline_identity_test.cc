@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/debug_switch.h"
 #include "pipeline/edge_orientation_oracle.h"
 #include "pipeline/line_evidence_stage.h"
 #include "pipeline/orientation_consistency.h"
@@ -95,8 +94,8 @@ cv::Mat OnlyReadPixels(const cv::Mat& orientation, const cv::Mat& edges) {
 // Runs the stages on every picture with and without inspection output and compares each map with
 // the plain forms; returns how many pictures were compared.
 int ExpectSameAsPlain(const std::vector<std::filesystem::path>& pictures) {
-  g_bDebug = 0;
   KeepingInspection inspection;
+  inspection.SetDebug(false);
   PreprocessStage preprocess;
   LineEvidenceStage quiet, inspected(&inspection);
   VoteStage vote;
@@ -130,7 +129,6 @@ int ExpectSameAsPlain(const std::vector<std::filesystem::path>& pictures) {
     }
     ++compared;
   }
-  g_bDebug = 1;
   return compared;
 }
 

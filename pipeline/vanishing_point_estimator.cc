@@ -32,6 +32,10 @@ double Milliseconds(Clock::time_point from, Clock::time_point to) {
 
 }  // namespace
 
+VanishingPointEstimator::LineEvidence VanishingPointEstimator::lineEvidence() const {
+  return {lineEvidenceStage->longLineImage.image(), lineEvidenceStage->orientationImage.image()};
+}
+
 int VanishingPointEstimator::Process(const cv::Mat& image) {
   // The images still made beside the previous picture read the stages' images, which this one
   // replaces.

@@ -64,6 +64,16 @@ class VanishingPointEstimator {
   // is at work.
   void FinishInspectionImages() { lineEvidenceStage->FinishInspectionImages(); }
 
+  // The line evidence of the latest Process, for methods that weigh it with evidence of their own:
+  // views of the line-evidence stage's images, valid until the next Process. `longLine` is CV_8U,
+  // the picture's size, non-zero on the long-line pixels; `orientation` CV_32F, the same size, each
+  // pixel's edge direction in degrees 0..180 from the x axis toward y. Either may be empty.
+  struct LineEvidence {
+    cv::Mat longLine;
+    cv::Mat orientation;
+  };
+  LineEvidence lineEvidence() const;
+
   // The current estimate: (320, 120) until the first vote, then the vote stage's point.
   VanishingPoint vanishingPoint{320, 120};
 

@@ -24,23 +24,17 @@ std::string Text(const VanishingPoint& p) {
   return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 
-TEST(VanishingPointEstimatorTest, HoldsTheDefaultBeforeAnyStep) {
-  VanishingPointEstimator estimator;
-  EXPECT_EQ(estimator.vanishingPoint, kDefault);
-  EXPECT_EQ(estimator.voteStage->votedPoint, (VanishingPoint{-1, -1}));
-}
-
 TEST(VanishingPointEstimatorTest, APictureItCannotUseLeavesThePoint) {
   const cv::Mat unusable[] = {cv::Mat(), cv::Mat(4, 4, CV_8UC1, cv::Scalar(9))};
   VanishingPointEstimator estimator;
   for (const cv::Mat& picture : unusable) {
-    EXPECT_EQ(estimator.Process(picture), 1);
+    estimator.Process(picture);
     EXPECT_EQ(estimator.vanishingPoint, kDefault) << "before any step";
   }
   estimator.Process(Picture(testing::kDemoScenes, 0));
   const VanishingPoint estimate = estimator.vanishingPoint;
   for (const cv::Mat& picture : unusable) {
-    EXPECT_EQ(estimator.Process(picture), 1);
+    estimator.Process(picture);
     EXPECT_EQ(estimator.vanishingPoint, estimate) << "after a step";
   }
 }

@@ -11,19 +11,21 @@
 #include <system_error>
 #include <thread>
 
-#include "cli/batch_runner.h"
-#include "cli/batch_summary.h"
-#include "cli/console.h"
-#include "cli/console_inspection.h"
-#include "cli/picture_record.h"
-#include "cli/progress.h"
+#include "estimation/estimate_marks.h"
+#include "estimation/estimation_method.h"
+#include "estimation/still_run.h"
 #include "evaluation/accuracy_curve.h"
-#include "evaluation/estimate_marks.h"
-#include "evaluation/estimation_method.h"
+#include "evaluation/batch_runner.h"
+#include "evaluation/batch_settings.h"
+#include "evaluation/batch_summary.h"
+#include "evaluation/console.h"
+#include "evaluation/console_inspection.h"
 #include "evaluation/ground_truth.h"
+#include "evaluation/ground_truth_score.h"
 #include "evaluation/picture_list.h"
+#include "evaluation/picture_record.h"
 #include "evaluation/point_distance.h"
-#include "evaluation/still_run.h"
+#include "evaluation/progress.h"
 #include "io/heap_settings.h"
 #include "io/picture_decoding.h"
 #include "lsd/containers.h"
@@ -43,38 +45,11 @@ Estimate FromResult(const EstimateResult& result, double ms) {
   return estimate;
 }
 
-Record FromPictureRecord(const cli::PictureRecord& r) {
-  Record record;
-  record.name = r.name;
-  record.width = r.width;
-  record.height = r.height;
-  record.estimate.x = r.point.x;
-  record.estimate.y = r.point.y;
-  record.estimate.score = r.score;
-  record.estimate.found = r.found;
-  record.estimate.ms = r.ms;
-  record.hasGroundTruth = r.hasGroundTruth;
-  record.groundTruthX = r.groundTruthX;
-  record.groundTruthY = r.groundTruthY;
-  record.distance = r.distance;
-  return record;
-}
-
 // The distance is recomputed from the points, as `trellon-cli report` does with a CSV.
-cli::PictureRecord ToPictureRecord(const Record& r) {
-  cli::PictureRecord record;
-  record.name = r.name;
-  record.width = r.width;
-  record.height = r.height;
-  record.point = VanishingPoint{r.estimate.x, r.estimate.y};
-  record.score = r.estimate.score;
-  record.found = r.estimate.found;
-  record.ms = r.estimate.ms;
-  record.hasGroundTruth = r.hasGroundTruth;
-  record.groundTruthX = r.groundTruthX;
-  record.groundTruthY = r.groundTruthY;
-  if (r.hasGroundTruth) {
-    record.distance = PointDistance(r.groundTruthX, r.groundTruthY, r.estimate.x, r.estimate.y);
+Record WithDistance(Record record) {
+  if (record.hasGroundTruth) {
+    record.distance =
+        PointDistance(record.groundTruthX, record.groundTruthY, record.point.x, record.point.y);
   }
   return record;
 }
@@ -114,16 +89,17 @@ class ThrowingDetectorErrors {
 }  // namespace
 
 struct EstimatorCore::State {
-  State(const std::string& method, const std::string& folder)
+  State(const std::string& methodName, const std::string& folder)
       : console(std::cout, std::cerr),
-        inspection(folder.empty()
-                       ? std::make_unique<Inspection>()
-                       : std::make_unique<cli::ConsoleFolderInspection>(folder, console)),
-        runner(inspection.get(), *ParseMethodName(method)) {}
+        inspection(folder.empty() ? std::make_unique<Inspection>()
+                                  : std::make_unique<ConsoleFolderInspection>(folder, console)),
+        method(*ParseMethodName(methodName)),
+        runner(inspection.get(), method) {}
   bool inspecting() const { return inspection->Enabled(); }
 
-  cli::Console console;
+  Console console;
   std::unique_ptr<Inspection> inspection;
+  EstimationMethod method;
   StillRunner runner;
   ImageHolder workImage;  // the marked copy of an array, when inspecting
 };
@@ -154,7 +130,6 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr) {
     return FromResult(estimator.result(), ms);
   }
   // The mark is drawn on a working copy, as the still-image run does.
-  cli::SetDebugSwitchForInspection(true);
   ImageHolder& work = state_->workImage;
   work.Create(bgr.cols, bgr.rows, CV_8U, 3);
   bgr.copyTo(work.image());
@@ -166,7 +141,6 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr) {
 
 Estimate EstimatorCore::RunFile(const std::string& path) {
   ThrowingDetectorErrors throwing;
-  if (state_->inspecting()) cli::SetDebugSwitchForInspection(true);
   StillRunResult run;
   if (!state_->runner.Run(path, &run)) throw Unreadable(path);
   return FromResult(run.estimate, run.Milliseconds());
@@ -181,18 +155,7 @@ std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, cons
     *reason = UnreadablePictureReason(path);
     return std::nullopt;
   }
-  Record record;
-  record.name = name;
-  record.width = run.width;
-  record.height = run.height;
-  record.estimate = FromResult(run.estimate, run.Milliseconds());
-  if (const auto truth = ScoreAgainstGroundTruth(folder, name, run.estimate.point)) {
-    record.hasGroundTruth = true;
-    record.groundTruthX = truth->x;
-    record.groundTruthY = truth->y;
-    record.distance = truth->distance;
-  }
-  return record;
+  return RecordOfStillRun(folder, name, run, state_->method);
 }
 
 std::string InspectionFolderProblem(const std::string& folder) {
@@ -217,12 +180,9 @@ std::optional<std::pair<int, int>> ReadGroundTruthPoint(const std::string& txtPa
 }
 
 std::vector<std::string> PictureFiles(const std::string& folder) {
-  bool listed = false;
-  const std::vector<std::string> entries = ListPictures(folder, &listed);
-  if (!listed) throw std::runtime_error("cannot list the folder " + folder);
   std::vector<std::string> files;
-  for (const std::string& entry : entries) {
-    if (!IsFolderEntry(entry)) files.push_back(entry);
+  if (!ListBatchPictures(folder, Shard{}, &files)) {
+    throw std::runtime_error("cannot list the folder " + folder);
   }
   return files;
 }
@@ -230,21 +190,20 @@ std::vector<std::string> PictureFiles(const std::string& folder) {
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
                       const std::function<void(size_t)>& onDone) {
   std::ostringstream out, err;
-  cli::Console console(out, err);
-  cli::BatchSettings settings;
+  Console console(out, err);
+  BatchSettings settings;
   settings.folder = folder;
   settings.jobs = jobs;
   settings.onPictureDone = onDone;
+  std::string invalid;
+  if (!settings.IsValid(&invalid)) throw std::invalid_argument(invalid);
   BatchOutcome outcome;
-  for (const auto& record : cli::RunBatchPictures(names, settings, console)) {
-    outcome.records.push_back(record ? std::optional<Record>(FromPictureRecord(*record))
-                                     : std::nullopt);
-  }
+  outcome.records = RunBatchPictures(names, settings, console);
   outcome.messages = Lines(err.str());
   return outcome;
 }
 
-int DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+int DefaultJobs() { return DefaultBatchJobs(); }
 
 void KeepPictureBuffersInTheHeap() { trellon::KeepPictureBuffersInTheHeap(); }
 
@@ -253,8 +212,8 @@ void SetOpenCvThreads(int threads) { cv::setNumThreads(threads); }
 struct ProgressLine::State {
   explicit State(int total)
       : console(std::cout, std::cerr, isatty(2) != 0), progress(console, total) {}
-  cli::Console console;
-  cli::Progress progress;
+  Console console;
+  Progress progress;
 };
 
 ProgressLine::ProgressLine(int total) : state_(std::make_unique<State>(total)) {}
@@ -268,28 +227,28 @@ void ProgressLine::Finish() { state_->progress.Finish(); }
 
 ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
                           const std::string& csvPath) {
-  std::vector<cli::PictureRecord> converted;
+  std::vector<Record> converted;
   converted.reserve(records.size());
-  for (const Record& record : records) converted.push_back(ToPictureRecord(record));
+  for (const Record& record : records) converted.push_back(WithDistance(record));
   std::ostringstream out, err;
-  cli::Console console(out, err);
+  Console console(out, err);
   ReportOutcome outcome;
   if (!csvPath.empty()) {
-    if (cli::WriteResultFile(csvPath, cli::FormatRecordsCsv(converted), console)) {
+    if (WriteResultFile(csvPath, FormatRecordsCsv(converted), console)) {
       console.Error("csv: " + csvPath);
     } else {
       outcome.written = false;
     }
   }
-  cli::SummaryFiles files;
-  files.outputFolder = cli::ChosenOutputFolder(outputFolder);
-  outcome.written = cli::WriteSummary(converted, files, console) && outcome.written;
-  outcome.meanLine = cli::MeanLine(cli::ScoredDistances(converted));
+  SummaryFiles files;
+  files.outputFolder = ChosenOutputFolder(outputFolder);
+  outcome.written = WriteSummary(converted, files, console) && outcome.written;
+  outcome.meanLine = MeanLine(ScoredDistances(converted));
   outcome.messages = Lines(err.str());
   return outcome;
 }
 
-std::string FormatScore(float score) { return cli::ShortestFloat(score); }
+std::string FormatScore(float score) { return ShortestFloat(score); }
 
 std::vector<double> AccuracyCurve(const std::vector<float>& distances) {
   return trellon::AccuracyCurve(distances);

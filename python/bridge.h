@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "evaluation/picture_record.h"
+
 namespace trellon::python {
 
 // The estimate of one picture, as `trellon-cli estimate` prints it.
@@ -26,17 +28,9 @@ struct Estimate {
   double ms = 0;       // the estimate alone, steady clock
 };
 
-// One picture of a batch: the CSV's columns.
-struct Record {
-  std::string name;
-  int width = 0;
-  int height = 0;
-  Estimate estimate;
-  bool hasGroundTruth = false;
-  int groundTruthX = 0;
-  int groundTruthY = 0;
-  float distance = 0;
-};
+// One picture of a batch: the batch's own record, so every CSV field (the method included)
+// travels unchanged between the batch, the report and Python.
+using Record = trellon::PictureRecord;
 
 // A picture file that cannot be read; `kind` tells which exception it becomes.
 struct UnreadablePicture : std::runtime_error {

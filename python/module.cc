@@ -173,14 +173,15 @@ py::dict RecordDict(const Record& r) {
   d["name"] = r.name;
   d["width"] = r.width;
   d["height"] = r.height;
-  d["x"] = r.estimate.x;
-  d["y"] = r.estimate.y;
-  d["score"] = r.estimate.score;
-  d["found"] = r.estimate.found;
+  d["x"] = r.point.x;
+  d["y"] = r.point.y;
+  d["score"] = r.score;
+  d["found"] = r.found;
   d["gt_x"] = r.hasGroundTruth ? py::object(py::int_(r.groundTruthX)) : py::none();
   d["gt_y"] = r.hasGroundTruth ? py::object(py::int_(r.groundTruthY)) : py::none();
   d["distance"] = r.hasGroundTruth ? py::object(py::float_(r.distance)) : py::none();
-  d["ms"] = r.estimate.ms;
+  d["ms"] = r.ms;
+  d["method"] = r.method;
   return d;
 }
 
@@ -197,11 +198,13 @@ Record RecordFromDict(const py::handle& item) {
   r.name = field("name").cast<std::string>();
   r.width = field("width").cast<int>();
   r.height = field("height").cast<int>();
-  r.estimate.x = field("x").cast<int>();
-  r.estimate.y = field("y").cast<int>();
-  r.estimate.score = field("score").cast<float>();
-  r.estimate.found = field("found").cast<bool>();
-  r.estimate.ms = field("ms").cast<double>();
+  r.point.x = field("x").cast<int>();
+  r.point.y = field("y").cast<int>();
+  r.score = field("score").cast<float>();
+  r.found = field("found").cast<bool>();
+  r.ms = field("ms").cast<double>();
+  // Records made before the method was kept are the edge method's.
+  if (d.contains("method")) r.method = d["method"].cast<std::string>();
   const py::object gx = field("gt_x"), gy = field("gt_y");
   r.hasGroundTruth = !gx.is_none() && !gy.is_none();
   if (r.hasGroundTruth) {

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   clang-tidy  # make lint
+  clang-format pyflakes3  # scripts/check-style.sh
   xvfb xauth xdotool
   openbox x11-utils x11-apps  # a window manager, xwininfo and xprop, xwd: app/inspection_windows_test.sh
   fonts-noto-cjk

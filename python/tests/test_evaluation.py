@@ -1,9 +1,7 @@
 """The evaluation helpers and the batch over the C++ code agree with trellon-cli batch."""
 
 import os
-import shutil
 import subprocess
-from pathlib import Path
 
 import numpy as np
 import pytest

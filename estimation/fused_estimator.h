@@ -1,0 +1,50 @@
+// FusedEstimator: the edge method (VanishingPointEstimator) and the texture estimator on the same
+// picture, their results combined by the fusion rule (fusion.h). Owns both estimators; not
+// thread-safe, one per thread.
+#ifndef TRELLON_ESTIMATION_FUSED_ESTIMATOR_H_
+#define TRELLON_ESTIMATION_FUSED_ESTIMATOR_H_
+
+#include <opencv2/core.hpp>
+
+#include "estimation/fusion.h"
+#include "pipeline/vanishing_point_estimator.h"
+#include "texture/texture_estimator.h"
+
+namespace trellon {
+
+struct FusedResult {
+  FusedEstimate fused;
+  TextureEstimate texture;
+  bool edgesFound = false;
+  cv::Point2f edgesPoint;
+  float edgesScore = 0;
+  double edgesMilliseconds = 0, textureMilliseconds = 0, fusionMilliseconds = 0;
+};
+
+// The fused estimate of `picture` (8-bit BGR, at least 1x1) with parts owned elsewhere: the edge
+// method's estimator runs Process on it (with its inspection output), then the texture estimator,
+// then the rule. Anything but such a picture gives found false from both methods.
+FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges,
+                          TextureEstimator* texture, FusionRule* rule);
+
+class FusedEstimator {
+ public:
+  // `inspection` goes to the edge method's stages (not owned; null for none).
+  explicit FusedEstimator(Inspection* inspection = nullptr) : edges_(inspection) {}
+
+  // `picture`: 8-bit BGR, at least 1x1. Anything else gives found false from both methods.
+  FusedResult Estimate(const cv::Mat& picture);
+
+  VanishingPointEstimator& edges() { return edges_; }
+  TextureEstimator& texture() { return texture_; }
+  const FusionRule& rule() const { return rule_; }
+
+ private:
+  VanishingPointEstimator edges_;
+  TextureEstimator texture_;
+  FusionRule rule_;
+};
+
+}  // namespace trellon
+
+#endif  // TRELLON_ESTIMATION_FUSED_ESTIMATOR_H_

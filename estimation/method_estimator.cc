@@ -1,0 +1,67 @@
+#include "estimation/method_estimator.h"
+
+#include <cmath>
+
+#include "estimation/fused_estimator.h"
+#include "estimation/fusion.h"
+#include "texture/texture_votes_image.h"
+
+namespace trellon {
+
+namespace {
+
+// A point of the texture or fused methods in the picture's whole pixels, as the edge method gives
+// its own.
+VanishingPoint WholePixels(cv::Point2f point) {
+  return VanishingPoint{static_cast<int>(std::lround(point.x)),
+                        static_cast<int>(std::lround(point.y))};
+}
+
+}  // namespace
+
+MethodEstimator::MethodEstimator(VanishingPointEstimator* edges, Inspection* inspection,
+                                 EstimationMethod method)
+    : edges_(edges), inspection_(inspection), method_(method) {}
+
+MethodEstimator::~MethodEstimator() = default;
+
+const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
+  if (method_ == EstimationMethod::kEdges) {
+    edges_->Process(picture);
+    result_ = edges_->result();
+    return result_;
+  }
+  if (!texture_) texture_ = std::make_unique<TextureEstimator>();
+  result_ = EstimateResult{};
+  result_.point = VanishingPoint{0, 0};
+  if (method_ == EstimationMethod::kTexture) {
+    const TextureEstimate texture = texture_->Estimate(picture);
+    result_.found = texture.found;
+    result_.score = texture.score;
+    if (texture.found) result_.point = WholePixels(texture.point);
+    ShowTextureVotes(picture, texture);
+    return result_;
+  }
+  if (!fusion_) fusion_ = std::make_unique<FusionRule>();
+  const FusedResult fused = EstimateFused(picture, edges_, texture_.get(), fusion_.get());
+  result_.found = fused.fused.found;
+  // The chosen method's own score: the two scales differ, so the score says how sure the source
+  // of the point was, not how it compares with the other method's.
+  result_.score = fused.fused.source == FusedSource::kEdges     ? fused.edgesScore
+                  : fused.fused.source == FusedSource::kTexture ? fused.texture.score
+                                                                : 0.0f;
+  if (fused.fused.found) result_.point = WholePixels(fused.fused.point);
+  result_.ms = edges_->result().ms;
+  ShowTextureVotes(picture, fused.texture);
+  return result_;
+}
+
+void MethodEstimator::ShowTextureVotes(const cv::Mat& picture, const TextureEstimate& estimate) {
+  if (inspection_ == nullptr || !inspection_->Enabled() || !inspection_->Debug()) return;
+  const cv::Mat votes = DrawTextureVotes(picture, texture_->scoreMap(), estimate);
+  if (votes.empty()) return;
+  inspection_->Save(kTextureVotesBitmap, votes);
+  inspection_->Show(kTextureVotesWindow, votes);
+}
+
+}  // namespace trellon

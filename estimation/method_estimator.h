@@ -1,0 +1,59 @@
+// MethodEstimator: one picture through the chosen estimation method. The edge method is the
+// caller's VanishingPointEstimator (the dialog's own, or a worker's), with its inspection output;
+// the texture estimator and the fusion rule are the method estimator's own, built when a method
+// first needs them. Not thread-safe: one per thread, as the estimators it holds.
+#ifndef TRELLON_ESTIMATION_METHOD_ESTIMATOR_H_
+#define TRELLON_ESTIMATION_METHOD_ESTIMATOR_H_
+
+#include <memory>
+#include <opencv2/core.hpp>
+
+#include "estimation/estimation_method.h"
+#include "pipeline/inspection.h"
+#include "pipeline/vanishing_point_estimator.h"
+#include "texture/texture_estimator.h"
+
+namespace trellon {
+
+class FusionRule;
+
+// The texture estimator's inspection window and bitmap: its score map with the estimate. Shown
+// under the Debug switch when the texture estimator ran.
+inline constexpr char kTextureVotesWindow[] = "Texture votes";
+inline constexpr char kTextureVotesBitmap[] = "Texture votes.bmp";
+
+class MethodEstimator {
+ public:
+  // `edges` and `inspection` are not owned and must outlive this object; `inspection` may be null.
+  MethodEstimator(VanishingPointEstimator* edges, Inspection* inspection,
+                  EstimationMethod method = kDefaultMethod);
+  ~MethodEstimator();
+  MethodEstimator(const MethodEstimator&) = delete;
+  MethodEstimator& operator=(const MethodEstimator&) = delete;
+
+  EstimationMethod method() const { return method_; }
+  void SetMethod(EstimationMethod method) { method_ = method; }
+
+  // `picture`: 8-bit BGR. The edge method runs Process and gives the edge estimator's result
+  // unchanged; the texture and fused methods give their point rounded to whole pixels, their
+  // score, and `found` false when they have no estimate. The edge estimator's vanishingPoint
+  // changes only when the edge method runs (edges, fused).
+  const EstimateResult& Estimate(const cv::Mat& picture);
+  const EstimateResult& result() const { return result_; }
+
+  VanishingPointEstimator& edges() { return *edges_; }
+
+ private:
+  void ShowTextureVotes(const cv::Mat& picture, const TextureEstimate& estimate);
+
+  VanishingPointEstimator* edges_;
+  Inspection* inspection_;
+  EstimationMethod method_;
+  std::unique_ptr<TextureEstimator> texture_;
+  std::unique_ptr<FusionRule> fusion_;
+  EstimateResult result_;
+};
+
+}  // namespace trellon
+
+#endif  // TRELLON_ESTIMATION_METHOD_ESTIMATOR_H_

@@ -1,0 +1,98 @@
+#include "evaluation/batch_runner.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <opencv2/core/utility.hpp>
+#include <thread>
+
+#include "estimation/still_run.h"
+#include "evaluation/console_inspection.h"
+#include "evaluation/ground_truth_score.h"
+#include "evaluation/progress.h"
+#include "io/picture_decoding.h"
+
+namespace trellon {
+
+PictureRecord RecordOfStillRun(const std::string& folder, const std::string& name,
+                               const StillRunResult& run, EstimationMethod method) {
+  PictureRecord record;
+  record.method = MethodName(method);
+  record.name = name;
+  record.width = run.width;
+  record.height = run.height;
+  record.point = run.estimate.point;
+  record.score = run.estimate.score;
+  record.found = run.estimate.found;
+  record.ms = run.Milliseconds();
+  if (const auto truth = ScoreAgainstGroundTruth(folder, name, run.estimate.point)) {
+    record.hasGroundTruth = true;
+    record.groundTruthX = truth->x;
+    record.groundTruthY = truth->y;
+    record.distance = truth->distance;
+  }
+  return record;
+}
+
+namespace {
+
+// Keeps OpenCV's own thread pool to one thread while our workers run in parallel, so the two
+// kinds of parallelism do not fight over the cores; restores the setting afterwards.
+class OpenCvThreadsScope {
+ public:
+  explicit OpenCvThreadsScope(int jobs) : previous_(cv::getNumThreads()) {
+    if (jobs > 1) cv::setNumThreads(1);
+  }
+  ~OpenCvThreadsScope() { cv::setNumThreads(previous_); }
+
+ private:
+  int previous_;
+};
+
+}  // namespace
+
+std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std::string>& names,
+                                                           const BatchSettings& settings,
+                                                           Console& console) {
+  std::vector<std::optional<PictureRecord>> results(names.size());
+  Progress progress(console, static_cast<int>(names.size()));
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> done{0};
+
+  auto work = [&] {
+    std::unique_ptr<PerPictureInspection> perPicture;
+    Inspection none;
+    Inspection* inspection = &none;
+    if (!settings.inspectFolder.empty()) {
+      perPicture = std::make_unique<PerPictureInspection>(settings.inspectFolder, console);
+      inspection = perPicture.get();
+    }
+    StillRunner runner(inspection, settings.method);
+    for (size_t i = next++; i < names.size(); i = next++) {
+      const std::string path = (std::filesystem::path(settings.folder) / names[i]).string();
+      if (perPicture != nullptr) perPicture->SetPicture(names[i]);
+      StillRunResult estimate;
+      if (runner.Run(path, &estimate)) {
+        results[i] = RecordOfStillRun(settings.folder, names[i], estimate, settings.method);
+      } else {
+        console.Warn("cannot read picture " + path + ": " + UnreadablePictureReason(path));
+      }
+      progress.Step();
+      const size_t doneNow = ++done;
+      if (settings.onPictureDone) settings.onPictureDone(doneNow);
+    }
+  };
+
+  const int workers = std::max(1, std::min<int>(settings.jobs, static_cast<int>(names.size())));
+  {
+    OpenCvThreadsScope scope(workers);
+    std::vector<std::thread> threads;
+    for (int w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+  }
+  progress.Finish();
+  return results;
+}
+
+}  // namespace trellon

@@ -1,0 +1,41 @@
+// What one batch runs with, as every face fills it in: the folder, the workers, the shard, the
+// method and the inspection folder. IsValid is the one check of these values, so the command line,
+// the Python module and the Dask batch refuse the same settings with the same reason.
+#ifndef TRELLON_EVALUATION_BATCH_SETTINGS_H_
+#define TRELLON_EVALUATION_BATCH_SETTINGS_H_
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "estimation/estimation_method.h"
+#include "evaluation/shard.h"
+
+namespace trellon {
+
+// One worker per core.
+int DefaultBatchJobs();
+
+struct BatchSettings {
+  std::string folder;
+  int jobs = DefaultBatchJobs();  // workers, one estimator each; results do not depend on it
+  Shard shard;                    // the whole list by default
+  EstimationMethod method = kDefaultMethod;
+  std::string inspectFolder;  // empty: no inspection output
+  // Called after each picture, read or not, with the number of pictures done so far; from the
+  // worker that finished it, so several calls may run at once.
+  std::function<void(size_t done)> onPictureDone;
+
+  // False with *why ("jobs must be at least 1") for settings no batch can run with.
+  bool IsValid(std::string* why) const;
+};
+
+// The batch's pictures of `folder` in list order (sub-folders left out: they are no pictures, and
+// the shards agree on the rest), then the shard's share. False when the folder cannot be listed.
+bool ListBatchPictures(const std::string& folder, const Shard& shard,
+                       std::vector<std::string>* names);
+
+}  // namespace trellon
+
+#endif  // TRELLON_EVALUATION_BATCH_SETTINGS_H_

@@ -1,0 +1,55 @@
+// PictureRecord: what the batch knows about one picture, and its two file formats.
+//
+// CSV (RFC 4180, one header line, one record per picture in list order):
+//   name,width,height,x,y,score,found,gt_x,gt_y,distance,ms,method
+// JSON: an array of objects with the same keys; gt_x, gt_y and distance are null (empty in CSV)
+// when the picture has no ground truth. found is true/false; score and distance are written with
+// the fewest digits that read back as the same single-precision value; ms has two decimals.
+#ifndef TRELLON_EVALUATION_PICTURE_RECORD_H_
+#define TRELLON_EVALUATION_PICTURE_RECORD_H_
+
+#include <string>
+#include <vector>
+
+#include "pipeline/vanishing_point.h"
+
+namespace trellon {
+
+struct PictureRecord {
+  std::string name;  // the picture list entry (file name inside the batch folder)
+  int width = 0;
+  int height = 0;
+  VanishingPoint point;  // estimate, picture pixels; (0, 0) when !found
+  float score = 0;       // largest smoothed vote score
+  bool found = false;    // false when no candidate scored
+  bool hasGroundTruth = false;
+  int groundTruthX = 0;
+  int groundTruthY = 0;
+  float distance = 0;            // PointDistance(ground truth, estimate) when hasGroundTruth
+  double ms = 0;                 // duration of Process alone
+  std::string method = "edges";  // the estimation method's name
+};
+
+// Distances of the scored records, in record order.
+std::vector<float> ScoredDistances(const std::vector<PictureRecord>& records);
+
+// Fewest decimal digits that read back as exactly `value` ("5", "12.369317").
+std::string ShortestFloat(float value);
+// "%.2f"
+std::string FormatMilliseconds(double ms);
+
+std::string FormatRecordsCsv(const std::vector<PictureRecord>& records);
+std::string FormatRecordsJson(const std::vector<PictureRecord>& records);
+
+// Reads records written by FormatRecordsCsv (columns in any order, extra columns ignored). The
+// distance is recomputed from the points, so a merged report matches the batch bit for bit.
+// Returns false with *error naming the line for a malformed file.
+bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* records,
+                     std::string* error);
+
+// A JSON string literal with the quotes, '\\' and control characters escaped.
+std::string JsonString(const std::string& text);
+
+}  // namespace trellon
+
+#endif  // TRELLON_EVALUATION_PICTURE_RECORD_H_
