@@ -3,6 +3,7 @@
 // kills its timer first and re-arms it only after its unit of work, so no branch overlaps itself.
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <mutex>
 
@@ -42,13 +43,13 @@ int& CTrellonDlg::SharedListIndex() {
 void CTrellonDlg::OnTimer(int id) {
   // A run's inspection waits let timer ticks through; the estimator is busy, so this tick comes
   // back later: the timer is left armed and fires again after its period.
-  if (RunInProgress()) return;
+  if (RunInProgress() || handlingWaitingEvents_) return;
   // A tick comes only when nothing else is waiting: the clicks, keys, close commands and repaints
-  // that came during the last picture or frame (the run's own waits hold input back) are handled
-  // first, so Debug, the stop buttons and the close button act between pictures. One of them may
-  // have stopped this timer or ended the dialog.
+  // that came during the last picture or frame (held back till the run's end) are handled first,
+  // so Debug, the stop buttons and the close button act between pictures. One of them may have
+  // stopped this timer or ended the dialog. Meanwhile no other tick starts a run.
   {
-    const RunScope handling(runDepth_);  // no other tick starts a run meanwhile
+    const QScopedValueRollback<bool> handling(handlingWaitingEvents_, true);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
   if (!timers_->IsActive(id)) return;

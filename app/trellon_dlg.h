@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/platform/drawing_context.h"
+#include "app/platform/input_hold.h"
 #include "estimation/estimation_method.h"
 #include "estimation/method_estimator.h"
 #include "io/video_source.h"
@@ -168,7 +169,8 @@ class CTrellonDlg : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // Marks a run for RunInProgress while it lives.
+  // Marks a run for RunInProgress while it lives, and holds the person's input back till its end
+  // (the run's inspection waits handle events): the clicks and keys of the meantime act after it.
   class RunScope {
    public:
     explicit RunScope(int& depth) : depth_(depth) { ++depth_; }
@@ -178,6 +180,7 @@ class CTrellonDlg : public QDialog {
 
    private:
     int& depth_;
+    InputHold held_;
   };
 
   void ConvertLayoutToPixels();
@@ -201,6 +204,7 @@ class CTrellonDlg : public QDialog {
   std::unique_ptr<WindowTimers> timers_;
   std::unique_ptr<SystemMenu> systemMenu_;
   int runDepth_ = 0;
+  bool handlingWaitingEvents_ = false;  // OnTimer is handling what waits before its tick
 };
 
 // Where the minimised window draws its icon: centred, integer division truncating.
