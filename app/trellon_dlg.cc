@@ -114,10 +114,20 @@ void CTrellonDlg::FillMethodChoice() {
                                   Qt::ToolTipRole);
   }
   ui_->methodCombo->setCurrentText(QString::fromUtf8(MethodName(services_.method)));
-  connect(ui_->methodCombo, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-    if (const auto method = ParseMethodName(name.toStdString()))
-      methodEstimator_->SetMethod(*method);
-  });
+  connect(ui_->methodCombo, &QComboBox::currentTextChanged, this,
+          [this](const QString& name) { OnMethodChanged(name); });
+}
+
+void CTrellonDlg::OnMethodChanged(const QString& name) {
+  const auto method = ParseMethodName(name.toStdString());
+  if (!method) return;
+  methodEstimator_->SetMethod(*method);
+  // A running source takes the method with its next picture or frame.
+  for (int id : {kBatchTimer, kVideoTimer, kCollectionTimer, kCameraTimer}) {
+    if (timers_->IsActive(id)) return;
+  }
+  if (RunInProgress() || m_listImage->currentRow() < 0) return;
+  OnLbnSelchangeListImage();  // as a selection of the same entry
 }
 
 void CTrellonDlg::ConnectControls() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <opencv2/videoio.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ class CTrellonDlg : public QDialog {
   // Runs (still_and_frame_runs.cc).
   int RunStillImage(int index);
   int RunFrame(const cv::Mat* frame);
+  // Puts the latest estimate into the line below "Method": `distance` to the ground truth (none
+  // without one), the estimated picture `width` x `height`.
+  void ShowEstimateLine(const EstimateResult& estimate, std::optional<float> distance, int width,
+                        int height);
   // Has the estimator's images still made beside a run finished, and saved, once the event loop is
   // idle again.
   void FinishInspectionImagesWhenIdle();
@@ -185,8 +190,10 @@ class CTrellonDlg : public QDialog {
 
   void ConvertLayoutToPixels();
   void ConnectControls();
-  // "Method": the estimation methods, the one chosen at start selected.
+  // "Method": the estimation methods, the one chosen at start selected. Choosing another runs the
+  // selected picture again with it, unless a batch, video or camera is running.
   void FillMethodChoice();
+  void OnMethodChanged(const QString& name);
   void SetControlText(int id, const std::string& text);
   void EnableControl(int id, bool enable);
   void InvalidatePicture();
