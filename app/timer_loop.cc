@@ -6,6 +6,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <mutex>
+#include <string>
 
 #include "app/platform/file_system.h"
 #include "app/platform/sync.h"
@@ -84,6 +85,14 @@ void CTrellonDlg::BatchTick() {
     timers_->SetTimer(kBatchTimer, kListPeriodMs);
     return;
   }
+  if (SharedListIndex() < m_listImage->count()) {
+    // The batch ends at the first entry it cannot run, as always; the person learns why here.
+    m_pInspection->Print("Batch Test: stopped at entry " + std::to_string(SharedListIndex() + 1) +
+                         " of " + std::to_string(m_listImage->count()) + ", \"" +
+                         m_listImage->item(SharedListIndex())->text().toStdString() +
+                         "\", which could not be loaded as a picture; the result covers the " +
+                         "entries before it.\n");
+  }
   SharedListIndex() = 0;
   // A report that cannot be written is skipped; the batch still ends normally.
   WriteDistanceReport(OutputPath(kDistanceReportName), m_vecDistance);
@@ -140,6 +149,11 @@ void CTrellonDlg::OnBnClickedAvi() {
   SetControlText(IDC_AVI, kAviPlayingText);
   SetControlText(IDC_AVI_FILE_NAME, FileNameOf(*chosen));
   OpenVideoFile(*chosen, m_pAviCapture.get());
+  if (!m_pAviCapture->source) {
+    // The video ends at its first tick, as specified; the console says why.
+    m_pInspection->Print("AVI: \"" + FileNameOf(*chosen) +
+                         "\" could not be opened as a video; it ends at once.\n");
+  }
   m_pEstimator->voteStage->Reset();
   timers_->KillTimer(kVideoTimer);
   timers_->SetTimer(kVideoTimer, kFirstPeriodMs);
@@ -186,7 +200,13 @@ void CTrellonDlg::OnBnClickedCam() {
     if (m_pCamCapture && m_pCamCapture->capture) m_pCamCapture->capture->release();
     m_pCamCapture = std::make_unique<CaptureSlot>();
     std::unique_ptr<cv::VideoCapture> camera = services_.openCamera();
-    if (camera && camera->isOpened()) m_pCamCapture->capture = std::move(camera);
+    if (camera && camera->isOpened()) {
+      m_pCamCapture->capture = std::move(camera);
+    } else {
+      m_pInspection->Print(
+          "CAM: no camera could be opened (camera 0); no frames come until CAM is switched off "
+          "and on again with one connected.\n");
+    }
     EnableControl(IDC_AVI, false);
     SetControlText(IDC_CAM, kCamOnText);
     m_pEstimator->voteStage->Reset();
