@@ -4,7 +4,7 @@
 # of a batch is handled between two pictures (the console lines of the pictures after it stop);
 # the inspection windows that a selection opens leave the keyboard with the dialog (Down selects
 # the next picture), and a click on one activates it; after 320x240 pictures a 640x480 one leaves
-# every window on the screen. Arguments: the program, trellon-scenes. Exit 77 (skipped) without
+# every window on the screen, and a 320x240 one after it leaves nothing of it in the picture area. Arguments: the program, trellon-scenes. Exit 77 (skipped) without
 # the tools.
 set -u
 program="$(realpath "$1")"
@@ -65,7 +65,8 @@ echo "Debug clicked mid-batch: $clicked console lines, $(runs) at the end of the
 xdotool mousemove "$x" "$y" click 1
 sleep 0.3
 
-# The first entry of the list (484..571 x 72..199 units) is the folder's first picture.
+# A click on the list's first visible entry (the list, 484..571 x 72..199 units, shows the batch's
+# last picture) opens the windows; Home then selects the folder's first picture, Down the next.
 done=$(runs)
 read -r x y < <(at 520 72)
 xdotool mousemove "$x" $((y + 8)) click 1
@@ -75,13 +76,21 @@ sleep 0.5
 active="$(xdotool getactivewindow)"
 [ "$active" = "$dialog" ] ||
   fail "the inspection windows took the focus: \"$(xdotool getwindowname "$active")\" is active"
-xdotool key Down
+xdotool key Home
 wait_runs $((done + 2))
-echo "the dialog kept the focus; Down selected the next picture"
+xdotool key Down
+wait_runs $((done + 3))
+echo "the dialog kept the focus; Home and Down selected the first two pictures"
+# The picture area (7..473 x 17..257 units) with the second small picture.
+read -r px py < <(at 7 17)
+read -r pr pb < <(at 473 257)
+area=($((px - cl)) $((py - ct)) $((pr - px)) $((pb - py)))
+sleep 0.5
+small="$(window_region_sum "$dialog" "${area[@]}")"
 
 # The third picture is 640x480: the windows placed for 320x240 grow and stay on the screen.
 xdotool key Down
-wait_runs $((done + 3))
+wait_runs $((done + 4))
 sleep 1
 for name in "${windows[@]}"; do
   read -r l t r b < <(frame_rect "$(visible "$name")")
@@ -89,6 +98,12 @@ for name in "${windows[@]}"; do
     fail "\"$name\" at $l $t $r $b runs off the 1920x1080 screen"
 done
 echo "after a 640x480 picture every window lies on the screen"
+xdotool key Up
+wait_runs $((done + 5))
+sleep 0.5
+[ "$(window_region_sum "$dialog" "${area[@]}")" = "$small" ] ||
+  fail "the 640x480 picture shows through the 320x240 one after it"
+echo "a 320x240 picture after the 640x480 one leaves nothing of it in the picture area"
 
 vp="$(visible "VP estimation")"
 read -r l t r b < <(client_rect "$vp")

@@ -108,3 +108,17 @@ end_with_escape() {
   done
   fail "program still running 10 s after Escape"
 }
+# A checksum of the pixels of window $1 in the rectangle x $2, y $3, width $4, height $5 (window
+# pixels), read from its xwd dump.
+window_region_sum() {
+  xwd -silent -id "$1" | /usr/bin/python3 -c '
+import hashlib, struct, sys
+dump = sys.stdin.buffer.read()
+header = struct.unpack(">25I", dump[:100])
+size, width, height, bits, line, colours = header[0], header[4], header[5], header[11], header[12], header[19]
+x, y, w, h = (int(v) for v in sys.argv[1:5])
+pixels = dump[size + 12 * colours:]
+step = bits // 8
+rows = (pixels[r * line + x * step:r * line + (x + w) * step] for r in range(y, y + h))
+print(hashlib.md5(b"".join(rows)).hexdigest())' "$2" "$3" "$4" "$5"
+}
