@@ -20,6 +20,7 @@ run_in_x_session() {
   local work="$1" xvfb openbox status
   shift
   # A display number the server picks itself: no race with other servers starting meanwhile.
+  rm -f "$work/display"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
   xvfb=$!
   for _ in $(seq 1 100); do
