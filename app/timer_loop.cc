@@ -44,6 +44,10 @@ int& CTrellonDlg::SharedListIndex() {
 void CTrellonDlg::OnTimer(int id) {
   // A run's inspection waits let timer ticks through; the estimator is busy, so this tick comes
   // back later: the timer is left armed and fires again after its period.
+  if (ended_) {
+    timers_->KillTimer(id);
+    return;
+  }
   if (RunInProgress() || handlingWaitingEvents_) return;
   // A tick comes only when nothing else is waiting: the clicks, keys, close commands and repaints
   // that came during the last picture or frame (held back till the run's end) are handled first,
@@ -53,7 +57,7 @@ void CTrellonDlg::OnTimer(int id) {
     const QScopedValueRollback<bool> handling(handlingWaitingEvents_, true);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
-  if (!timers_->IsActive(id)) return;
+  if (ended_ || !timers_->IsActive(id)) return;
   switch (id) {
     case kBatchTimer:
       BatchTick();

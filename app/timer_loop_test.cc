@@ -5,6 +5,8 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 #include <opencv2/videoio.hpp>
 
 #include "app/dialog_test_support.h"
@@ -276,6 +278,73 @@ class PumpingInspection : public GuiInspection {
   int maxDepth = 0;
   int steps = 0;
 };
+
+// Does `act` once, inside the run of the `at`-th picture (from 1), as a person's click or the
+// window manager's close command would come while the picture runs.
+class ActInsideARun : public GuiInspection {
+ public:
+  ActInsideARun(std::string* console, int at, std::function<void()> act)
+      : GuiInspection(OutputFolder(), [console](const std::string& text) { *console += text; }),
+        at_(at),
+        act_(std::move(act)) {}
+  void Save(const std::string& name, const cv::Mat& image) override {
+    GuiInspection::Save(name, image);
+    if (name == "original.bmp" && ++steps == at_) act_();
+  }
+  int steps = 0;
+
+ private:
+  int at_;
+  std::function<void()> act_;
+};
+
+TEST(TimerLoopTest, WhatComesDuringABatchPictureActsBeforeTheNextPicture) {
+  TempFolder pictures;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) {
+    testing::WritePicture(pictures / name, 48, 36);
+  }
+  const std::string kLine = "Num Line Seg: ";
+  const auto lines = [&](const std::string& console) {
+    size_t count = 0;
+    for (size_t at = console.find(kLine); at != std::string::npos; at = console.find(kLine, at + 1))
+      ++count;
+    return count;
+  };
+
+  // A click on Debug during the second picture: held while it runs (its console line still
+  // comes), handled before the third, whose line does not.
+  {
+    std::string console;
+    CTrellonDlg* dialog = nullptr;
+    auto clicker = std::make_unique<ActInsideARun>(&console, 2, [&] {
+      QWidget* debug = dialog->Control(IDC_DEBUG);
+      QTest::mouseClick(debug, Qt::LeftButton, {}, QPoint(4, debug->height() / 2));
+    });
+    DialogRig rig(pictures.path().string(), std::move(clicker));
+    dialog = rig.dialog.get();
+    rig.dialog->show();
+    rig.dialog->OnBnClickedBatchTest();
+    ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kBatchTimer); }));
+    EXPECT_EQ(rig.dialog->m_bDebug, 0);
+    EXPECT_EQ(lines(console), 2u) << console;
+    EXPECT_EQ(rig.dialog->m_vecDistance.size(), 0u);
+  }
+  // The close command during the second picture: the batch runs no further picture.
+  {
+    std::string console;
+    CTrellonDlg* dialog = nullptr;
+    auto closer = std::make_unique<ActInsideARun>(&console, 2, [&] { dialog->close(); });
+    ActInsideARun* counter = closer.get();
+    DialogRig rig(pictures.path().string(), std::move(closer));
+    dialog = rig.dialog.get();
+    rig.dialog->show();
+    rig.dialog->OnBnClickedBatchTest();
+    ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kBatchTimer); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(rig.dialog->isVisible());
+    EXPECT_EQ(counter->steps, 2);
+  }
+}
 
 TEST(TimerLoopTest, TicksThatComeDueDuringARunWaitForItAndNeverNest) {
   TempFolder pictures;

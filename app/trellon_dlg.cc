@@ -263,8 +263,10 @@ void CTrellonDlg::OnBnClickedDebug() {
 }
 
 void CTrellonDlg::done(int result) {
-  // Ending the dialog ends its timers as destroying the window does: a close command handled
-  // between two pictures of a batch runs no further picture.
+  // Ending the dialog ends its timers as destroying the window does: a close command that comes
+  // during a batch's picture runs no further picture (the branch re-arming its timer after the
+  // picture finds the dialog ended at its tick).
+  ended_ = true;
   for (int id : {kBatchTimer, kVideoTimer, kCollectionTimer, kCameraTimer}) timers_->KillTimer(id);
   QDialog::done(result);
 }

@@ -100,7 +100,7 @@ class CTrellonDlg : public QDialog {
   void PaintPictureArea(QPainter& painter);
   void FitPictureArea(int width, int height);
   void OnBnClickedDebug();
-  // Ends the dialog; no timer ticks after this.
+  // Ends the dialog; no timer tick runs anything after this.
   void done(int result) override;
   // The estimation method now chosen.
   EstimationMethod method() const { return methodEstimator_->method(); }
@@ -212,6 +212,7 @@ class CTrellonDlg : public QDialog {
   std::unique_ptr<SystemMenu> systemMenu_;
   int runDepth_ = 0;
   bool handlingWaitingEvents_ = false;  // OnTimer is handling what waits before its tick
+  bool ended_ = false;                  // done() was called
 };
 
 // Where the minimised window draws its icon: centred, integer division truncating.
