@@ -8,6 +8,7 @@
 #include "evaluation/batch_runner.h"
 #include "evaluation/batch_summary.h"
 #include "evaluation/console_inspection.h"
+#include "evaluation/html_report.h"
 #include "evaluation/normalised_error.h"
 #include "evaluation/shard.h"
 #include "evaluation/whole_number.h"
@@ -29,14 +30,14 @@ std::string ThroughputLine(int pictures, double seconds) {
 BatchCommand::BatchCommand(CLI::App* program)
     : Command(program, "batch",
               {"[--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]",
-               "[--plot-normalised FILE.png] [--method NAME] [--jobs N] [--shard K/N]",
-               "[--inspect DIR] FOLDER"},
+               "[--plot-normalised FILE.png] [--html FILE] [--html-thumb PX]",
+               "[--method NAME] [--jobs N] [--shard K/N] [--inspect DIR] FOLDER"},
               "Estimates and scores a folder of pictures with ground truth.\n"
               "Estimates every *.bmp picture of FOLDER in picture-list order, scores it against\n"
               "its ground truth (the .txt of the same name), writes VP_Distance.txt and\n"
               "VP_Accuracy.png into the output folder and prints the mean distance; on standard\n"
               "error also the normalised error (distance / picture diagonal): mean, median and\n"
-              "the shares within 0.05 and 0.10.\n"
+              "the shares within 0.05 and 0.10. --html writes a page to look at the results.\n"
               "Exit status: 0 all pictures processed, 1 usage, 2 FOLDER cannot be listed,\n"
               "3 some pictures could not be read, 4 a result file could not be written.",
               "FOLDER", "the picture folder") {
@@ -50,6 +51,7 @@ BatchCommand::BatchCommand(CLI::App* program)
   AddValueOption("--plot-normalised", "FILE.png",
                  "also write the curve over the normalised error (0 to 0.25 diagonals) to FILE.png",
                  &plotNormalised_);
+  AddHtmlOptions();
   AddMethodOption();
   AddValueOption("--jobs", "N", "estimate on N workers at once (default: one per core)", &jobs_);
   AddValueOption("--shard", "K/N",
@@ -59,7 +61,7 @@ BatchCommand::BatchCommand(CLI::App* program)
                  "write each picture's inspection bitmaps into DIR/<picture name>/", &inspect_);
 }
 
-std::string BatchCommand::ValueProblem(int* jobs, Shard* shard) const {
+std::string BatchCommand::ValueProblem(int* jobs, Shard* shard, int* thumbnailWidth) const {
   if (arguments().size() != 1) {
     return arguments().empty() ? "no picture folder given" : "more than one folder given";
   }
@@ -81,12 +83,13 @@ std::string BatchCommand::ValueProblem(int* jobs, Shard* shard) const {
       return std::string(option) + " needs a non-empty value";
     }
   }
-  return "";
+  return HtmlProblem(thumbnailWidth);
 }
 
 int BatchCommand::Run(Console& console) {
   BatchSettings settings;
-  const std::string problem = ValueProblem(&settings.jobs, &settings.shard);
+  int thumbnailWidth = 0;
+  const std::string problem = ValueProblem(&settings.jobs, &settings.shard, &thumbnailWidth);
   if (!problem.empty()) return UsageError(problem, console);
   std::string methodProblem;
   const std::optional<EstimationMethod> method = ChosenMethod(&methodProblem);
@@ -131,6 +134,13 @@ int BatchCommand::Run(Console& console) {
   files.plotPath = plot_;
   files.normalisedPlotPath = plotNormalised_;
   written = WriteSummary(records, files, console) && written;
+  if (!htmlPath().empty()) {
+    BatchPageSettings page;
+    page.title = "Trellon batch of " + settings.folder;
+    page.pictureFolder = settings.folder;
+    page.thumbnailWidth = thumbnailWidth;
+    writeRecords(htmlPath(), "html", FormatBatchPage(records, page));
+  }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.Error(ThroughputLine(static_cast<int>(names.size()), seconds));

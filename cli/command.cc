@@ -6,6 +6,8 @@
 
 #include "cli/command_help.h"
 #include "cli/exit_codes.h"
+#include "evaluation/html_report.h"
+#include "evaluation/whole_number.h"
 
 namespace trellon::cli {
 
@@ -114,6 +116,28 @@ std::optional<EstimationMethod> Command::ChosenMethod(std::string* problem) cons
     *problem = "--method needs one of " + names + ", not \"" + method_ + "\"";
   }
   return method;
+}
+
+void Command::AddHtmlOptions() {
+  AddValueOption("--html", "FILE",
+                 "also write FILE, one self-contained HTML page of every picture, worst first",
+                 &html_);
+  AddValueOption("--html-thumb", "PX",
+                 "the page's thumbnails at most PX pixels wide (default " +
+                     std::to_string(kDefaultThumbnailWidth) + ")",
+                 &htmlThumb_);
+}
+
+std::string Command::HtmlProblem(int* thumbnailWidth) const {
+  *thumbnailWidth = kDefaultThumbnailWidth;
+  if (app_->count("--html") > 0 && html_.empty()) return "--html needs a non-empty value";
+  if (app_->count("--html-thumb") == 0) return "";
+  if (html_.empty()) return "--html-thumb needs --html";
+  if (!ParseInt(htmlThumb_, kMinThumbnailWidth, kMaxThumbnailWidth, thumbnailWidth)) {
+    return "--html-thumb needs a whole number from " + std::to_string(kMinThumbnailWidth) + " to " +
+           std::to_string(kMaxThumbnailWidth);
+  }
+  return "";
 }
 
 }  // namespace trellon::cli

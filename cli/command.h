@@ -56,11 +56,18 @@ class Command {
   std::optional<EstimationMethod> ChosenMethod(std::string* problem) const;
   const std::vector<std::string>& arguments() const { return arguments_; }
 
+  // --html FILE and --html-thumb PX: the self-contained page of the run and its thumbnails' width.
+  void AddHtmlOptions();
+  // Empty when the values are fine; else why not (a width out of range, a width without a page).
+  std::string HtmlProblem(int* thumbnailWidth) const;
+  const std::string& htmlPath() const { return html_; }
+
  private:
   CLI::App* app_;
   std::vector<std::string> synopsis_;
   std::vector<std::string> arguments_;
   std::string method_ = MethodName(kDefaultMethod);
+  std::string html_, htmlThumb_;
 };
 
 // What CLI11 found wrong with a command line, in the command line's own words ("unknown option

@@ -7,44 +7,44 @@
 #include "cli/exit_codes.h"
 #include "evaluation/batch_runner.h"
 #include "evaluation/batch_summary.h"
+#include "evaluation/html_report.h"
 #include "evaluation/normalised_error.h"
 #include "evaluation/picture_list.h"
+#include "evaluation/run_figures.h"
 
 namespace trellon::cli {
 
 namespace {
 
-double MedianMilliseconds(const std::vector<PictureRecord>& records) {
-  std::vector<double> ms;
-  ms.reserve(records.size());
-  for (const PictureRecord& r : records) ms.push_back(r.ms);
-  return Median(std::move(ms));
-}
-
 std::string Row(const std::string& folder, const char* method,
                 const std::vector<PictureRecord>& records) {
-  const NormalisedErrorSummary s = SummariseNormalisedErrors(NormalisedErrors(records));
+  const RunFigures figures = FiguresOf(records);
+  const NormalisedErrorSummary& s = figures.errors;
   char text[512];
   std::snprintf(text, sizeof text, "| %s | %s | %d | %.4f | %.4f | %.1f %% | %.1f %% | %.2f |\n",
                 folder.c_str(), method, s.count, s.mean, s.median, 100 * s.withinFive,
-                100 * s.withinTen, MedianMilliseconds(records));
+                100 * s.withinTen, figures.medianMs);
   return text;
 }
 
 }  // namespace
 
 CompareCommand::CompareCommand(CLI::App* program)
-    : Command(program, "compare", {"[--methods NAME,...] FOLDER..."},
+    : Command(program, "compare",
+              {"[--methods NAME,...] [--html FILE] [--html-thumb PX] FOLDER..."},
               "Compares the estimation methods on folders of labelled pictures.\n"
               "For each FOLDER and method prints a table row: the scored pictures, the mean and\n"
               "median normalised error (distance / picture diagonal), the shares within 0.05 and\n"
               "0.10, and the median milliseconds per picture, all estimated on one worker.\n"
-              "Exit status: 0 done, 1 usage, 2 a folder cannot be listed.",
+              "--html writes a page with each method's thumbnail of every picture side by side.\n"
+              "Exit status: 0 done, 1 usage, 2 a folder cannot be listed, 4 the page could not\n"
+              "be written.",
               "FOLDER", "the picture folders (NAME.bmp with its ground truth NAME.txt)") {
   methods_ = "edges,texture,fused";
   AddValueOption("--methods", "NAME,...",
                  "the methods to compare, separated by commas (default: edges,texture,fused)",
                  &methods_);
+  AddHtmlOptions();
 }
 
 int CompareCommand::Run(Console& console) {
@@ -57,6 +57,9 @@ int CompareCommand::Run(Console& console) {
     methods.push_back(*method);
   }
   if (methods.empty()) return UsageError("--methods names no method", console);
+  int thumbnailWidth = 0;
+  const std::string problem = HtmlProblem(&thumbnailWidth);
+  if (!problem.empty()) return UsageError(problem, console);
 
   std::vector<std::pair<std::string, std::vector<std::string>>> folders;
   for (const std::string& folder : arguments()) {
@@ -75,7 +78,10 @@ int CompareCommand::Run(Console& console) {
   std::ostream& out = console.out();
   out << "| folder | method | pictures | mean | median | <= 0.05 | <= 0.10 | median ms |\n"
       << "|---|---|---|---|---|---|---|---|\n";
+  std::vector<CompareFolder> pages;
   for (const auto& [folder, pictures] : folders) {
+    CompareFolder& page = pages.emplace_back();
+    page.folder = folder;
     for (EstimationMethod method : methods) {
       BatchSettings settings;
       settings.folder = folder;
@@ -86,8 +92,16 @@ int CompareCommand::Run(Console& console) {
         if (record) records.push_back(*record);
       }
       out << Row(folder, MethodName(method), records) << std::flush;
+      page.runs.push_back({MethodName(method), std::move(records)});
     }
   }
+  if (htmlPath().empty()) return kExitOk;
+  std::string title = "Trellon comparison of";
+  for (const CompareFolder& page : pages) title += " " + page.folder;
+  if (!WriteResultFile(htmlPath(), FormatComparePage(pages, title, thumbnailWidth), console)) {
+    return kExitOutput;
+  }
+  console.Error("html: " + htmlPath());
   return kExitOk;
 }
 

@@ -1,10 +1,11 @@
-// trellon-cli compare [--methods NAME,...] FOLDER...
+// trellon-cli compare [--methods NAME,...] [--html FILE] [--html-thumb PX] FOLDER...
 //
 // For each folder of labelled pictures and each estimation method, one row of a table on standard
 // output: the scored pictures, the mean and median normalised error (distance / picture
 // diagonal), the shares within 0.05 and 0.10, and the median milliseconds per picture. Every
-// picture runs on one worker, so the times compare as one core's.
-// Exit status: 0 done, 1 usage, 2 a folder cannot be listed.
+// picture runs on one worker, so the times compare as one core's. --html FILE writes the page with
+// each method's thumbnail of every picture side by side (evaluation/html_report.h).
+// Exit status: 0 done, 1 usage, 2 a folder cannot be listed, 4 the page could not be written.
 #ifndef TRELLON_CLI_COMPARE_COMMAND_H_
 #define TRELLON_CLI_COMPARE_COMMAND_H_
 

@@ -6,6 +6,7 @@
 
 #include "cli/exit_codes.h"
 #include "evaluation/batch_summary.h"
+#include "evaluation/html_report.h"
 #include "evaluation/picture_list.h"
 
 namespace trellon::cli {
@@ -39,11 +40,14 @@ bool MergeRecords(std::vector<PictureRecord> records, std::vector<PictureRecord>
 }
 
 ReportCommand::ReportCommand(CLI::App* program)
-    : Command(program, "report", {"[--output DIR] [--plot FILE.png] CSV..."},
+    : Command(program, "report",
+              {"[--output DIR] [--plot FILE.png] [--html FILE] [--html-thumb PX]",
+               "[--pictures DIR] CSV..."},
               "Merges the records of several batch runs into one report.\n"
               "Merges the per-picture CSVs of `batch --csv` (shards or earlier runs) into one\n"
               "VP_Distance.txt, curve and mean, in picture-list order: the same files and mean\n"
               "line as one batch over the same pictures. A picture in two CSVs is an error.\n"
+              "--html writes the batch's page, its thumbnails read from the pictures folder.\n"
               "Exit status: 0 merged, 1 usage, 2 a CSV cannot be read or is malformed,\n"
               "4 a result file could not be written.",
               "CSV", "the CSV files of the runs to merge") {
@@ -52,10 +56,20 @@ ReportCommand::ReportCommand(CLI::App* program)
                  &output_);
   AddValueOption("--plot", "FILE.png", "write the curve to FILE.png, not the output folder",
                  &plot_);
+  AddHtmlOptions();
+  AddValueOption("--pictures", "DIR",
+                 "the records' pictures are in DIR, for --html (default: the working folder)",
+                 &pictures_);
 }
 
 int ReportCommand::Run(Console& console) {
   if (arguments().empty()) return UsageError("no CSV file given", console);
+  int thumbnailWidth = 0;
+  const std::string problem = HtmlProblem(&thumbnailWidth);
+  if (!problem.empty()) return UsageError(problem, console);
+  if (app()->count("--pictures") > 0 && htmlPath().empty()) {
+    return UsageError("--pictures needs --html", console);
+  }
 
   std::vector<PictureRecord> all;
   for (const std::string& path : arguments()) {
@@ -82,7 +96,19 @@ int ReportCommand::Run(Console& console) {
   SummaryFiles files;
   files.outputFolder = ChosenOutputFolder(output_);
   files.plotPath = plot_;
-  const bool written = WriteSummary(merged, files, console);
+  bool written = WriteSummary(merged, files, console);
+  if (!htmlPath().empty()) {
+    BatchPageSettings page;
+    page.title = "Trellon report of " + std::to_string(arguments().size()) +
+                 (arguments().size() == 1 ? " run" : " runs");
+    page.pictureFolder = pictures_;
+    page.thumbnailWidth = thumbnailWidth;
+    if (WriteResultFile(htmlPath(), FormatBatchPage(merged, page), console)) {
+      console.Error("html: " + htmlPath());
+    } else {
+      written = false;
+    }
+  }
   PrintMeanLine(merged, console);
   return written ? kExitOk : kExitOutput;
 }

@@ -1,8 +1,10 @@
-// trellon-cli report [--output DIR] [--plot FILE.png] CSV...
+// trellon-cli report [--output DIR] [--plot FILE.png] [--html FILE] [--html-thumb PX]
+//                    [--pictures DIR] CSV...
 //
 // Merges per-picture CSVs written by `batch --csv` (from shards or earlier runs) into one
 // "VP_Distance.txt", curve and mean, in picture-list order: the same files and mean line as one
-// unsharded batch over the same pictures. A picture named in two CSVs is an error.
+// unsharded batch over the same pictures. A picture named in two CSVs is an error. --html FILE
+// writes the batch's page, its thumbnails read from --pictures DIR (the working folder by default).
 // Exit status: 0 merged, 1 usage, 2 a CSV cannot be read or is malformed, 4 a result file could not
 // be written.
 #ifndef TRELLON_CLI_REPORT_COMMAND_H_
@@ -22,7 +24,7 @@ class ReportCommand : public Command {
   int Run(Console& console) override;
 
  private:
-  std::string output_, plot_;
+  std::string output_, plot_, pictures_;
 };
 
 // Records of several runs in picture-list order. Returns false with *error naming a picture that

@@ -54,6 +54,7 @@ TEST(ParallelEstimatorsTest, MixedMethodsAndInspectionsGiveWhatEachGivesAlone) {
   setups.push_back({EstimationMethod::kEdges, true, false});
 
   std::vector<Outcome> alone;
+  alone.reserve(setups.size());
   for (const EstimatorSetup& setup : setups) alone.push_back(RunAll(setup, pictures));
 
   std::vector<Outcome> together(setups.size());

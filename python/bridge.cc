@@ -226,7 +226,7 @@ void ProgressLine::Step(int pictures) {
 void ProgressLine::Finish() { state_->progress.Finish(); }
 
 ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
-                          const std::string& csvPath) {
+                          const std::string& csvPath, const HtmlRequest& page) {
   std::vector<Record> converted;
   converted.reserve(records.size());
   for (const Record& record : records) converted.push_back(WithDistance(record));
@@ -243,6 +243,17 @@ ReportOutcome WriteReport(const std::vector<Record>& records, const std::string&
   SummaryFiles files;
   files.outputFolder = ChosenOutputFolder(outputFolder);
   outcome.written = WriteSummary(converted, files, console) && outcome.written;
+  if (!page.htmlPath.empty()) {
+    BatchPageSettings settings;
+    settings.title = "Trellon batch of " + std::to_string(converted.size()) + " pictures";
+    settings.pictureFolder = page.pictureFolder;
+    if (page.thumbnailWidth > 0) settings.thumbnailWidth = page.thumbnailWidth;
+    if (WriteResultFile(page.htmlPath, FormatBatchPage(converted, settings), console)) {
+      console.Error("html: " + page.htmlPath);
+    } else {
+      outcome.written = false;
+    }
+  }
   outcome.meanLine = MeanLine(ScoredDistances(converted));
   outcome.messages = Lines(err.str());
   return outcome;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "evaluation/html_report.h"
 #include "evaluation/picture_record.h"
 
 namespace trellon::python {
@@ -120,9 +121,14 @@ struct ReportOutcome {
 };
 // Writes what `trellon-cli batch` leaves behind from records in list order: the CSV when
 // `csvPath` is not empty, "VP_Distance.txt" and the curve in `outputFolder` (empty: the program's
-// output folder).
+// output folder); and the HTML page at `page.htmlPath` when it is not empty.
+struct HtmlRequest {
+  std::string htmlPath;
+  std::string pictureFolder;  // where the records' pictures are read from (empty: working folder)
+  int thumbnailWidth = 0;     // 0: the page's default
+};
 ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
-                          const std::string& csvPath);
+                          const std::string& csvPath, const HtmlRequest& page = {});
 
 // The score as the command line writes it: the fewest digits that read back as the same value.
 std::string FormatScore(float score);

@@ -300,15 +300,24 @@ py::list Batch(const py::object& folder, const py::object& jobs, const py::objec
 }
 
 py::tuple WriteReportOf(const py::iterable& records, const py::object& output,
-                        const py::object& csv) {
+                        const py::object& csv, const py::object& html, const py::object& pictures,
+                        int htmlThumb) {
   std::vector<Record> converted;
   for (const py::handle item : records) converted.push_back(RecordFromDict(item));
   const std::string outputFolder = output.is_none() ? "" : PathArgument(output, "output");
   const std::string csvPath = csv.is_none() ? "" : PathArgument(csv, "csv");
+  HtmlRequest page;
+  if (!html.is_none()) page.htmlPath = PathArgument(html, "html");
+  if (!pictures.is_none()) page.pictureFolder = PathArgument(pictures, "pictures");
+  if (htmlThumb < kMinThumbnailWidth || htmlThumb > kMaxThumbnailWidth) {
+    Raise(PyExc_ValueError, "html_thumb must lie from " + std::to_string(kMinThumbnailWidth) +
+                                " to " + std::to_string(kMaxThumbnailWidth));
+  }
+  page.thumbnailWidth = htmlThumb;
   ReportOutcome outcome;
   {
     py::gil_scoped_release released;
-    outcome = WriteReport(converted, outputFolder, csvPath);
+    outcome = WriteReport(converted, outputFolder, csvPath, page);
   }
   return py::make_tuple(outcome.written, outcome.meanLine, outcome.messages);
 }
@@ -471,7 +480,8 @@ picture gives a RuntimeWarning naming it and the reason.)");
       .def("finish", &ProgressLine::Finish);
 
   m.def("_write_report", &WriteReportOf, py::arg("records"), py::arg("output") = py::none(),
-        py::arg("csv") = py::none(),
+        py::arg("csv") = py::none(), py::arg("html") = py::none(), py::arg("pictures") = py::none(),
+        py::arg("html_thumb") = trellon::kDefaultThumbnailWidth,
         "(written, mean line, messages): what trellon-cli batch writes, from records.");
 
   m.def("_set_opencv_threads", &SetOpenCvThreads, py::arg("threads"),

@@ -17,6 +17,7 @@ packages=(
   fonts-noto-cjk
   bc  # scripts/batch-throughput.sh
   desktop-file-utils  # scripts/check-package.sh
+  chromium  # headless, renders the --html pages in cli/html_page_browser_test.cc
   # The Python module, its tests and the Dask batch (python/)
   python3-dev pybind11-dev python3-numpy python3-opencv python3-pytest
   python3-dask python3-distributed

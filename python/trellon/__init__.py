@@ -9,7 +9,7 @@ The same C++ pipeline as the desktop program and trellon-cli, on NumPy arrays as
 Estimator            one pipeline; estimate(image), estimate_file(path)
 estimate_file(path)  one picture file, read as trellon-cli estimate reads it
 batch(folder)        trellon-cli batch's records, without files
-write_report(...)    the batch's files (CSV, VP_Distance.txt, curve) from records
+write_report(...)    the batch's files (CSV, VP_Distance.txt, curve, HTML page) from records
 read_ground_truth, picture_list, accuracy_curve, detect_line_segments
 trellon.dask_batch   the batch spread over a Dask cluster (python3 -m trellon.dask_batch)
 """
@@ -53,16 +53,21 @@ def estimate_file(path, method="edges"):
     return Estimator(method).estimate_file(path)
 
 
-def write_report(records, output=None, csv=None):
+def write_report(records, output=None, csv=None, html=None, pictures=None, html_thumb=240):
     """Writes what trellon-cli batch leaves behind, from records in list order (as batch returns
     them): "VP_Distance.txt" and "VP_Accuracy.png" in `output` (None: $TRELLON_OUTPUT_DIR, else
-    ./trellon-output), and the CSV at `csv` when given. Returns the mean line the batch prints
+    ./trellon-output), the CSV at `csv` when given, and the self-contained HTML page of
+    `batch --html` at `html` when given, its thumbnails (at most `html_thumb` pixels wide) read
+    from the folder `pictures` (None: the working folder). Returns the mean line the batch prints
     last. Raises OSError naming the file when one cannot be written (the others are written).
     """
     written, mean_line, messages = _trellon._write_report(
         records,
         None if output is None else _os.fspath(output),
         None if csv is None else _os.fspath(csv),
+        None if html is None else _os.fspath(html),
+        None if pictures is None else _os.fspath(pictures),
+        html_thumb,
     )
     if not written:
         raise OSError("; ".join(m for m in messages if "cannot write" in m))

@@ -55,7 +55,12 @@ def batch(
     progress: Optional[Callable[[int, int], Any]] = None,
 ) -> list[Record]: ...
 def write_report(
-    records: Iterable[Record], output: Optional[_Path] = None, csv: Optional[_Path] = None
+    records: Iterable[Record],
+    output: Optional[_Path] = None,
+    csv: Optional[_Path] = None,
+    html: Optional[_Path] = None,
+    pictures: Optional[_Path] = None,
+    html_thumb: int = 240,
 ) -> str: ...
 def accuracy_curve(distances: Iterable[float]) -> npt.NDArray[np.float64]: ...
 def detect_line_segments(
