@@ -154,7 +154,7 @@ void CTrellonDlg::OnBnClickedAvi() {
   SetControlText(IDC_AVI_FILE_NAME, FileNameOf(*chosen));
   OpenVideoFile(*chosen, m_pAviCapture.get());
   if (!m_pAviCapture->source) {
-    // The video ends at its first tick, as specified; the console says why.
+    // The video ends at its first tick, as one that delivers no frame does; the console says why.
     m_pInspection->Print("AVI: \"" + FileNameOf(*chosen) +
                          "\" could not be opened as a video; it ends at once.\n");
   }
