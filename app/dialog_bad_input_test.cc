@@ -247,6 +247,26 @@ std::vector<VideoCase> VideoCases() {
          return true;
        },
        1, 29},
+      // The frames before the cut, and no more: the frame the cut runs through is no frame.
+      {"CutInsideItsLastFrame", "cut-last.avi",
+       [](const std::string& path) {
+         if (!testing::WriteVideo(path, "MJPG", 6)) return false;
+         const std::string bytes = testing::ReadText(path);
+         fs::resize_file(path, bytes.rfind("00dc", bytes.rfind("idx1")) + 100);
+         return true;
+       },
+       5, 5},
+      // One damaged byte in the frame index, the first frame's offset: every frame still plays.
+      {"FlippedIndexByte", "flipped.avi",
+       [](const std::string& path) {
+         if (!testing::WriteVideo(path, "MJPG", 6)) return false;
+         std::string bytes = testing::ReadText(path);
+         const size_t offset = bytes.rfind("idx1") + 16;
+         bytes[offset] = static_cast<char>(bytes[offset] ^ 0x40);
+         testing::WriteText(path, bytes);
+         return true;
+       },
+       6, 6},
       {"ZeroFrames", "empty.avi",
        [](const std::string& path) { return testing::WriteVideo(path, "MJPG", 0); }, 0, 0},
       // Written under a lower-case name (the writer picks its container by the extension).

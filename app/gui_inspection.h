@@ -12,7 +12,10 @@
 #define TRELLON_APP_GUI_INSPECTION_H_
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "app/platform/image_windows.h"
 #include "pipeline/debug_switch.h"
@@ -22,9 +25,12 @@ namespace trellon {
 
 class GuiInspection : public FolderInspection {
  public:
-  // `print` receives console lines; empty means standard output.
+  // `print` receives console lines; empty means standard output. It also receives the line of the
+  // first inspection bitmap that fails for each cause, from the bitmap writer's thread: the calls
+  // never overlap.
   explicit GuiInspection(std::string folder,
-                         std::function<void(const std::string&)> print = nullptr);
+                         std::function<void(const std::string&)> print = nullptr)
+      : GuiInspection(std::move(folder), std::move(print), std::make_shared<std::mutex>()) {}
   void Show(const std::string& window, const cv::Mat& image) override;
   void WaitEvents(int milliseconds) override;
   void Print(const std::string& text) override;
@@ -38,7 +44,11 @@ class GuiInspection : public FolderInspection {
   static void PumpEventsFor(int milliseconds);
 
  private:
+  GuiInspection(std::string folder, std::function<void(const std::string&)> print,
+                std::shared_ptr<std::mutex> printing);
+
   std::function<void(const std::string&)> print_;
+  std::shared_ptr<std::mutex> printing_;  // shared with the bitmap writer's report
   ImageWindows windows_;
 };
 

@@ -1,6 +1,7 @@
 // An output folder that cannot be made: its parent is a regular file, which stops root too (a
 // folder without write permission would not). Runs, the batch, the video loop and the dataset
-// tools all go on as usual, and every write fails quietly.
+// tools all go on as usual, and every write fails; the console names the inspection bitmaps'
+// failure once.
 //
 // The output folder is decided at its first call, so this program decides it while it starts,
 // before the shared test environment picks a writable one.
@@ -79,6 +80,15 @@ TEST(UnwritableOutputTest, StillRunWithDebugAndTheBatchScoreAsUsual) {
   EXPECT_EQ(rig.dialog->ControlText(IDC_BATCH_RESULT).toStdString(),
             FormatBatchResult(distances[0] + distances[1], 2));
   EXPECT_EQ(CTrellonDlg::SharedListIndex(), 0);
+  rig.dialog->m_pInspection->Flush();
+  const std::string& console = rig.console;
+  const std::string line = "cannot write the inspection bitmap " +
+                           (kBlocked.file() / "output" / "original.bmp").string() +
+                           ": Not a directory; the run goes on, and further bitmaps failing so "
+                           "are not named\n";
+  const size_t said = console.find(line);
+  EXPECT_NE(said, std::string::npos) << console;
+  EXPECT_EQ(console.find("cannot write", said + 1), std::string::npos) << console;
   ExpectNothingWritten(pictures, 4);
 }
 

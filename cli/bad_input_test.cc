@@ -27,6 +27,7 @@
 #include "evaluation/csv.h"
 #include "evaluation/ground_truth.h"
 #include "evaluation/picture_list.h"
+#include "testing/small_mount.h"
 
 namespace trellon::cli {
 namespace {
@@ -470,15 +471,15 @@ std::string WithoutMilliseconds(const std::string& line) {
   return line.substr(0, third) + (fourth == std::string::npos ? "" : line.substr(fourth));
 }
 
-// A result path under a regular file cannot be made, even by root. The run still estimates
-// every picture and frame and prints its results; each file that cannot be written is named once
-// with its cause, and the exit status is 4.
-TEST(BadInputTest, AnUnwritableOutputIsNamedOnceAndTheRunGoesOn) {
+// Three places no file can be written to: a path under a regular file (even root cannot make it),
+// a read-only file system and a full one. The run still estimates every picture and frame and
+// prints its results; each file that cannot be written is named once with its real cause, a video
+// left unwritten leaves no partial file, and the exit status is 4. Inspection bitmaps are no
+// results: the status stays, but the bitmaps missing are explained.
+TEST(BadInputTest, AnUnwritableOutputIsNamedOnceWithItsCauseAndTheRunGoesOn) {
   TempFolder pictures, output, videoFolder;
   testing::LinkDemoScene(pictures.path(), 1, "a");
   testing::LinkDemoScene(pictures.path(), 2, "b", /*withGroundTruth=*/false);
-  const std::string blocker = output / "plain-file";
-  WriteFile(blocker, "");
   const std::string video = videoFolder / "walk.avi";
   WriteVideo(video, "MJPG", 3);
   const auto before = Contents(pictures.path());
@@ -490,61 +491,101 @@ TEST(BadInputTest, AnUnwritableOutputIsNamedOnceAndTheRunGoesOn) {
   ASSERT_EQ(goodVideo.status, 0) << goodVideo.err;
   const auto goodEstimate = RunInProcess({"estimate", "--csv", pictures / "a.bmp"});
   ASSERT_EQ(goodEstimate.status, 0) << goodEstimate.err;
-  const std::string noInspection = "cannot write inspection bitmaps into " + blocker +
-                                   "/inspect: Not a directory; going on without them";
 
-  const std::string notADirectory = ": Not a directory";
+  const std::string blocker = output / "plain-file";
+  WriteFile(blocker, "");
+  trellon::testing::SmallMount readOnly(200);
+  TRELLON_REQUIRE_MOUNT(readOnly);
+  ASSERT_TRUE(readOnly.MakeReadOnly());
+  trellon::testing::SmallMount full(200);
+  TRELLON_REQUIRE_MOUNT(full);
+  full.Fill();
+
   const struct {
     const char* what;
-    std::vector<std::string> args;
-    std::string out;                    // standard output, as with a writable output
-    std::vector<std::string> messages;  // each said once, and no other "cannot write"
-    std::string summary;                // a further line the error stream holds
-    int status;
-  } kCases[] = {
-      {"batch",
-       {"batch", "--output", blocker + "/out", "--csv", blocker + "/run.csv", pictures.path()},
-       good.out,
-       {"cannot write " + blocker + "/out/VP_Distance.txt" + notADirectory,
-        "cannot write " + blocker + "/out/VP_Accuracy.png" + notADirectory,
-        "cannot write " + blocker + "/run.csv" + notADirectory},
-       "pictures: 2 processed, 1 scored, 0 unreadable",
-       4},
-      {"video",
-       {"video", "--out", blocker + "/marked.avi", video},
-       goodVideo.out,
-       {"cannot write the video file " + blocker + "/marked.avi; the frames are still estimated"},
-       "",
-       4},
-      // Inspection bitmaps are no results: the status stays, but the empty folder is explained.
-      {"estimate --inspect",
-       {"estimate", "--csv", "--inspect", blocker + "/inspect", pictures / "a.bmp"},
-       goodEstimate.out,
-       {noInspection},
-       "Num Line Seg",
-       0},
-      {"batch --inspect",
-       {"batch", "--output", writable, "--inspect", blocker + "/inspect", pictures.path()},
-       good.out,
-       {noInspection},
-       "pictures: 2 processed, 1 scored, 0 unreadable",
-       0},
+    std::string root;
+    std::string cause;
+    // The folder given to --inspect is made (a full disk still takes a folder), so only its first
+    // bitmap fails.
+    bool inspectFolderMade;
+  } kPlaces[] = {
+      {"under a file", blocker, "Not a directory", false},
+      {"read-only", readOnly.path().string(), "Read-only file system", false},
+      {"full", full.path().string(), "No space left on device", true},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    const auto result = RunInProcess(c.args);
-    EXPECT_EQ(result.status, c.status) << result.err;
-    const std::vector<std::string> lines = testing::Lines(result.out);
-    const std::vector<std::string> expected = testing::Lines(c.out);
-    ASSERT_EQ(lines.size(), expected.size()) << result.out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_EQ(WithoutMilliseconds(lines[i]), WithoutMilliseconds(expected[i]));
+  for (const auto& place : kPlaces) {
+    SCOPED_TRACE(place.what);
+    const std::string root = place.root;
+    const std::string cause = ": " + place.cause;
+    auto inspectMessage = [&](const std::string& firstBitmap) {
+      return place.inspectFolderMade
+                 ? "cannot write the inspection bitmap " + root + "/inspect/" + firstBitmap +
+                       cause + "; the run goes on, and further bitmaps failing so are not named"
+                 : "cannot write inspection bitmaps into " + root + "/inspect" + cause +
+                       "; going on without them";
+    };
+    const struct {
+      const char* what;
+      std::vector<std::string> args;
+      std::string out;                    // standard output, as with a writable output
+      std::vector<std::string> messages;  // each said once, and no other "cannot write"
+      std::string summary;                // a further line the error stream holds
+      int status;
+    } kCases[] = {
+        {"batch",
+         {"batch", "--output", root + "/out", "--csv", root + "/run.csv", "--json",
+          root + "/run.json", "--plot-normalised", root + "/normalised.png", "--html",
+          root + "/page.html", pictures.path()},
+         good.out,
+         {"cannot write " + root + "/out/VP_Distance.txt" + cause,
+          "cannot write " + root + "/out/VP_Accuracy.png" + cause,
+          "cannot write " + root + "/run.csv" + cause, "cannot write " + root + "/run.json" + cause,
+          "cannot write " + root + "/normalised.png" + cause,
+          "cannot write " + root + "/page.html" + cause},
+         "pictures: 2 processed, 1 scored, 0 unreadable",
+         4},
+        {"video",
+         {"video", "--out", root + "/marked.avi", video},
+         goodVideo.out,
+         {"cannot write the video file " + root + "/marked.avi" + cause +
+          "; the frames are still estimated"},
+         "",
+         4},
+        {"estimate --inspect",
+         {"estimate", "--csv", "--inspect", root + "/inspect", pictures / "a.bmp"},
+         goodEstimate.out,
+         {inspectMessage("original.bmp")},
+         "Num Line Seg",
+         0},
+        {"batch --inspect",
+         {"batch", "--output", writable, "--inspect", root + "/inspect", pictures.path()},
+         good.out,
+         {inspectMessage("a.bmp/original.bmp")},
+         "pictures: 2 processed, 1 scored, 0 unreadable",
+         0},
+    };
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(c.what);
+      const auto result = RunInProcess(c.args);
+      EXPECT_EQ(result.status, c.status) << result.err;
+      const std::vector<std::string> lines = testing::Lines(result.out);
+      const std::vector<std::string> expected = testing::Lines(c.out);
+      ASSERT_EQ(lines.size(), expected.size()) << result.out;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(WithoutMilliseconds(lines[i]), WithoutMilliseconds(expected[i]));
+      }
+      EXPECT_EQ(Count(result.err, "cannot write"), c.messages.size()) << result.err;
+      for (const std::string& message : c.messages) {
+        EXPECT_EQ(Count(result.err, message), 1u) << result.err;
+      }
+      EXPECT_NE(result.err.find(c.summary), std::string::npos) << result.err;
     }
-    EXPECT_EQ(Count(result.err, "cannot write"), c.messages.size()) << result.err;
-    for (const std::string& message : c.messages) {
-      EXPECT_EQ(Count(result.err, message), 1u) << result.err;
+    // Nothing half-written is left: a full disk holds its filler and the empty folders only.
+    if (place.inspectFolderMade) {
+      for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "filler") << entry.path();
+      }
     }
-    EXPECT_NE(result.err.find(c.summary), std::string::npos) << result.err;
   }
   EXPECT_EQ(Contents(pictures.path()), before);
 }

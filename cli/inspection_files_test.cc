@@ -20,12 +20,14 @@
 #include "io/video_source.h"
 #include "pipeline/vanishing_point_estimator.h"
 #include "testing/bitmap_record.h"
+#include "testing/small_mount.h"
 
 namespace trellon::cli {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::DemoScene;
+using testing::RunInProcess;
 using testing::TempFolder;
 using trellon::testing::BitmapFiles;
 using trellon::testing::BitmapRecord;
@@ -93,6 +95,49 @@ TEST(InspectionFilesTest, AVideoLeavesTheBitmapsOfItsLastFrame) {
     const auto file = files.find(name);
     ASSERT_NE(file, files.end()) << name << " missing";
     EXPECT_TRUE(file->second == latest) << name << " is not the last frame's";
+  }
+}
+
+// A disk that fills up during the run: the run goes on, says "No space left on device" once, and
+// every bitmap left is still the last frame's or picture's; none is an earlier one's.
+TEST(InspectionFilesTest, OnADiskThatFillsUpEveryBitmapLeftIsTheLastOnesAndTheMessageSaysWhy) {
+  TempFolder folder;
+  const std::string video = folder / "clip.avi";
+  WriteVideo(video, 4);
+  BitmapRecord stills;
+  {
+    StillRunner runner(&stills);
+    StillRunResult result;
+    for (int scene : {1, 2}) ASSERT_TRUE(runner.Run(DemoScene(scene), &result));
+  }
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    BitmapRecord record;
+  } kCases[] = {
+      {"video", {"video", "--inspect", "{dir}", video}, RecordVideo(video)},
+      {"estimate", {"estimate", "--inspect", "{dir}", DemoScene(1), DemoScene(2)}, stills},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // Room for a few of a picture's bitmaps (640 x 480 colour takes 900 KB), not all.
+    trellon::testing::SmallMount disk(3000);
+    TRELLON_REQUIRE_MOUNT(disk);
+    std::vector<std::string> args = c.args;
+    args[2] = disk / "inspect";
+    const auto result = RunInProcess(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const size_t said = result.err.find("No space left on device");
+    ASSERT_NE(said, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("No space left on device", said + 1), std::string::npos)
+        << result.err;
+    const auto files = BitmapFiles(disk / "inspect");
+    const auto latest = c.record.Latest();
+    EXPECT_LT(files.size(), latest.size());
+    for (const auto& [name, bytes] : files) {
+      ASSERT_EQ(latest.count(name), 1u) << name;
+      EXPECT_TRUE(bytes == latest.at(name)) << name << " is not the last one's";
+    }
   }
 }
 

@@ -2,14 +2,13 @@
 
 #include <memory>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
-#include <opencv2/videoio/registry.hpp>
 
 #include "cli/exit_codes.h"
 #include "estimation/frame_run.h"
 #include "evaluation/console_inspection.h"
 #include "evaluation/csv.h"
 #include "evaluation/picture_record.h"
+#include "io/motion_jpeg_writer.h"
 #include "io/video_source.h"
 
 namespace trellon::cli {
@@ -58,11 +57,17 @@ int VideoCommand::Run(Console& console) {
   const std::unique_ptr<Inspection> inspection =
       MakeCommandInspection(inspect_->count() > 0, inspectFolder_, console);
   FrameRunner runner(inspection.get(), *method);
-  cv::VideoWriter writer;
+  MotionJpegWriter writer;
   cv::Size writerSize;
-  // An --out file that cannot be written is said once; the frames are still estimated and printed,
-  // and the exit status tells of the missing file at the end.
+  // An --out file that cannot be written is said once, with its cause, and what was written of it
+  // removed; the frames are still estimated and printed, and the exit status tells of the missing
+  // file at the end.
   bool outFailed = false;
+  auto outFailure = [&] {
+    console.Error("trellon-cli video: cannot write the video file " + outFile_ + ": " +
+                  writer.Problem() + "; the frames are still estimated");
+    outFailed = true;
+  };
 
   console.out() << CsvRecord({"frame", "x", "y", "ms"});
   int processed = 0;
@@ -82,36 +87,25 @@ int VideoCommand::Run(Console& console) {
 
     if (out_->count() == 0 || outFailed) continue;
     const cv::Mat& marked = runner.markedFrame();
-    if (!writer.isOpened()) {
-      // FFmpeg writes Motion-JPEG AVI; asking every backend in turn would have the GStreamer and
-      // image-sequence backends complain about any path that cannot be written.
-      const int backend =
-          cv::videoio_registry::hasBackend(cv::CAP_FFMPEG) ? cv::CAP_FFMPEG : cv::CAP_ANY;
-      const double fps = sourceFps > 0 ? sourceFps : kFallbackFps;
-      bool opened = false;
-      try {
-        opened = writer.open(outFile_, backend, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
-                             marked.size());
-      } catch (const cv::Exception&) {
-        opened = false;
-      }
-      if (!opened) {
-        console.Error("trellon-cli video: cannot write the video file " + outFile_ +
-                      "; the frames are still estimated");
-        outFailed = true;
+    if (!writer.IsOpen()) {
+      writerSize = marked.size();
+      if (!writer.Open(outFile_, writerSize, sourceFps > 0 ? sourceFps : kFallbackFps)) {
+        outFailure();
         continue;
       }
-      writerSize = marked.size();
     }
-    // A writer takes frames of one size; a stream that changes size mid-way is fitted to the first.
+    // A video holds frames of one size; a stream that changes size mid-way is fitted to the first.
+    bool written = false;
     if (marked.size() != writerSize) {
       cv::Mat fitted;
       cv::resize(marked, fitted, writerSize, 0, 0, cv::INTER_LINEAR);
-      writer.write(fitted);
+      written = writer.Write(fitted);
     } else {
-      writer.write(marked);
+      written = writer.Write(marked);
     }
+    if (!written) outFailure();
   }
+  if (writer.IsOpen() && !writer.Finish()) outFailure();
 
   // A damaged frame ends the video as a cut would; the frames before it stand.
   if (!video.StopReason().empty()) {

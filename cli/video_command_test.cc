@@ -99,20 +99,49 @@ TEST_F(VideoCommandTest, OutWritesTheResizedFramesWithAWhiteCircle) {
   EXPECT_EQ(count, kFrames);
 }
 
-TEST_F(VideoCommandTest, ATruncatedFileGivesTheFramesReadSoFarAndSaysSo) {
+// A file cut inside a frame, or with one damaged byte in its frame index: the rows are the whole
+// file's rows, frame for frame, up to the last whole frame, and the count in the message is of
+// whole frames.
+TEST_F(VideoCommandTest, ACutOrDamagedFileGivesTheWholeFilesRowsForItsWholeFrames) {
   const std::string whole = testing::ReadFile(video_);
-  const std::string cut = folder_ / "cut.avi";
-  testing::WriteFile(cut, whole.substr(0, whole.size() / 2));
-  const auto result = RunInProcess({"video", cut});
-  ASSERT_EQ(result.status, 0) << result.err;
-  const std::vector<CsvRow> rows = RowsWithoutMilliseconds(result.out);
-  ASSERT_GE(rows.size(), 2u) << "at least one frame";
-  EXPECT_LT(rows.size(), static_cast<size_t>(kFrames + 1));
-  // The frames before the cut are whole; the last one may be half decoded.
-  std::vector<CsvRow> expected = ExpectedRows();
-  expected.resize(rows.size() - 2);
-  EXPECT_EQ(std::vector<CsvRow>(rows.begin() + 1, rows.end() - 1), expected);
-  EXPECT_NE(result.err.find("truncated"), std::string::npos) << result.err;
+  // The last frame's chunk, and the index's first entry (name, flags, offset, size).
+  const size_t lastFrame = whole.rfind("00dc", whole.rfind("idx1"));
+  const size_t index = whole.rfind("idx1") + 8;
+  ASSERT_NE(lastFrame, std::string::npos);
+  std::string flipped = whole;
+  flipped[index + 8] = static_cast<char>(flipped[index + 8] ^ 0x40);
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t rows;
+    std::string message;  // "" for none
+  } kCases[] = {
+      {"cut inside its last frame", whole.substr(0, lastFrame + 1000), kFrames - 1,
+       "ended after 5 of 6 frames; the file looks truncated"},
+      {"cut in half", whole.substr(0, whole.size() / 2), 0,
+       "of 6 frames; the file looks truncated"},
+      {"one flipped byte in the index", flipped, kFrames, ""},
+  };
+  const std::vector<CsvRow> expected = ExpectedRows();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_ / "damaged.avi";
+    testing::WriteFile(path, c.bytes);
+    const auto result = RunInProcess({"video", path});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<CsvRow> rows = RowsWithoutMilliseconds(result.out);
+    ASSERT_GE(rows.size(), 2u) << "at least one frame";
+    if (c.rows > 0) {
+      EXPECT_EQ(rows.size(), c.rows + 1);
+    }
+    EXPECT_EQ(std::vector<CsvRow>(rows.begin() + 1, rows.end()),
+              std::vector<CsvRow>(expected.begin(), expected.begin() + (rows.size() - 1)));
+    if (c.message.empty()) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+  }
 }
 
 TEST_F(VideoCommandTest, AFrameThatDoesNotDecodeEndsTheVideoThereAndSaysWhy) {

@@ -58,13 +58,16 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
   Progress progress(console, static_cast<int>(names.size()));
   std::atomic<size_t> next{0};
   std::atomic<size_t> done{0};
+  const BitmapWriter::FailureReport bitmapFailures =
+      ReportBitmapFailures(console, settings.inspectFolder);
 
   auto work = [&] {
     std::unique_ptr<PerPictureInspection> perPicture;
     Inspection none;
     Inspection* inspection = &none;
     if (!settings.inspectFolder.empty()) {
-      perPicture = std::make_unique<PerPictureInspection>(settings.inspectFolder, console);
+      perPicture =
+          std::make_unique<PerPictureInspection>(settings.inspectFolder, console, bitmapFailures);
       inspection = perPicture.get();
     }
     StillRunner runner(inspection, settings.method);

@@ -4,17 +4,38 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace trellon {
 
 namespace {
+// Makes the folder; the reason it cannot take files, empty when it can.
+std::string InspectionFolderProblem(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return error.message();
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
 // The pipeline's lines end in "\n" already.
 std::string WithoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
 }  // namespace
+
+BitmapWriter::FailureReport ReportBitmapFailures(Console& console, const std::string& folder) {
+  std::set<std::string> said;
+  if (!folder.empty()) {
+    const std::string cause = InspectionFolderProblem(folder);
+    if (!cause.empty()) said.insert(cause);
+  }
+  return ReportFirstFailureOfEachCause([&console](const std::string& line) { console.Warn(line); },
+                                       std::move(said));
+}
 
 void ConsoleFolderInspection::Print(const std::string& text) {
   console_.Error(WithoutLineEnd(text));
@@ -32,14 +53,7 @@ void PerPictureInspection::Save(const std::string& name, const cv::Mat& image) {
 void PerPictureInspection::Print(const std::string& text) { console_.Error(WithoutLineEnd(text)); }
 
 void PrepareInspectionFolder(const std::string& folder, Console& console) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  std::string cause;
-  if (error) {
-    cause = error.message();
-  } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    cause = std::strerror(errno);
-  }
+  const std::string cause = InspectionFolderProblem(folder);
   if (cause.empty()) return;
   console.Warn("cannot write inspection bitmaps into " + folder + ": " + cause +
                "; going on without them");

@@ -14,11 +14,16 @@
 
 namespace trellon {
 
+// The first bitmap that fails for each cause, as a warning on the console ("cannot write the
+// inspection bitmap ..."). With `folder`, a cause that keeps the whole folder from taking files
+// was said by PrepareInspectionFolder and is not said again.
+BitmapWriter::FailureReport ReportBitmapFailures(Console& console, const std::string& folder = "");
+
 // Bitmaps into one folder, console lines to the error stream. Never shows or waits.
 class ConsoleFolderInspection : public FolderInspection {
  public:
-  ConsoleFolderInspection(std::string folder, Console& console)
-      : FolderInspection(std::move(folder)), console_(console) {}
+  ConsoleFolderInspection(const std::string& folder, Console& console)
+      : FolderInspection(folder, ReportBitmapFailures(console, folder)), console_(console) {}
   void Print(const std::string& text) override;
 
  private:
@@ -28,10 +33,11 @@ class ConsoleFolderInspection : public FolderInspection {
 // For a batch with several workers: each picture's bitmaps go into a sub-folder of DIR named after
 // the picture ("DIR/walk_0001.bmp/phase.bmp"), so workers never overwrite each other's bitmaps.
 // The pictures' bitmaps share one writer thread; destruction writes what is still waiting.
+// Workers given the same `report` name each cause once between them.
 class PerPictureInspection : public Inspection {
  public:
-  PerPictureInspection(std::string folder, Console& console)
-      : folder_(std::move(folder)), console_(console) {}
+  PerPictureInspection(std::string folder, Console& console, BitmapWriter::FailureReport report)
+      : folder_(std::move(folder)), console_(console), writer_(std::move(report)) {}
   // Sends the following output to the picture's sub-folder.
   void SetPicture(const std::string& name);
   bool Enabled() const override { return true; }

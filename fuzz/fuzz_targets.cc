@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <opencv2/core.hpp>
@@ -10,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "estimation/frame_run.h"
+#include "estimation/method_estimator.h"
 #include "evaluation/ground_truth.h"
-#include "io/frame_preparation.h"
 #include "io/frame_size.h"
 #include "io/picture_decoding.h"
 #include "io/video_source.h"
@@ -25,6 +27,9 @@ namespace {
 // Pictures above this side are skipped: one input must cost milliseconds.
 constexpr int kMaxSide = 160;
 constexpr int kMaxVideoFrames = 3;
+// The method target's pictures: 1 to this many pixels a side, from a header of this many bytes.
+constexpr int kMaxMethodSide = 1024;
+constexpr size_t kMethodHeader = 5;
 
 const std::string& ScratchFolder() {
   static const std::string folder = [] {
@@ -45,6 +50,14 @@ bool WriteScratch(const std::string& path, const uint8_t* data, size_t size) {
 
 void CheckInside(const VanishingPoint& p, const cv::Mat& image) {
   if (p.x < 0 || p.y < 0 || p.x >= image.cols || p.y >= image.rows) std::abort();
+}
+
+// Every method: a finite score, and no estimate means the point (0, 0). The edge method's point
+// lies inside the picture; the others may lie above it.
+void CheckEstimate(const EstimateResult& result, const cv::Mat& picture, EstimationMethod method) {
+  if (!std::isfinite(result.score)) std::abort();
+  if (!result.found && (result.point.x != 0 || result.point.y != 0)) std::abort();
+  if (result.found && method == EstimationMethod::kEdges) CheckInside(result.point, picture);
 }
 
 VanishingPointEstimator& Estimator() {
@@ -78,31 +91,54 @@ void FuzzPicture(const uint8_t* data, size_t size) {
 
 void FuzzVideo(const uint8_t* data, size_t size) {
   const std::string path = ScratchFolder() + "/v.avi";
-  if (!WriteScratch(path, data, size)) return;
-  static ImageHolder sourceImage;
-  static ImageHolder workImage;
-  // The video command's reader: Motion-JPEG packets decoded by the JPEG reader, damaged ones
-  // ending the video.
+  if (size == 0 || !WriteScratch(path, data, size)) return;
+  static FrameRunner runners[] = {FrameRunner(nullptr, EstimationMethod::kEdges),
+                                  FrameRunner(nullptr, EstimationMethod::kTexture),
+                                  FrameRunner(nullptr, EstimationMethod::kFused)};
+  FrameRunner& runner = runners[data[size - 1] % 3];
+  // The programs' reader: Motion-JPEG packets decoded by the JPEG reader, damaged ones ending the
+  // video.
   VideoFileSource video;
   if (!video.Open(path)) return;
   cv::Mat frame;
   for (int i = 0; i < kMaxVideoFrames && video.Read(&frame); ++i) {
     if (video.DecodesPackets() && frame.size() != video.DeclaredSize()) std::abort();
     if (frame.cols > kMaxSide || frame.rows > kMaxSide) break;
-    // The video command's frame run: refused frames end the video with a reason.
+    // Refused frames end the video with a reason.
+    FrameRunResult run;
     std::string reason;
-    if (!PrepareFrame(frame, &sourceImage.image(), &workImage.image(), &reason)) {
+    if (!runner.Run(frame, &run, &reason)) {
       if (reason.empty()) std::abort();
       break;
     }
-    if (workImage.width() != kFrameWorkingWidth ||
-        workImage.height() != FrameWorkingHeight(frame.cols, frame.rows)) {
+    const cv::Mat& work = runner.markedFrame();
+    if (work.cols != kFrameWorkingWidth ||
+        work.rows != FrameWorkingHeight(frame.cols, frame.rows)) {
       std::abort();
     }
-    // The estimate itself is left out: on a 640-wide frame it costs tens of milliseconds, which
-    // would hold the video target to a few inputs a second, and the picture target already feeds
-    // the pipeline whatever a decoder delivers.
+    CheckEstimate(run.estimate, work, runner.methodEstimator().method());
   }
+}
+
+void FuzzMethods(const uint8_t* data, size_t size) {
+  if (size < kMethodHeader) return;
+  const auto method = static_cast<EstimationMethod>(data[0] % 3);
+  const int width = 1 + (data[1] | data[2] << 8) % kMaxMethodSide;
+  const int height = 1 + (data[3] | data[4] << 8) % kMaxMethodSide;
+  cv::Mat picture(height, width, CV_8UC3, cv::Scalar::all(0));
+  const size_t pixels = size - kMethodHeader;
+  if (pixels > 0) {
+    uchar* bytes = picture.ptr<uchar>();
+    const size_t total = picture.total() * 3;
+    for (size_t i = 0; i < total; ++i) bytes[i] = data[kMethodHeader + i % pixels];
+  }
+  static VanishingPointEstimator edges;
+  static MethodEstimator estimators[] = {
+      MethodEstimator(&edges, nullptr, EstimationMethod::kEdges),
+      MethodEstimator(&edges, nullptr, EstimationMethod::kTexture),
+      MethodEstimator(&edges, nullptr, EstimationMethod::kFused)};
+  MethodEstimator& estimator = estimators[static_cast<int>(method)];
+  CheckEstimate(estimator.Estimate(picture), picture, method);
 }
 
 }  // namespace trellon

@@ -16,10 +16,15 @@ void PrepareFuzzing();
 void FuzzGroundTruth(const uint8_t* data, size_t size);
 // Arbitrary bytes decoded as a picture; whatever decodes (small pictures only) goes to Process.
 void FuzzPicture(const uint8_t* data, size_t size);
-// Arbitrary bytes as a video file, opened and grabbed, each of its first frames (small ones only)
-// through the video command's frame preparation: converted to colour and resized to a width of
-// 640 (the estimate on it is the picture target's ground).
+// Arbitrary bytes as a video file, opened and read, each of its first frames (small ones only)
+// through the frame run of the programs: converted to colour, resized to a width of 640 and
+// estimated with the method the file's last byte chooses.
 void FuzzVideo(const uint8_t* data, size_t size);
+// Arbitrary bytes as a picture of 1 to 1024 pixels a side for every estimation method, through
+// the method estimator: the first byte chooses the method, the next two the width and two more
+// the height (little-endian, minus one, modulo 1024); the rest, repeated, are the BGR pixels. The
+// score must be finite, and a picture without an estimate must give the point (0, 0).
+void FuzzMethods(const uint8_t* data, size_t size);
 
 }  // namespace trellon
 

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path root = argv[1];
-  for (const char* target : {"ground_truth", "picture", "video"})
+  for (const char* target : {"ground_truth", "picture", "video", "methods"})
     fs::create_directories(root / target);
 
   std::ofstream(root / "ground_truth" / "plain.txt") << "a\nb\nc\nd\n320 240\n";
@@ -35,5 +35,24 @@ int main(int argc, char** argv) {
   cv::VideoWriter writer((root / "video" / "clip.avi").string(),
                          cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, picture.size());
   for (int i = 0; i < 3 && writer.isOpened(); ++i) writer.write(picture);
+
+  // The method target's pictures: a method, the width and height less one (two bytes each), then
+  // pixels. The walkway above for each method, and strips and specks for the texture method's
+  // smallest sizes.
+  auto methodSeed = [&](const std::string& name, int method, int width, int height,
+                        const std::string& pixels) {
+    std::ofstream seed(root / "methods" / name, std::ios::binary);
+    const int w = width - 1, h = height - 1;
+    seed << static_cast<char>(method) << static_cast<char>(w & 0xFF) << static_cast<char>(w >> 8)
+         << static_cast<char>(h & 0xFF) << static_cast<char>(h >> 8) << pixels;
+  };
+  const std::string walkway(reinterpret_cast<const char*>(picture.data),
+                            picture.total() * picture.elemSize());
+  for (int method = 0; method < 3; ++method) {
+    methodSeed("walkway-" + std::to_string(method), method, picture.cols, picture.rows, walkway);
+    methodSeed("row-" + std::to_string(method), method, 1024, 1, walkway);
+    methodSeed("column-" + std::to_string(method), method, 1, 320, walkway);
+    methodSeed("speck-" + std::to_string(method), method, 2, 2, "\x10\xF0\x80");
+  }
   return 0;
 }

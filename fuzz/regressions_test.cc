@@ -33,6 +33,7 @@ TEST(FuzzRegressionsTest, KeptInputsRunCleanly) {
   RunAll("ground_truth", FuzzGroundTruth);
   RunAll("picture", FuzzPicture);
   RunAll("video", FuzzVideo);
+  RunAll("methods", FuzzMethods);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace trellon {
@@ -19,6 +20,24 @@ bool Fail(std::error_code* error) {
   return false;
 }
 
+// The file's folder does not exist. The reason it could not be made is the cause worth naming
+// ("Read-only file system", "Permission denied"), not "No such file or directory": the nearest
+// folder that exists is asked whether it takes new entries.
+bool MissingFolder(const std::string& path, std::error_code* error) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  fs::path nearest = fs::absolute(path, ignored).parent_path();
+  while (nearest.has_relative_path() && !fs::exists(nearest, ignored)) {
+    nearest = nearest.parent_path();
+  }
+  if (!fs::is_directory(nearest, ignored)) {
+    errno = ENOTDIR;
+  } else if (access(nearest.c_str(), W_OK | X_OK) == 0) {
+    errno = ENOENT;
+  }
+  return Fail(error);
+}
+
 bool WriteThroughTemporary(const std::string& path, const std::string& contents, bool synced,
                            std::error_code* error) {
   std::vector<char> temp(path.begin(), path.end());
@@ -26,6 +45,7 @@ bool WriteThroughTemporary(const std::string& path, const std::string& contents,
   temp.insert(temp.end(), suffix.begin(), suffix.end());
   temp.push_back('\0');
   const int fd = mkstemp(temp.data());
+  if (fd < 0 && errno == ENOENT) return MissingFolder(path, error);
   if (fd < 0) return Fail(error);
   bool ok = true;
   for (size_t done = 0; ok && done < contents.size();) {

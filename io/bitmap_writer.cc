@@ -1,6 +1,8 @@
 #include "io/bitmap_writer.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <system_error>
 #include <utility>
@@ -12,22 +14,39 @@ namespace trellon {
 
 namespace {
 
-void EncodeAndReplace(const std::string& path, const cv::Mat& image) {
-  const std::filesystem::path target(path);
-  std::vector<uchar> bytes;
-  try {
-    if (!cv::imencode(target.extension().string(), image, bytes)) return;
-  } catch (const cv::Exception&) {
-    return;  // no encoder for the extension, or an image it cannot take
-  }
-  std::error_code ignored;
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
-  ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end()));
+// The line for a bitmap that could not be written. Names the cause, and that later bitmaps failing
+// for it go unnamed (a full disk would otherwise fill the console with one line per bitmap).
+std::string FailureLine(const std::string& path, const std::string& cause) {
+  return "cannot write the inspection bitmap " + path + ": " + cause +
+         "; the run goes on, and further bitmaps failing so are not named";
 }
 
 size_t Bytes(const cv::Mat& image) { return image.total() * image.elemSize(); }
 
 }  // namespace
+
+BitmapWriter::FailureReport ReportFirstFailureOfEachCause(
+    std::function<void(const std::string& line)> sink, std::set<std::string> alreadySaid) {
+  struct Said {
+    std::mutex mutex;
+    std::set<std::string> causes;
+  };
+  auto said = std::make_shared<Said>();
+  said->causes = std::move(alreadySaid);
+  return [said, sink = std::move(sink)](const std::string& path, const std::string& cause) {
+    {
+      std::lock_guard<std::mutex> lock(said->mutex);
+      if (!said->causes.insert(cause).second) return;
+    }
+    sink(FailureLine(path, cause));
+  };
+}
+
+BitmapWriter::BitmapWriter(FailureReport report)
+    : report_(report ? std::move(report)
+                     : ReportFirstFailureOfEachCause([](const std::string& line) {
+                         std::fprintf(stderr, "%s\n", line.c_str());
+                       })) {}
 
 BitmapWriter::~BitmapWriter() {
   {
@@ -65,6 +84,32 @@ void BitmapWriter::Write(const std::string& path, const cv::Mat& image) {
 void BitmapWriter::Flush() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return order_.empty() && !writing_; });
+}
+
+void BitmapWriter::EncodeAndReplace(const std::string& path, const cv::Mat& image) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  std::string cause;
+  std::vector<uchar> bytes;
+  try {
+    if (!cv::imencode(target.extension().string(), image, bytes)) cause = "it does not encode";
+  } catch (const cv::Exception&) {
+    // No encoder for the extension, or an image it cannot take.
+    cause = "no encoder takes it as \"" + target.extension().string() + "\"";
+  }
+  if (cause.empty()) {
+    std::error_code error;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
+    // A folder that could not be made shows as the write's failure (with the folder's cause).
+    error.clear();
+    if (ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end()), &error)) return;
+    cause = error ? error.message() : "the write failed";
+  }
+  // The earlier bitmap under this name belongs to another picture; without it a reader finds no
+  // bitmap rather than a wrong one.
+  std::error_code ignored;
+  fs::remove(target, ignored);
+  report_(path, cause);
 }
 
 void BitmapWriter::WriteWaitingBitmaps() {

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "testing/small_mount.h"
 #include "testing/temp_folder.h"
 
 namespace trellon {
@@ -106,18 +109,83 @@ TEST(BitmapWriterTest, DestructionWritesEverythingStillWaiting) {
   }
 }
 
-// Best effort: a folder under a file, a name without an encoder and an empty image are passed
-// over quietly, and the writer still writes what it can afterwards.
-TEST(BitmapWriterTest, WhatCannotBeWrittenIsPassedOver) {
+// What the writers were told of their failures, path and cause.
+struct FailureList {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> failures;
+  BitmapWriter::FailureReport Report() {
+    return [this](const std::string& path, const std::string& cause) {
+      std::lock_guard<std::mutex> lock(mutex);
+      failures.emplace_back(path, cause);
+    };
+  }
+};
+
+// Best effort: a folder under a file and a name without an encoder are passed over, each reported
+// with its cause, an empty image is ignored, and the writer still writes what it can afterwards.
+TEST(BitmapWriterTest, WhatCannotBeWrittenIsReportedAndPassedOver) {
   TempFolder folder;
   std::ofstream(folder / "file") << "x";
-  BitmapWriter writer;
+  FailureList told;
+  BitmapWriter writer(told.Report());
   writer.Write(folder / "file/under.bmp", Noise(8, 8, CV_8UC1, 1));
   writer.Write(folder / "no-encoder.unknown", Noise(8, 8, CV_8UC1, 1));
   writer.Write(folder / "empty.bmp", cv::Mat());
   writer.Write(folder / "fine.bmp", Noise(8, 8, CV_8UC1, 1));
   writer.Flush();
   EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"file", "fine.bmp"}));
+  ASSERT_EQ(told.failures.size(), 2u);
+  EXPECT_EQ(told.failures[0],
+            std::make_pair(folder / "file/under.bmp", std::string("Not a directory")));
+  EXPECT_EQ(told.failures[1].first, folder / "no-encoder.unknown");
+}
+
+// A disk that fills up, or turns read-only, in the middle of a run: the first bitmap that fails is
+// named once with the cause however many follow it, even by two writers sharing the report; a
+// bitmap that could not be replaced is not left as the earlier picture's where it can be removed;
+// and bitmaps elsewhere are still written.
+TEST(BitmapWriterTest, AFullOrReadOnlyDiskIsNamedOnceAndLeavesNoEarlierBitmap) {
+  struct Case {
+    const char* name;
+    bool readOnly;
+    const char* cause;
+    bool earlierBitmapRemains;  // a read-only folder cannot lose it either
+  };
+  for (const Case& c : {Case{"full", false, "No space left on device", false},
+                        Case{"read-only", true, "Read-only file system", true}}) {
+    SCOPED_TRACE(c.name);
+    testing::SmallMount disk(200);
+    TRELLON_REQUIRE_MOUNT(disk);
+    TempFolder elsewhere;
+    std::vector<std::string> lines;
+    const BitmapWriter::FailureReport report =
+        ReportFirstFailureOfEachCause([&](const std::string& line) { lines.push_back(line); });
+    BitmapWriter writer(report);
+    BitmapWriter second(report);
+    writer.Write(disk / "kept.bmp", Noise(8, 8, CV_8UC1, 1));
+    writer.Flush();
+    ASSERT_TRUE(fs::exists(disk / "kept.bmp"));
+    if (c.readOnly) {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    } else {
+      disk.Fill();
+    }
+    for (int picture = 0; picture < 3; ++picture) {
+      writer.Write(disk / "kept.bmp", Noise(64, 64, CV_8UC3, picture));
+      writer.Write(disk / "sub/other.bmp", Noise(64, 64, CV_8UC3, picture));
+      second.Write(disk / "second.bmp", Noise(64, 64, CV_8UC3, picture));
+      writer.Write(elsewhere / "fine.bmp", Noise(8, 8, CV_8UC1, picture));
+    }
+    writer.Flush();
+    second.Flush();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "cannot write the inspection bitmap " + (disk / "kept.bmp") + ": " +
+                            c.cause +
+                            "; the run goes on, and further bitmaps failing so are not named");
+    EXPECT_EQ(fs::exists(disk / "kept.bmp"), c.earlierBitmapRemains);
+    EXPECT_FALSE(fs::exists(disk / "second.bmp"));
+    EXPECT_TRUE(fs::exists(elsewhere / "fine.bmp"));
+  }
 }
 
 // A writer that never wrote starts no thread and has nothing to flush.

@@ -49,6 +49,20 @@ bool StartsLikeJpeg(const cv::Mat& packet) {
          bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
+// A whole JPEG picture ends in its end-of-image marker. The JPEG reader decodes a cut one too
+// (the rest gray), which would pass for a frame; writers may pad a packet after the marker, so it
+// is looked for among the last bytes.
+constexpr size_t kPaddingAfterEnd = 32;
+bool EndsLikeJpeg(const cv::Mat& packet) {
+  const size_t size = packet.total() * packet.elemSize();
+  const uchar* bytes = packet.ptr<uchar>();
+  for (size_t i = size < kPaddingAfterEnd + 2 ? 0 : size - kPaddingAfterEnd - 2; i + 1 < size;
+       ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xD9) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsMotionJpegFourcc(int fourcc) {
@@ -90,6 +104,10 @@ bool VideoFileSource::Open(const std::string& path) {
       stopReason_ = "its Motion-JPEG frames cannot be read undecoded";
       return false;
     }
+    if (decodesPackets_ && chunks_.Open(path)) {
+      capture_.release();
+      readsChunks_ = true;
+    }
   } catch (const cv::Exception&) {
     capture_.release();
     return false;
@@ -99,6 +117,8 @@ bool VideoFileSource::Open(const std::string& path) {
 
 void VideoFileSource::Release() {
   capture_.release();
+  chunks_ = AviChunks();
+  readsChunks_ = false;
   decodesPackets_ = false;
   declaredSize_ = cv::Size();
   announcedFrames_ = 0;
@@ -107,7 +127,7 @@ void VideoFileSource::Release() {
 
 bool VideoFileSource::Read(cv::Mat* frame) {
   frame->release();
-  if (!capture_.isOpened()) return false;
+  if (!IsOpened()) return false;
   if (decodesPackets_) return ReadPacketFrame(frame);
   try {
     if (!capture_.read(*frame) || frame->empty()) return Stop("");
@@ -122,11 +142,34 @@ bool VideoFileSource::Read(cv::Mat* frame) {
 bool VideoFileSource::ReadPacketFrame(cv::Mat* frame) {
   const std::string name = "frame " + std::to_string(framesRead_);
   cv::Mat packet;
+  if (readsChunks_) {
+    switch (chunks_.Read(&packet)) {
+      case AviChunks::Next::kPacket:
+        break;
+      case AviChunks::Next::kEnd:
+        return Stop("");
+      case AviChunks::Next::kCut:
+        return Stop(name + " is cut short by the end of the file");
+      case AviChunks::Next::kTooLarge:
+        return Stop(name + " is larger than any picture it could hold");
+    }
+  } else {
+    try {
+      if (!capture_.grab() || !capture_.retrieve(packet) || packet.empty()) return Stop("");
+    } catch (const cv::Exception&) {
+      return Stop(name + " does not decode as a JPEG picture");
+    }
+  }
+  return DecodePacket(packet, frame);
+}
+
+bool VideoFileSource::DecodePacket(const cv::Mat& packet, cv::Mat* frame) {
+  const std::string name = "frame " + std::to_string(framesRead_);
+  // Only the JPEG reader may see a packet: the decoders are chosen by content, and some of the
+  // others end the whole program on damaged input.
+  if (!StartsLikeJpeg(packet)) return Stop(name + " does not decode as a JPEG picture");
+  if (!EndsLikeJpeg(packet)) return Stop(name + " is not a whole JPEG picture: it has no end");
   try {
-    if (!capture_.grab() || !capture_.retrieve(packet) || packet.empty()) return Stop("");
-    // Only the JPEG reader may see a packet: the decoders are chosen by content, and some of the
-    // others end the whole program on damaged input.
-    if (!StartsLikeJpeg(packet)) return Stop(name + " does not decode as a JPEG picture");
     // EXIF orientation is a still photo's; a video frame is shown as stored.
     *frame = cv::imdecode(packet, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
   } catch (const cv::Exception&) {
@@ -144,6 +187,8 @@ bool VideoFileSource::ReadPacketFrame(cv::Mat* frame) {
 
 bool VideoFileSource::Stop(const std::string& reason) {
   capture_.release();
+  chunks_ = AviChunks();
+  readsChunks_ = false;
   ended_ = true;
   stopReason_ = reason;
   return false;

@@ -5,15 +5,19 @@
 // FFmpeg's tolerant Motion-JPEG decoder can deliver a frame of another size from corrupt packets:
 // the copy then reads past the decoder's buffer and the program crashes. So no Motion-JPEG stream
 // goes through that decoder: its packets are read undecoded and each is decoded here by the JPEG
-// reader. A packet that does not decode, or decodes at a size other than the declared one, ends
-// the video there, as a truncated file would; the frames before it are kept. Streams of other
-// codecs are decoded by the capture as before.
+// reader. In an AVI file the packets are read from the file's own chunks (AviChunks): a damaged
+// index does not lose the frames, and a frame the end of the file cuts short is no frame. A packet
+// that does not decode, is not a whole JPEG picture (no end marker), or decodes at a size other
+// than the declared one, ends the video there, as a truncated file would; the frames before it are
+// kept. Streams of other codecs are decoded by the capture as before.
 #ifndef TRELLON_IO_VIDEO_SOURCE_H_
 #define TRELLON_IO_VIDEO_SOURCE_H_
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
+
+#include "io/avi_chunks.h"
 
 namespace trellon {
 
@@ -31,7 +35,7 @@ class VideoFileSource {
   // does not open, or when it is Motion-JPEG and the capture cannot hand over undecoded packets
   // (StopReason() then says so): such a stream is refused rather than decoded unsafely.
   bool Open(const std::string& path);
-  bool IsOpened() const { return capture_.isOpened(); }
+  bool IsOpened() const { return capture_.isOpened() || readsChunks_; }
   void Release();
 
   // The next frame, 8-bit colour for Motion-JPEG, as the capture delivers it otherwise. False at
@@ -55,9 +59,13 @@ class VideoFileSource {
 
  private:
   bool ReadPacketFrame(cv::Mat* frame);
+  // The packet's picture, or false after Stop with the reason.
+  bool DecodePacket(const cv::Mat& packet, cv::Mat* frame);
   bool Stop(const std::string& reason);
 
   cv::VideoCapture capture_;
+  AviChunks chunks_;
+  bool readsChunks_ = false;  // Motion-JPEG packets come from chunks_, the capture is closed
   bool decodesPackets_ = false;
   cv::Size declaredSize_;
   double announcedFrames_ = 0;

@@ -141,6 +141,8 @@ TEST_F(VideoFileSourceTest, ADamagedPacketEndsTheVideoThereAndKeepsTheFramesBefo
   ASSERT_NE(start, std::string::npos);
   const size_t header = bytes.find("\xFF\xC0", start);
   ASSERT_NE(header, std::string::npos);
+  const size_t end = bytes.find("\xFF\xD9", header);
+  ASSERT_NE(end, std::string::npos);
 
   const struct {
     const char* name;
@@ -152,6 +154,9 @@ TEST_F(VideoFileSourceTest, ADamagedPacketEndsTheVideoThereAndKeepsTheFramesBefo
       // The height field of the frame header: 120 becomes 64.
       {"another height", header + 5, std::string("\x00\x40", 2),
        "frame 3 is 160x64 where the file declares 160x120"},
+      // The JPEG reader would decode the picture without its end, the rest gray.
+      {"no end marker", end, std::string(2, '\0'),
+       "frame 3 is not a whole JPEG picture: it has no end"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +176,115 @@ TEST_F(VideoFileSourceTest, ADamagedPacketEndsTheVideoThereAndKeepsTheFramesBefo
   }
 }
 
+// Where each of the video stream's chunks starts ("00dc" and its size) in an AVI file, in file
+// order; the index's own entries come after them.
+std::vector<size_t> FrameChunks(const std::string& bytes) {
+  std::vector<size_t> chunks;
+  const size_t index = bytes.rfind("idx1");
+  for (size_t at = bytes.find("00dc", bytes.find("movi")); at < index;
+       at = bytes.find("00dc", at + 8)) {
+    chunks.push_back(at);
+  }
+  return chunks;
+}
+
+uint32_t Little32At(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// A file cut anywhere gives the frames the file holds whole, exactly as the whole file gives them,
+// and says where it was cut; a frame the cut runs through is no frame, however much of it decodes.
+TEST_F(VideoFileSourceTest, ACutFileGivesItsWholeFramesOnly) {
+  const fs::path healthy = folder_ / "clip.avi";
+  ASSERT_TRUE(WriteVideo(healthy, "MJPG"));
+  VideoFileSource reference;
+  ASSERT_TRUE(reference.Open(healthy.string()));
+  const std::vector<cv::Mat> expected = ReadAll(reference);
+  const std::string bytes = ReadBytes(healthy);
+  const std::vector<size_t> chunks = FrameChunks(bytes);
+  ASSERT_EQ(chunks.size(), static_cast<size_t>(kFrames));
+  const size_t third = chunks[3];
+  const size_t third_end = bytes.find("\xFF\xD9", third);
+
+  const std::string cutShort = "frame 3 is cut short by the end of the file";
+  const struct {
+    const char* name;
+    size_t length;
+    size_t frames;
+    std::string reason;
+  } kCases[] = {
+      {"inside frame 3's chunk header", third + 6, 3, ""},
+      {"inside frame 3's picture", (third + third_end) / 2, 3, cutShort},
+      {"right before frame 3's end marker", third_end, 3, cutShort},
+      {"between its end marker and the chunk's end", third_end + 1, 3, cutShort},
+      {"after frame 3, before the index", chunks[4], 4, ""},
+      {"inside the last frame", chunks[5] + 100, 5, "frame 5 is cut short by the end of the file"},
+      {"inside the index", bytes.size() - 10, 6, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder_ / "cut.avi";
+    WriteBytes(path, bytes.substr(0, c.length));
+    VideoFileSource source;
+    ASSERT_TRUE(source.Open(path.string()));
+    const std::vector<cv::Mat> frames = ReadAll(source);
+    ASSERT_EQ(frames.size(), c.frames);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(cv::norm(frames[i], expected[i], cv::NORM_INF), 0) << "frame " << i;
+    }
+    EXPECT_EQ(source.StopReason(), c.reason);
+  }
+}
+
+// One damaged byte in the frame index, or in a chunk's size, loses no frame: an index that does
+// not land on the chunks is passed over for the chunks themselves, and a packet's size is checked
+// against its chunk header.
+TEST_F(VideoFileSourceTest, ADamagedIndexOrChunkSizeLosesNoFrame) {
+  const fs::path healthy = folder_ / "clip.avi";
+  ASSERT_TRUE(WriteVideo(healthy, "MJPG"));
+  VideoFileSource reference;
+  ASSERT_TRUE(reference.Open(healthy.string()));
+  const std::vector<cv::Mat> expected = ReadAll(reference);
+  const std::string bytes = ReadBytes(healthy);
+  const std::vector<size_t> chunks = FrameChunks(bytes);
+  ASSERT_EQ(chunks.size(), static_cast<size_t>(kFrames));
+  const size_t index = bytes.rfind("idx1") + 8;  // the first entry: name, flags, offset, size
+  constexpr size_t kEntry = 16;
+  ASSERT_EQ(bytes.substr(index, 4), "00dc");
+  ASSERT_EQ(Little32At(bytes, index + 12), Little32At(bytes, chunks[0] + 4));
+
+  const struct {
+    const char* name;
+    size_t at;
+    unsigned char flip;
+  } kCases[] = {
+      {"frame 0's offset in the index", index + 8, 0x40},
+      {"frame 3's offset in the index", index + 3 * kEntry + 9, 0x01},
+      {"frame 0's size in the index, smaller", index + 12, 0x40},
+      {"frame 0's size in the index, larger", index + 14, 0x01},
+      {"frame 2's name in the index", index + 2 * kEntry + 1, 0x01},
+      {"frame 0's size in its chunk header, larger", chunks[0] + 6, 0x01},
+      {"frame 4's size in its chunk header, smaller", chunks[4] + 5, 0x02},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = bytes;
+    damaged[c.at] = static_cast<char>(damaged[c.at] ^ c.flip);
+    ASSERT_NE(damaged, bytes);
+    const fs::path path = folder_ / "damaged.avi";
+    WriteBytes(path, damaged);
+    VideoFileSource source;
+    ASSERT_TRUE(source.Open(path.string()));
+    const std::vector<cv::Mat> frames = ReadAll(source);
+    ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames)) << source.StopReason();
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(cv::norm(frames[i], expected[i], cv::NORM_INF), 0) << "frame " << i;
+    }
+  }
+}
+
 TEST_F(VideoFileSourceTest, KeptFuzzReproducersEndWithoutACrash) {
   // Each declares one frame size and holds corrupt JPEG packets that FFmpeg's decoder turned into
   // frames of another size.
@@ -181,7 +295,8 @@ TEST_F(VideoFileSourceTest, KeptFuzzReproducersEndWithoutACrash) {
       {"crash-0ce06c49a503a720035295b74323b251ac282318", 0},  // AVI, declares 1x560
       {"crash-60c285c8a831afcf419bbd6072accf5f14ea4b37", 0},  // raw Motion-JPEG stream
       {"crash-845ccea9deaa5bc10bed8fa4406eee86173496d5", 0},  // AVI
-      {"crash-65f1e6c01af3aada336becde245abff481447f4d", 1},  // AVI, its first packet is sound
+      // AVI, its first packet decodes but runs past the end of the file: no whole frame.
+      {"crash-65f1e6c01af3aada336becde245abff481447f4d", 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -10,9 +10,9 @@ Inspection& NoInspection() {
   return none;
 }
 
-FolderInspection::FolderInspection(std::string folder)
+FolderInspection::FolderInspection(std::string folder, BitmapWriter::FailureReport report)
     : folder_(std::move(folder)),
-      ownWriter_(std::make_unique<BitmapWriter>()),
+      ownWriter_(std::make_unique<BitmapWriter>(std::move(report))),
       writer_(ownWriter_.get()) {}
 
 FolderInspection::FolderInspection(std::string folder, BitmapWriter* writer)

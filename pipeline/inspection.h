@@ -25,7 +25,7 @@ class Inspection {
   virtual ~Inspection() = default;
   // False when Save and Show do nothing, so that stages can skip building inspection images.
   virtual bool Enabled() const { return false; }
-  // Writes a bitmap; a failed write is ignored.
+  // Writes a bitmap; a failed write does not stop the run (a writer may report it).
   virtual void Save(const std::string& /*name*/, const cv::Mat& /*image*/) {}
   // Shows an image in a named window, created on first use.
   virtual void Show(const std::string& /*window*/, const cv::Mat& /*image*/) {}
@@ -57,8 +57,9 @@ Inspection& NoInspection();
 // and never waits for the windows.
 class FolderInspection : public Inspection {
  public:
-  // Writes through its own writer.
-  explicit FolderInspection(std::string folder);
+  // Writes through its own writer, which reports failed bitmaps to `report` (standard error when
+  // it is empty).
+  explicit FolderInspection(std::string folder, BitmapWriter::FailureReport report = nullptr);
   // Writes through `writer`, which is not owned and must outlive this inspection (several folders
   // may share one writer thread).
   FolderInspection(std::string folder, BitmapWriter* writer);

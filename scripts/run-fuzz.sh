@@ -11,7 +11,7 @@ workers="${3:-1}"
 corpus="$build/fuzz-corpus"
 "$build/fuzz/make_fuzz_seeds" "$corpus"
 status=0
-for target in ground_truth picture video; do
+for target in ground_truth picture video methods; do
   program="$build/fuzz/${target}_fuzz"
   mkdir -p "$build/fuzz-crashes/$target"
   if [ -n "${FUZZ_RUNS:-}" ]; then echo "== $target: $FUZZ_RUNS inputs"; else echo "== $target: ${seconds}s"; fi

@@ -1,0 +1,62 @@
+// MotionJpegWriter: a Motion-JPEG AVI file written frame by frame, where every write is checked.
+// The frames go into a temporary file beside the target, renamed into place by Finish: a full disk,
+// a kill or a failed write never leaves a broken video under the target's name, and a video that
+// was there before stays until the new one is whole. A failure is kept with its cause, and every
+// later call does nothing; the temporary file is then removed.
+//
+// The file is AVI 1.0 (RIFF "AVI ", one video stream "00dc", an "idx1" index), which holds up to
+// 4 GB: a frame that would take the file past that fails with its own cause.
+#ifndef TRELLON_IO_MOTION_JPEG_WRITER_H_
+#define TRELLON_IO_MOTION_JPEG_WRITER_H_
+
+#include <cstdint>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+namespace trellon {
+
+class MotionJpegWriter {
+ public:
+  MotionJpegWriter() = default;
+  ~MotionJpegWriter();  // without Finish, removes the temporary file
+  MotionJpegWriter(const MotionJpegWriter&) = delete;
+  MotionJpegWriter& operator=(const MotionJpegWriter&) = delete;
+
+  // Starts the file for frames of `size` at `fps` frames per second. False, with Problem() set,
+  // when the temporary file cannot be made or its header written.
+  bool Open(const std::string& path, cv::Size size, double fps);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Appends an 8-bit BGR frame of the opened size. False once anything failed.
+  bool Write(const cv::Mat& frame);
+  // Writes the index and the header's counts, syncs, closes and renames the file into place.
+  bool Finish();
+  // Ends a file without Finish: the temporary file is removed, the target left as it was.
+  void Abandon();
+
+  // The cause of the first failure ("No space left on device"), empty while all went well.
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  bool WriteBytes(const void* data, size_t size);
+  bool WriteAt(uint64_t offset, uint32_t value);
+  bool Fail(const std::string& cause);
+
+  std::string path_;
+  std::string temporary_;
+  int fd_ = -1;
+  cv::Size size_;
+  uint64_t written_ = 0;    // bytes in the file so far
+  uint64_t moviStart_ = 0;  // where the "movi" fourcc is
+  uint32_t largestFrame_ = 0;
+  struct IndexEntry {
+    uint32_t offset;  // from the "movi" fourcc
+    uint32_t size;
+  };
+  std::vector<IndexEntry> index_;
+  std::string problem_;
+};
+
+}  // namespace trellon
+
+#endif  // TRELLON_IO_MOTION_JPEG_WRITER_H_
