@@ -26,6 +26,7 @@ MethodEstimator::MethodEstimator(VanishingPointEstimator* edges, Inspection* ins
 MethodEstimator::~MethodEstimator() = default;
 
 const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
+  fusedSource_ = FusedSource::kNone;
   if (method_ == EstimationMethod::kEdges) {
     edges_->Process(picture);
     result_ = edges_->result();
@@ -45,6 +46,7 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
   if (!fusion_) fusion_ = std::make_unique<FusionRule>();
   const FusedResult fused = EstimateFused(picture, edges_, texture_.get(), fusion_.get());
   result_.found = fused.fused.found;
+  fusedSource_ = fused.fused.source;
   // The chosen method's own score: the two scales differ, so the score says how sure the source
   // of the point was, not how it compares with the other method's.
   result_.score = fused.fused.source == FusedSource::kEdges     ? fused.edgesScore

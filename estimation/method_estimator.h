@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 
 #include "estimation/estimation_method.h"
+#include "estimation/fusion.h"
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point_estimator.h"
 #include "texture/texture_estimator.h"
@@ -40,6 +41,9 @@ class MethodEstimator {
   // changes only when the edge method runs (edges, fused).
   const EstimateResult& Estimate(const cv::Mat& picture);
   const EstimateResult& result() const { return result_; }
+  // Which method's point the latest fused estimate took; kNone after the other methods and when
+  // the fused method found no point.
+  FusedSource fusedSource() const { return fusedSource_; }
 
   VanishingPointEstimator& edges() { return *edges_; }
   // The texture estimator with its latest score map; null until the texture or fused method ran.
@@ -54,6 +58,7 @@ class MethodEstimator {
   std::unique_ptr<TextureEstimator> texture_;
   std::unique_ptr<FusionRule> fusion_;
   EstimateResult result_;
+  FusedSource fusedSource_ = FusedSource::kNone;
 };
 
 }  // namespace trellon
