@@ -11,11 +11,13 @@ FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 # The short run of each fuzz target in test-sanitize: a fixed number of inputs from a fixed seed.
 SHORT_FUZZ_RUNS ?= 3000
+# The two targets that estimate every input (video frames, pictures up to 1024 a side) take fewer.
+SHORT_SLOW_FUZZ_RUNS ?= 800
 # Third-party libraries (Qt, fontconfig, GStreamer) keep allocations until exit; our own leaks are
 # still reported by the fuzz runs, which load none of them.
 SAN_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build test bench python test-sanitize test-thread fuzz lint style package clean
+.PHONY: deps configure build test bench python test-python test-sanitize test-thread fuzz lint style package clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -32,10 +34,17 @@ test: build
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
 
-# The Python package trellon, built with the rest for /usr/bin/python3, installed into that
-# interpreter's local packages (/usr/local/lib/python3.11/dist-packages on Debian 12).
-python: build
+# The Python package trellon for /usr/bin/python3: the module and the libraries it links, no
+# programs; installed into that interpreter's local packages (/usr/local/lib/python3.11/
+# dist-packages on Debian 12).
+python: configure
+	cmake --build $(BUILD) -j $(JOBS) --target _trellon
 	cmake --install $(BUILD) --component python
+
+# The Python tests alone, with the two programs they compare against.
+test-python: configure
+	cmake --build $(BUILD) -j $(JOBS) --target _trellon trellon-cli trellon-scenes
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -R '^python\.'
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each
 # fuzz target.
@@ -43,7 +52,7 @@ test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_SANITIZE=ON -DTRELLON_BUILD_BENCH=OFF
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900
-	$(MAKE) fuzz FUZZ_RUNS=$(SHORT_FUZZ_RUNS)
+	$(MAKE) fuzz FUZZ_RUNS=$(SHORT_FUZZ_RUNS) FUZZ_RUNS_SLOW=$(SHORT_SLOW_FUZZ_RUNS)
 
 # The tests that run estimators at once (several estimators in threads, batches with several
 # workers, with and without inspection) under ThreadSanitizer; any report fails them.
@@ -56,7 +65,7 @@ test-thread: deps
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_BUILD_FUZZ=ON -DTRELLON_SANITIZE=ON -DTRELLON_BUILD_GUI=OFF -DTRELLON_BUILD_TESTS=OFF -DTRELLON_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target ground_truth_fuzz picture_fuzz video_fuzz methods_fuzz make_fuzz_seeds
-	FUZZ_RUNS=$(FUZZ_RUNS) bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
+	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_RUNS_SLOW=$(FUZZ_RUNS_SLOW) bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 # clang-tidy over every source file the build compiles; fails on any finding. It builds first so
 # that Qt's generated headers exist.

@@ -6,6 +6,7 @@
 #include <opencv2/highgui.hpp>
 
 #include "app/platform/console_window.h"
+#include "app/platform/input_hold.h"
 
 namespace trellon {
 
@@ -44,14 +45,16 @@ void GuiInspection::Show(const std::string& window, const cv::Mat& image) {
 }
 
 void GuiInspection::WaitEvents(int /*milliseconds*/) {
+  const InputHold held;
   QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void GuiInspection::PumpEventsFor(int milliseconds) {
+  const InputHold held;
   QEventLoop loop;
   QTimer::singleShot(milliseconds < 1 ? 1 : milliseconds, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  loop.exec(QEventLoop::AllEvents);
 }
 
 void GuiInspection::Print(const std::string& text) {

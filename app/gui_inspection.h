@@ -2,11 +2,12 @@
 // named windows (drawn by the same Qt as the dialog, each sized to its picture and placed beside
 // the dialog the first time it appears), console lines on standard output.
 //
-// WaitEvents lets the windows redraw by handling the events already waiting, without user input: a
-// click that arrives meanwhile waits until the run is over, so no button can start a second run on
-// the busy estimator. Timer ticks do arrive; the dialog's timer branches re-arm themselves when
-// they find a run in progress. It does not idle for the requested time once the windows are drawn:
-// a picture's several waits would otherwise add tens of milliseconds to every video frame.
+// WaitEvents lets the windows redraw by handling the events already waiting, with the person's
+// input held back (InputHold): a click that arrives meanwhile waits until the run is over, so no
+// button can start a second run on the busy estimator. Timer ticks do arrive; the dialog's timer
+// branches re-arm themselves when they find a run in progress. It does not idle for the requested
+// time once the windows are drawn: a picture's several waits would otherwise add tens of
+// milliseconds to every video frame.
 #ifndef TRELLON_APP_GUI_INSPECTION_H_
 #define TRELLON_APP_GUI_INSPECTION_H_
 
@@ -39,7 +40,7 @@ class GuiInspection : public FolderInspection {
   void PlaceWindowsBeside(QWidget* dialog) { windows_.SetDialog(dialog); }
 
  protected:
-  // Runs the event loop, without user input, for this long.
+  // Runs the event loop, with the person's input held back, for this long.
   static void PumpEventsFor(int milliseconds);
 
  private:

@@ -9,22 +9,12 @@
 set -u
 program="$(realpath "$1")"
 scenes="$(realpath "$2")"
-for tool in Xvfb xdotool openbox xwininfo xprop xwd; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (scripts/install-deps.sh installs it)"
-    exit 77
-  fi
-done
+helpers="$(realpath "$(dirname "$0")/x_session.sh")"
+# shellcheck source=app/x_session.sh
+source "$helpers"
+x_session_require_tools
 work="$(mktemp -d)"
-xvfb=""
-openbox=""
-# shellcheck disable=SC2317  # run by the trap
-cleanup() {
-  # shellcheck disable=SC2086  # either may be empty
-  [ -n "$openbox$xvfb" ] && kill $openbox $xvfb 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 export TRELLON_OUTPUT_DIR="$work/output"
 # The dialog lists its fixed start folder at start; relative, it resolves in the working directory.
 "$scenes" --count 2 "$work/run/D:/Research/보도검출/논문쓰자/Experiment/time" >/dev/null || exit 1
@@ -33,56 +23,14 @@ cat >"$work/session.sh" <<'SESSION'
 set -u
 program="$1"
 work="$2"
+# shellcheck source=app/x_session.sh
+source "$3"
 windows=("Bottom-up extened lines" "Long length OCPF" "canny" "OCPF" "Vote" "VP estimation")
 # The width of each window's picture: the 640x480 scene, or its flood-fill mask one pixel wider
 # all round.
 declare -A picture_width=([Bottom-up extened lines]=640 [Long length OCPF]=642 [canny]=640
   [OCPF]=640 [Vote]=640 [VP estimation]=640)
-pid=""
-fail() {  # also from inside $(...), whose status the caller checks
-  echo "FAIL: $*" >&2
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  exit 1
-}
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-wait_visible() {
-  local id
-  id="$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
-  [ -n "$id" ] || fail "no visible window \"$1\""
-  echo "$id"
-}
-wait_gone() {
-  for _ in $(seq 1 50); do
-    [ -z "$(visible "$1")" ] && return 0
-    sleep 0.1
-  done
-  fail "\"$1\" is still open"
-}
-alive() { kill -0 "$pid" 2>/dev/null || fail "the program ended ($*)"; }
-# "left top right bottom" of the window's frame (inclusive), and of its client area.
-client_rect() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, x+w-1, y+h-1}'
-}
-frame_rect() {  # waits for the window manager to frame the window
-  local l t r b el er et eb
-  for _ in $(seq 1 200); do
-    if read -r el er et eb < <(xprop -id "$1" _NET_FRAME_EXTENTS | grep '=' |
-      sed 's/.*= //; s/,//g'); then
-      read -r l t r b < <(client_rect "$1")
-      echo $((l - el)) $((t - et)) $((r + er)) $((b + eb))
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "window $1 has no frame"
-}
-overlap() {  # two rectangles, 8 numbers
-  [ "$1" -le "$7" ] && [ "$5" -le "$3" ] && [ "$2" -le "$8" ] && [ "$6" -le "$4" ]
-}
-
-timeout 10 bash -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do
-  sleep 0.1; done' || fail "openbox did not start"
+wait_for_window_manager
 cd "$work/run" || exit 1
 "$program" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
@@ -159,7 +107,7 @@ echo "the next run opened \"VP estimation\" and \"canny\" again where they were"
 
 # The person moves "OCPF"; two clicks on Debug destroy all the windows; the next run makes them
 # anew, "OCPF" where it was moved to, the others at their places.
-xdotool windowmove --sync "$(visible OCPF)" 300 600
+xdotool windowmove --sync "$(visible OCPF)" 300 480
 sleep 0.3
 frame[OCPF]="$(frame_rect "$(visible OCPF)")" || exit 1
 debug=($((cl + (cr - cl) * 490 / 571)) $((ct + (cb - ct) * 44 / 279)))
@@ -175,44 +123,7 @@ for name in "${windows[@]}"; do
 done
 echo "made anew, every window came back where it was, \"OCPF\" where it was moved to"
 
-timeout 10 xdotool windowactivate --sync "$dialog" || fail "the dialog takes no focus"
-xdotool key Escape
-for _ in $(seq 1 100); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid"
-    status=$?
-    echo "Escape ended the program with status $status"
-    exit "$status"
-  fi
-  sleep 0.1
-done
-fail "program still running 10 s after Escape"
+end_with_escape "$dialog"
 SESSION
 
-# An X server on a display number it picks itself (no race with other servers starting at the
-# same time), with openbox on it, for the session.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
-xvfb=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if ! [ -s "$work/display" ]; then
-  echo "Xvfb did not start"
-  cat "$work/xvfb.txt"
-  kill "$xvfb" 2>/dev/null
-  exit 1
-fi
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-openbox --sm-disable >"$work/openbox.txt" 2>&1 &
-openbox=$!
-bash "$work/session.sh" "$program" "$work"
-status=$?
-if [ "$status" -ne 0 ]; then
-  echo "--- program stderr"
-  cat "$work/stderr.txt" 2>/dev/null
-  echo "--- openbox ($(kill -0 "$openbox" 2>/dev/null && echo running || echo ended)) on $DISPLAY"
-  cat "$work/openbox.txt"
-fi
-exit "$status"
+run_in_x_session "$work" "$work/session.sh" "$program" "$work" "$helpers"

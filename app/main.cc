@@ -1,6 +1,9 @@
 // trellon: the desktop program. One dialog over the vanishing-point estimator.
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/program_arguments.h"
@@ -9,6 +12,12 @@
 #include "io/output_folder.h"
 
 int main(int argc, char** argv) {
+  // Help and version are answered before the toolkit looks for a display: they need none.
+  if (const std::optional<std::string> information =
+          trellon::InformationAskedFor(std::vector<std::string>(argv + 1, argv + argc))) {
+    std::cout << *information;
+    return 0;
+  }
   trellon::KeepPictureBuffersInTheHeap();
   // Decided before anything changes the working directory (loading a folder does).
   trellon::OutputFolder();
@@ -21,11 +30,14 @@ int main(int argc, char** argv) {
     std::cerr << "trellon: " << error << "\n" << trellon::ProgramUsage();
     return 1;
   }
-  if (arguments.help) {
-    std::cout << trellon::ProgramUsage();
-    return 0;
+  std::error_code notThere;
+  if (!arguments.folder.empty() && !std::filesystem::is_directory(arguments.folder, notThere)) {
+    std::cerr << "trellon: \"" << arguments.folder << "\" is not a folder"
+              << (notThere ? " (" + notThere.message() + ")" : std::string()) << "\n";
+    return 1;
   }
   trellon::DialogServices services;
   services.method = arguments.method;
+  services.startFolder = arguments.folder;
   return app.InitInstance(std::move(services));
 }

@@ -1,5 +1,6 @@
 // The picture area (control 1000): a black-framed static whose painting the dialog does. It paints
-// opaquely, so where the dialog draws nothing the area keeps what it showed before.
+// opaquely (no background first, so a frame repaints without flicker): the dialog draws every
+// pixel of it.
 #ifndef TRELLON_APP_PICTURE_AREA_H_
 #define TRELLON_APP_PICTURE_AREA_H_
 

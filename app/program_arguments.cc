@@ -19,9 +19,19 @@ bool SetMethod(const std::string& name, ProgramArguments* parsed, std::string* e
 bool ParseProgramArguments(const std::vector<std::string>& arguments, ProgramArguments* parsed,
                            std::string* error) {
   static const std::string kMethodEquals = "--method=";
+  bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "-h") {
+    const bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!option) {
+      if (!parsed->folder.empty()) {
+        *error = "one folder only: \"" + parsed->folder + "\" and \"" + argument + "\"";
+        return false;
+      }
+      parsed->folder = argument;
+    } else if (argument == "--help" || argument == "-h" || argument == "--version") {
       parsed->help = true;
     } else if (argument == "--method") {
       if (i + 1 == arguments.size()) {
@@ -41,9 +51,21 @@ bool ParseProgramArguments(const std::vector<std::string>& arguments, ProgramArg
 
 std::string ProgramUsage() {
   std::string usage =
-      "usage: trellon [--method NAME]\n  --method NAME  the estimation method at start:\n";
+      "usage: trellon [--method NAME] [FOLDER]\n"
+      "       trellon --help | --version\n"
+      "  FOLDER         the folder of pictures listed at start (\"Image Load\" chooses another)\n"
+      "  --method NAME  the estimation method at start:\n";
   for (const std::string& line : MethodHelpLines()) usage += "      " + line + "\n";
   return usage;
+}
+
+std::optional<std::string> InformationAskedFor(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--help" || argument == "-h") return ProgramUsage();
+    if (argument == "--version") return std::string("trellon ") + TRELLON_VERSION + "\n";
+  }
+  return std::nullopt;
 }
 
 }  // namespace trellon

@@ -1,8 +1,10 @@
 // The desktop program's own command line, after Qt has taken its options: `--method NAME` (or
-// `--method=NAME`) chooses the estimation method at start, `--help` says so.
+// `--method=NAME`) chooses the estimation method at start, a FOLDER the pictures listed at start
+// (`--` before one that starts with "-"), `--help` and `--version` say what the program is.
 #ifndef TRELLON_APP_PROGRAM_ARGUMENTS_H_
 #define TRELLON_APP_PROGRAM_ARGUMENTS_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ namespace trellon {
 
 struct ProgramArguments {
   EstimationMethod method = kDefaultMethod;
+  std::string folder;  // empty: the fixed start folder
   bool help = false;
 };
 
@@ -19,8 +22,12 @@ struct ProgramArguments {
 bool ParseProgramArguments(const std::vector<std::string>& arguments, ProgramArguments* parsed,
                            std::string* error);
 
-// The usage and the methods, for --help and after an error.
+// The usage, the methods and the folder, for --help and after an error.
 std::string ProgramUsage();
+
+// The text `--help` (or `-h`) or `--version` asks for anywhere among the options, else none. It
+// needs no display, so the program answers it before the toolkit opens one.
+std::optional<std::string> InformationAskedFor(const std::vector<std::string>& arguments);
 
 }  // namespace trellon
 

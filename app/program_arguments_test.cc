@@ -5,32 +5,46 @@
 namespace trellon {
 namespace {
 
-TEST(ProgramArgumentsTest, MethodIsChosenByNameAndBadArgumentsAreNamed) {
+TEST(ProgramArgumentsTest, MethodAndFolderAreChosenAndBadArgumentsAreNamed) {
   const struct {
     std::vector<std::string> arguments;
     bool ok;
     EstimationMethod method;
+    const char* folder;
     const char* error;
   } kCases[] = {
-      {{}, true, EstimationMethod::kEdges, ""},
-      {{"--method", "texture"}, true, EstimationMethod::kTexture, ""},
-      {{"--method=fused"}, true, EstimationMethod::kFused, ""},
-      {{"--method", "hough"}, false, kDefaultMethod, "unknown method \"hough\""},
-      {{"--method"}, false, kDefaultMethod, "needs a method name"},
-      {{"picture.bmp"}, false, kDefaultMethod, "unknown argument \"picture.bmp\""},
+      {{}, true, EstimationMethod::kEdges, "", ""},
+      {{"--method", "texture"}, true, EstimationMethod::kTexture, "", ""},
+      {{"--method=fused", "pictures"}, true, EstimationMethod::kFused, "pictures", ""},
+      {{"/data/walk", "--method", "texture"}, true, EstimationMethod::kTexture, "/data/walk", ""},
+      {{"--", "-odd"}, true, kDefaultMethod, "-odd", ""},
+      {{"--method", "hough"}, false, kDefaultMethod, "", "unknown method \"hough\""},
+      {{"--method"}, false, kDefaultMethod, "", "needs a method name"},
+      {{"--smooth"}, false, kDefaultMethod, "", "unknown argument \"--smooth\""},
+      {{"a", "b"}, false, kDefaultMethod, "a", "one folder only: \"a\" and \"b\""},
   };
   for (const auto& c : kCases) {
     ProgramArguments parsed;
     std::string error;
     EXPECT_EQ(ParseProgramArguments(c.arguments, &parsed, &error), c.ok) << error;
     EXPECT_EQ(parsed.method, c.method);
+    EXPECT_EQ(parsed.folder, c.folder);
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
-  ProgramArguments help;
-  std::string error;
-  ASSERT_TRUE(ParseProgramArguments({"--help"}, &help, &error));
-  EXPECT_TRUE(help.help);
-  EXPECT_NE(ProgramUsage().find("edges (default)"), std::string::npos) << ProgramUsage();
+}
+
+TEST(ProgramArgumentsTest, HelpAndVersionAreAnsweredWhereverTheyStand) {
+  const std::string usage = ProgramUsage();
+  EXPECT_NE(usage.find("edges (default)"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("[--method NAME] [FOLDER]"), std::string::npos) << usage;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"--method", "bad", "--help"}}) {
+    EXPECT_EQ(InformationAskedFor(arguments).value_or(""), usage) << arguments.back();
+  }
+  EXPECT_EQ(InformationAskedFor({"pictures", "--version"}).value_or(""),
+            std::string("trellon ") + TRELLON_VERSION + "\n");
+  EXPECT_FALSE(InformationAskedFor({"--method", "edges", "pictures"}));
+  EXPECT_FALSE(InformationAskedFor({"--", "--help"})) << "a folder named --help";
 }
 
 }  // namespace

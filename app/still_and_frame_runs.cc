@@ -1,5 +1,6 @@
 // CTrellonDlg: the still-image run (a list entry, timed, marked, saved, scored against its ground
 // truth) and the frame run (a video or camera frame, fitted, resized to 640 wide, timed, marked).
+#include <QLabel>
 #include <QListWidget>
 #include <QTimer>
 #include <algorithm>
@@ -8,11 +9,13 @@
 #include <opencv2/imgproc.hpp>
 #include <optional>
 
+#include "app/estimate_line.h"
 #include "app/trellon_dlg.h"
 #include "estimation/frame_run.h"
 #include "estimation/still_run.h"
 #include "evaluation/ground_truth_score.h"
 #include "evaluation/picture_list.h"
+#include "ui_trellon_dlg.h"
 
 namespace trellon {
 
@@ -68,8 +71,11 @@ int CTrellonDlg::RunStillImage(int index) {
   m_pInspection->Show(kEstimateWindow, *m_pWorkImage);
 
   // The list entry is a bare name in the working directory.
-  if (const std::optional<GroundTruthScore> truth =
-          ScoreAgainstGroundTruth("", path, result.estimate.point)) {
+  const std::optional<GroundTruthScore> truth =
+      ScoreAgainstGroundTruth("", path, result.estimate.point);
+  ShowEstimateLine(result.estimate, truth ? std::optional<float>(truth->distance) : std::nullopt,
+                   m_pWorkImage->width(), m_pWorkImage->height());
+  if (truth) {
     const int gx = truth->x;
     const int gy = truth->y;
     cv::Mat& source = *m_pSourceImage;
@@ -103,7 +109,17 @@ int CTrellonDlg::RunFrame(const cv::Mat* frame) {
   FinishInspectionImagesWhenIdle();
   SetControlText(IDC_PROC_TIME, FormatProcTime(result.started, result.finished));
   m_pInspection->Show(kEstimateWindow, *m_pWorkImage);
+  ShowEstimateLine(result.estimate, std::nullopt, m_pWorkImage->width(), m_pWorkImage->height());
   return 1;
+}
+
+void CTrellonDlg::ShowEstimateLine(const EstimateResult& estimate, std::optional<float> distance,
+                                   int width, int height) {
+  const EstimateLineFacts facts{
+      estimate, methodEstimator_->method(), methodEstimator_->fusedSource(), distance, width,
+      height};
+  ui_->estimateLine->setText(QString::fromStdString(EstimateLine(facts)));
+  ui_->estimateLine->setToolTip(QString::fromStdString(EstimateLineTooltip(facts)));
 }
 
 }  // namespace trellon

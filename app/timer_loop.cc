@@ -1,8 +1,12 @@
 // CTrellonDlg: the four timer branches (batch, video file, collection, camera), the buttons that
 // start and stop them, and the video-file capture operations under the capture lock. Every branch
 // kills its timer first and re-arms it only after its unit of work, so no branch overlaps itself.
+#include <QCoreApplication>
 #include <QListWidget>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <mutex>
+#include <string>
 
 #include "app/platform/file_system.h"
 #include "app/platform/sync.h"
@@ -40,7 +44,20 @@ int& CTrellonDlg::SharedListIndex() {
 void CTrellonDlg::OnTimer(int id) {
   // A run's inspection waits let timer ticks through; the estimator is busy, so this tick comes
   // back later: the timer is left armed and fires again after its period.
-  if (RunInProgress()) return;
+  if (ended_) {
+    timers_->KillTimer(id);
+    return;
+  }
+  if (RunInProgress() || handlingWaitingEvents_) return;
+  // A tick comes only when nothing else is waiting: the clicks, keys, close commands and repaints
+  // that came during the last picture or frame (held back till the run's end) are handled first,
+  // so Debug, the stop buttons and the close button act between pictures. One of them may have
+  // stopped this timer or ended the dialog. Meanwhile no other tick starts a run.
+  {
+    const QScopedValueRollback<bool> handling(handlingWaitingEvents_, true);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  if (ended_ || !timers_->IsActive(id)) return;
   switch (id) {
     case kBatchTimer:
       BatchTick();
@@ -61,10 +78,24 @@ void CTrellonDlg::OnTimer(int id) {
 
 void CTrellonDlg::BatchTick() {
   timers_->KillTimer(kBatchTimer);
+  if (SharedListIndex() < m_listImage->count()) {
+    // The selection shows the picture being run; it is no selection by the person (which would
+    // run the picture a second time).
+    const QSignalBlocker quiet(m_listImage);
+    m_listImage->setCurrentRow(SharedListIndex());
+  }
   if (RunStillImage(SharedListIndex()) == 1) {
     SharedListIndex() += 1;
     timers_->SetTimer(kBatchTimer, kListPeriodMs);
     return;
+  }
+  if (SharedListIndex() < m_listImage->count()) {
+    // The batch ends at the first entry it cannot run, as always; the person learns why here.
+    m_pInspection->Print("Batch Test: stopped at entry " + std::to_string(SharedListIndex() + 1) +
+                         " of " + std::to_string(m_listImage->count()) + ", \"" +
+                         m_listImage->item(SharedListIndex())->text().toStdString() +
+                         "\", which could not be loaded as a picture; the result covers the " +
+                         "entries before it.\n");
   }
   SharedListIndex() = 0;
   // A report that cannot be written is skipped; the batch still ends normally.
@@ -122,6 +153,11 @@ void CTrellonDlg::OnBnClickedAvi() {
   SetControlText(IDC_AVI, kAviPlayingText);
   SetControlText(IDC_AVI_FILE_NAME, FileNameOf(*chosen));
   OpenVideoFile(*chosen, m_pAviCapture.get());
+  if (!m_pAviCapture->source) {
+    // The video ends at its first tick, as one that delivers no frame does; the console says why.
+    m_pInspection->Print("AVI: \"" + FileNameOf(*chosen) +
+                         "\" could not be opened as a video; it ends at once.\n");
+  }
   m_pEstimator->voteStage->Reset();
   timers_->KillTimer(kVideoTimer);
   timers_->SetTimer(kVideoTimer, kFirstPeriodMs);
@@ -168,7 +204,13 @@ void CTrellonDlg::OnBnClickedCam() {
     if (m_pCamCapture && m_pCamCapture->capture) m_pCamCapture->capture->release();
     m_pCamCapture = std::make_unique<CaptureSlot>();
     std::unique_ptr<cv::VideoCapture> camera = services_.openCamera();
-    if (camera && camera->isOpened()) m_pCamCapture->capture = std::move(camera);
+    if (camera && camera->isOpened()) {
+      m_pCamCapture->capture = std::move(camera);
+    } else {
+      m_pInspection->Print(
+          "CAM: no camera could be opened (camera 0); no frames come until CAM is switched off "
+          "and on again with one connected.\n");
+    }
     EnableControl(IDC_AVI, false);
     SetControlText(IDC_CAM, kCamOnText);
     m_pEstimator->voteStage->Reset();

@@ -5,6 +5,8 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 #include <opencv2/videoio.hpp>
 
 #include "app/dialog_test_support.h"
@@ -72,6 +74,35 @@ TEST(BatchTest, AnUnreadableEntryEndsTheBatchThereAndKeepsWhatWasScored) {
 
   EXPECT_EQ(rig.dialog->m_vecDistance.size(), 1u) << "c.bmp comes after the damaged entry";
   EXPECT_EQ(testing::ReadText(ReportPath()), FormatDistanceLine(rig.dialog->m_vecDistance[0]));
+  EXPECT_NE(rig.console.find("Batch Test: stopped at entry 2 of 3, \"b.bmp\", which could not be "
+                             "loaded as a picture"),
+            std::string::npos)
+      << rig.console;
+}
+
+TEST(BatchTest, TheSelectionShowsThePictureBeingRunAndAWholeBatchSaysNothingMore) {
+  TempFolder pictures;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+    testing::WritePicture(pictures / name, 32, 24);
+  struct SelectionRecorder : GuiInspection {
+    SelectionRecorder() : GuiInspection(OutputFolder(), [](const std::string&) {}) {}
+    void Save(const std::string& name, const cv::Mat&) override {
+      if (name == "original.bmp" && list != nullptr) rows.push_back(list->currentRow());
+    }
+    QListWidget* list = nullptr;
+    std::vector<int> rows;  // the selected row at each run
+  };
+  auto owned = std::make_unique<SelectionRecorder>();
+  SelectionRecorder* recorder = owned.get();
+  DialogRig rig(pictures.path().string(), std::move(owned));
+  recorder->list = rig.dialog->m_listImage;
+  rig.console.clear();
+
+  rig.dialog->OnBnClickedBatchTest();
+  ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kBatchTimer); }));
+
+  EXPECT_EQ(recorder->rows, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(rig.console.find("Batch Test:"), std::string::npos) << rig.console;
 }
 
 struct VideoCase {
@@ -105,6 +136,7 @@ TEST_P(VideoFileTest, PlaysToTheEndAndBringsTheButtonsBack) {
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI_FILE_NAME), "AVI File Name :");
   EXPECT_TRUE(rig.dialog->Control(IDC_CAM)->isEnabled());
   EXPECT_FALSE(rig.dialog->m_pAviCapture->source) << "the capture is released at the end";
+  EXPECT_EQ(rig.console.find("AVI:"), std::string::npos) << "a video that plays: " << rig.console;
   // Frames were processed at a width of 640 and the picture area took the frame's size.
   EXPECT_NE(rig.dialog->ControlText(IDC_PROC_TIME), "");
   EXPECT_EQ(rig.dialog->m_pWorkImage->width(), 640);
@@ -159,7 +191,10 @@ TEST(VideoFileTest, OtherFileTypesShowTheMessageBoxAndAnUnopenableVideoEndsQuiet
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI), "Stop AVI");
   ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kVideoTimer); }));
   EXPECT_EQ(rig.dialog->ControlText(IDC_AVI), "AVI");
-  EXPECT_EQ(rig.dialogs->messages.size(), 1u) << "no message for a file that does not open";
+  EXPECT_EQ(rig.dialogs->messages.size(), 1u) << "no message box for a file that does not open";
+  EXPECT_NE(rig.console.find("AVI: \"broken.avi\" could not be opened as a video"),
+            std::string::npos)
+      << "but a console line: " << rig.console;
 }
 
 // Counts the frame runs (the preprocessing saves "original.bmp" once per step).
@@ -208,6 +243,7 @@ TEST(CameraTest, WithoutACameraTheTimerStopsAfterOneTickAndCamOffSwitchesBack) {
   EXPECT_FALSE(rig.dialog->Control(IDC_AVI)->isEnabled());
   ASSERT_TRUE(rig.dialog->m_pCamCapture);
   EXPECT_FALSE(rig.dialog->m_pCamCapture->capture) << "no camera: the slot holds none";
+  EXPECT_NE(rig.console.find("CAM: no camera could be opened"), std::string::npos) << rig.console;
   ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kCameraTimer); }));
   EXPECT_EQ(rig.dialog->ControlText(IDC_CAM), " CAM OFF") << "the person switches it off";
 
@@ -242,6 +278,73 @@ class PumpingInspection : public GuiInspection {
   int maxDepth = 0;
   int steps = 0;
 };
+
+// Does `act` once, inside the run of the `at`-th picture (from 1), as a person's click or the
+// window manager's close command would come while the picture runs.
+class ActInsideARun : public GuiInspection {
+ public:
+  ActInsideARun(std::string* console, int at, std::function<void()> act)
+      : GuiInspection(OutputFolder(), [console](const std::string& text) { *console += text; }),
+        at_(at),
+        act_(std::move(act)) {}
+  void Save(const std::string& name, const cv::Mat& image) override {
+    GuiInspection::Save(name, image);
+    if (name == "original.bmp" && ++steps == at_) act_();
+  }
+  int steps = 0;
+
+ private:
+  int at_;
+  std::function<void()> act_;
+};
+
+TEST(TimerLoopTest, WhatComesDuringABatchPictureActsBeforeTheNextPicture) {
+  TempFolder pictures;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) {
+    testing::WritePicture(pictures / name, 48, 36);
+  }
+  const std::string kLine = "Num Line Seg: ";
+  const auto lines = [&](const std::string& console) {
+    size_t count = 0;
+    for (size_t at = console.find(kLine); at != std::string::npos; at = console.find(kLine, at + 1))
+      ++count;
+    return count;
+  };
+
+  // A click on Debug during the second picture: held while it runs (its console line still
+  // comes), handled before the third, whose line does not.
+  {
+    std::string console;
+    CTrellonDlg* dialog = nullptr;
+    auto clicker = std::make_unique<ActInsideARun>(&console, 2, [&] {
+      QWidget* debug = dialog->Control(IDC_DEBUG);
+      QTest::mouseClick(debug, Qt::LeftButton, {}, QPoint(4, debug->height() / 2));
+    });
+    DialogRig rig(pictures.path().string(), std::move(clicker));
+    dialog = rig.dialog.get();
+    rig.dialog->show();
+    rig.dialog->OnBnClickedBatchTest();
+    ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kBatchTimer); }));
+    EXPECT_EQ(rig.dialog->m_bDebug, 0);
+    EXPECT_EQ(lines(console), 2u) << console;
+    EXPECT_EQ(rig.dialog->m_vecDistance.size(), 0u);
+  }
+  // The close command during the second picture: the batch runs no further picture.
+  {
+    std::string console;
+    CTrellonDlg* dialog = nullptr;
+    auto closer = std::make_unique<ActInsideARun>(&console, 2, [&] { dialog->close(); });
+    ActInsideARun* counter = closer.get();
+    DialogRig rig(pictures.path().string(), std::move(closer));
+    dialog = rig.dialog.get();
+    rig.dialog->show();
+    rig.dialog->OnBnClickedBatchTest();
+    ASSERT_TRUE(rig.WaitUntil([&] { return !rig.dialog->timers().IsActive(kBatchTimer); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(rig.dialog->isVisible());
+    EXPECT_EQ(counter->steps, 2);
+  }
+}
 
 TEST(TimerLoopTest, TicksThatComeDueDuringARunWaitForItAndNeverNest) {
   TempFolder pictures;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 #include <opencv2/highgui.hpp>
 
 #include "app/app_icon.h"
@@ -113,10 +114,8 @@ void CTrellonDlg::FillMethodChoice() {
                                   Qt::ToolTipRole);
   }
   ui_->methodCombo->setCurrentText(QString::fromUtf8(MethodName(services_.method)));
-  connect(ui_->methodCombo, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-    if (const auto method = ParseMethodName(name.toStdString()))
-      methodEstimator_->SetMethod(*method);
-  });
+  connect(ui_->methodCombo, &QComboBox::currentTextChanged, this,
+          [this](const QString& name) { OnMethodChanged(name); });
   // "Smooth": the video's point as the running median of the latest frames', from the next frame.
   ui_->smoothCheck->setToolTip(QString::fromStdString(
       "steady the video point: the median of the latest " + std::to_string(kDefaultSmoothFrames) +
@@ -125,6 +124,18 @@ void CTrellonDlg::FillMethodChoice() {
   connect(ui_->smoothCheck, &QCheckBox::toggled, this, [this](bool on) {
     smoother_ = on ? std::make_unique<PointSmoother>(kDefaultSmoothFrames) : nullptr;
   });
+}
+
+void CTrellonDlg::OnMethodChanged(const QString& name) {
+  const auto method = ParseMethodName(name.toStdString());
+  if (!method) return;
+  methodEstimator_->SetMethod(*method);
+  // A running source takes the method with its next picture or frame.
+  for (int id : {kBatchTimer, kVideoTimer, kCollectionTimer, kCameraTimer}) {
+    if (timers_->IsActive(id)) return;
+  }
+  if (RunInProgress() || m_listImage->currentRow() < 0) return;
+  OnLbnSelchangeListImage();  // as a selection of the same entry
 }
 
 void CTrellonDlg::ConnectControls() {
@@ -213,12 +224,24 @@ void CTrellonDlg::paintEvent(QPaintEvent* event) {
 
 void CTrellonDlg::PaintPictureArea(QPainter& painter) {
   DrawingContext context(painter);
-  if (m_pSourceImage->HasImage()) {
-    CvvImage display;  // the one display copy of this paint
-    display.CopyImage(m_pSourceImage->image(), -1);
-    display.DrawAt(context, 0, 0, m_rcPicture.width(), m_rcPicture.height(), 0, 0);
-  } else {
-    context.FillSolid(QRect(0, 0, m_rcPicture.width(), m_rcPicture.height()), 0, 0, 0);
+  const int areaWidth = m_rcPicture.width();
+  const int areaHeight = m_rcPicture.height();
+  if (!m_pSourceImage->HasImage()) {
+    context.FillSolid(QRect(0, 0, areaWidth, areaHeight), 0, 0, 0);
+    return;
+  }
+  CvvImage display;  // the one display copy of this paint
+  display.CopyImage(m_pSourceImage->image(), -1);
+  display.DrawAt(context, 0, 0, areaWidth, areaHeight, 0, 0);
+  // What the picture leaves uncovered is black, as at start: a smaller picture after a larger one
+  // would otherwise show the rest of the larger one, ground-truth cross and all.
+  const int coveredWidth = std::min(areaWidth, m_pSourceImage->width());
+  const int coveredHeight = std::min(areaHeight, m_pSourceImage->height());
+  if (coveredWidth < areaWidth) {
+    context.FillSolid(QRect(coveredWidth, 0, areaWidth - coveredWidth, areaHeight), 0, 0, 0);
+  }
+  if (coveredHeight < areaHeight) {
+    context.FillSolid(QRect(0, coveredHeight, coveredWidth, areaHeight - coveredHeight), 0, 0, 0);
   }
 }
 
@@ -245,6 +268,15 @@ void CTrellonDlg::OnBnClickedDebug() {
   DoDataExchange(true);
   g_bDebug = m_bDebug;
   cv::destroyAllWindows();
+}
+
+void CTrellonDlg::done(int result) {
+  // Ending the dialog ends its timers as destroying the window does: a close command that comes
+  // during a batch's picture runs no further picture (the branch re-arming its timer after the
+  // picture finds the dialog ended at its tick).
+  ended_ = true;
+  for (int id : {kBatchTimer, kVideoTimer, kCollectionTimer, kCameraTimer}) timers_->KillTimer(id);
+  QDialog::done(result);
 }
 
 void CTrellonDlg::keyPressEvent(QKeyEvent* event) {

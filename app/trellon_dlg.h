@@ -13,10 +13,12 @@
 #include <functional>
 #include <memory>
 #include <opencv2/videoio.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/platform/drawing_context.h"
+#include "app/platform/input_hold.h"
 #include "estimation/estimation_method.h"
 #include "estimation/method_estimator.h"
 #include "estimation/point_smoother.h"
@@ -99,6 +101,8 @@ class CTrellonDlg : public QDialog {
   void PaintPictureArea(QPainter& painter);
   void FitPictureArea(int width, int height);
   void OnBnClickedDebug();
+  // Ends the dialog; no timer tick runs anything after this.
+  void done(int result) override;
   // The estimation method now chosen.
   EstimationMethod method() const { return methodEstimator_->method(); }
   // The frame run's smoother while "Smooth" is checked (off at start: the frame run as specified);
@@ -108,6 +112,10 @@ class CTrellonDlg : public QDialog {
   // Runs (still_and_frame_runs.cc).
   int RunStillImage(int index);
   int RunFrame(const cv::Mat* frame);
+  // Puts the latest estimate into the line below "Method": `distance` to the ground truth (none
+  // without one), the estimated picture `width` x `height`.
+  void ShowEstimateLine(const EstimateResult& estimate, std::optional<float> distance, int width,
+                        int height);
   // Has the estimator's images still made beside a run finished, and saved, once the event loop is
   // idle again.
   void FinishInspectionImagesWhenIdle();
@@ -171,7 +179,8 @@ class CTrellonDlg : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // Marks a run for RunInProgress while it lives.
+  // Marks a run for RunInProgress while it lives, and holds the person's input back till its end
+  // (the run's inspection waits handle events): the clicks and keys of the meantime act after it.
   class RunScope {
    public:
     explicit RunScope(int& depth) : depth_(depth) { ++depth_; }
@@ -181,12 +190,15 @@ class CTrellonDlg : public QDialog {
 
    private:
     int& depth_;
+    InputHold held_;
   };
 
   void ConvertLayoutToPixels();
   void ConnectControls();
-  // "Method": the estimation methods, the one chosen at start selected.
+  // "Method": the estimation methods, the one chosen at start selected. Choosing another runs the
+  // selected picture again with it, unless a batch, video or camera is running.
   void FillMethodChoice();
+  void OnMethodChanged(const QString& name);
   void SetControlText(int id, const std::string& text);
   void EnableControl(int id, bool enable);
   void InvalidatePicture();
@@ -204,6 +216,8 @@ class CTrellonDlg : public QDialog {
   std::unique_ptr<WindowTimers> timers_;
   std::unique_ptr<SystemMenu> systemMenu_;
   int runDepth_ = 0;
+  bool handlingWaitingEvents_ = false;  // OnTimer is handling what waits before its tick
+  bool ended_ = false;                  // done() was called
 };
 
 // Where the minimised window draws its icon: centred, integer division truncating.

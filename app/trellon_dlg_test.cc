@@ -143,8 +143,38 @@ TEST(MainDialogTest, PaintsTheSourceOneToOneFromTheTopLeftOrBlackWithoutOne) {
   EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 0, 255));
   EXPECT_EQ(canvas.pixel(29, 19), qRgb(255, 0, 0));
   EXPECT_EQ(canvas.pixel(10, 10), qRgb(30, 20, 10));
-  EXPECT_EQ(canvas.pixel(30, 10), QColor(Qt::yellow).rgb()) << "the rest keeps its content";
-  EXPECT_EQ(canvas.pixel(10, 20), QColor(Qt::yellow).rgb());
+  EXPECT_EQ(canvas.pixel(30, 10), qRgb(0, 0, 0)) << "the rest is black";
+  EXPECT_EQ(canvas.pixel(10, 20), qRgb(0, 0, 0));
+  EXPECT_EQ(canvas.pixel(area.width() - 1, area.height() - 1), qRgb(0, 0, 0));
+}
+
+// The area keeps what it showed until painted again (it paints opaquely): a smaller picture after
+// a larger one, both with their ground-truth crosses, must leave nothing of the larger one.
+TEST(MainDialogTest, ASmallerPictureAfterALargerOneLeavesNothingOfIt) {
+  TempFolder pictures;
+  testing::WritePicture(pictures / "a.bmp", 320, 240, 1);
+  testing::WriteGroundTruthFile(pictures / "a.txt", 100, 80);
+  testing::WritePicture(pictures / "b.bmp", 640, 480, 2);
+  testing::WriteGroundTruthFile(pictures / "b.txt", 400, 200);  // outside a's 320 x 240
+  fs::copy_file(pictures / "a.bmp", pictures / "c.bmp");
+  fs::copy_file(pictures / "a.txt", pictures / "c.txt");
+  DialogRig rig(pictures.path().string());
+  const QSize area(rig.dialog->m_rcPicture.width(), rig.dialog->m_rcPicture.height());
+  ASSERT_GT(area.width(), 400);
+  ASSERT_GT(area.height(), 200);
+
+  QImage canvas = Filled(area, Qt::black);  // the area at start
+  QImage afterA;
+  for (int row : {0, 1, 2}) {
+    rig.dialog->m_listImage->setCurrentRow(row);
+    QPainter painter(&canvas);
+    rig.dialog->PaintPictureArea(painter);
+    painter.end();
+    if (row == 0) afterA = canvas.copy();
+  }
+
+  EXPECT_EQ(canvas.pixel(400, 200), qRgb(0, 0, 0)) << "b's cross is still there";
+  EXPECT_TRUE(canvas == afterA) << "the area after c differs from the area after a";
 }
 
 TEST(MainDialogTest, FittingToAFrameSizesTheAreaTheWindowAndTheButtonRow) {

@@ -27,6 +27,7 @@ MethodEstimator::MethodEstimator(VanishingPointEstimator* edges, Inspection* ins
 MethodEstimator::~MethodEstimator() = default;
 
 const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
+  fusedSource_ = FusedSource::kNone;
   if (method_ == EstimationMethod::kEdges) {
     edges_->Process(picture);
     result_ = edges_->result();
@@ -49,6 +50,7 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
   fusion_->KeepMaps(inspection_ != nullptr && inspection_->Enabled() && inspection_->Debug());
   const FusedResult fused = EstimateFused(picture, edges_, texture_.get(), fusion_.get());
   result_.found = fused.fused.found;
+  fusedSource_ = fused.fused.source;
   // The chosen method's own score: the two scales differ, so the score says how sure the source
   // of the point was, not how it compares with the other method's. The agreeing points' mean
   // takes the texture's, the larger share.

@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 
 #include "estimation/estimation_method.h"
+#include "estimation/fusion.h"
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point_estimator.h"
 #include "texture/texture_estimator.h"
@@ -42,11 +43,16 @@ class MethodEstimator {
   // changes only when the edge method runs (edges, fused).
   const EstimateResult& Estimate(const cv::Mat& picture);
   const EstimateResult& result() const { return result_; }
-  // The method whose point the latest estimate kept: "edges" or "texture" ("fused" keeps one of
-  // the two), "" when it found none.
+  // The method whose point the latest estimate kept: "edges" or "texture", for "fused" also
+  // "both" (the agreeing points' mean); "" when it found none.
   const char* source() const { return source_; }
+  // Which method's point the latest fused estimate took; kNone after the other methods and when
+  // the fused method found no point.
+  FusedSource fusedSource() const { return fusedSource_; }
 
   VanishingPointEstimator& edges() { return *edges_; }
+  // The texture estimator with its latest score map; null until the texture or fused method ran.
+  const TextureEstimator* texture() const { return texture_.get(); }
 
  private:
   void ShowTextureVotes(const cv::Mat& picture, const TextureEstimate& estimate);
@@ -59,6 +65,7 @@ class MethodEstimator {
   std::unique_ptr<FusionRule> fusion_;
   EstimateResult result_;
   const char* source_ = "";
+  FusedSource fusedSource_ = FusedSource::kNone;
 };
 
 }  // namespace trellon

@@ -73,6 +73,7 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
     }
     StillRunner runner(inspection, settings.method);
     for (size_t i = next++; i < names.size(); i = next++) {
+      if (settings.stop != nullptr && settings.stop->load()) break;
       const std::string path = (std::filesystem::path(settings.folder) / names[i]).string();
       if (perPicture != nullptr) perPicture->SetPicture(names[i]);
       StillRunResult estimate;

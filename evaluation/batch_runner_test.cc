@@ -1,11 +1,12 @@
 // The batch below the faces: several workers give the records and the inspection bitmaps of one,
-// and settings no batch can run with are refused with a reason. The parallel case runs under
-// ThreadSanitizer in `make test-thread`.
+// a stop request ends a batch early, and settings no batch can run with are refused with a reason.
+// The parallel cases run under ThreadSanitizer in `make test-thread`.
 #include "evaluation/batch_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -87,6 +88,42 @@ TEST(BatchRunnerParallelTest, FourWorkersGiveTheRecordsAndBitmapsOfOne) {
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(sorted.size(), names.size());
     EXPECT_EQ(sorted.back(), names.size());
+  }
+}
+
+TEST(BatchRunnerParallelTest, AStopRequestEndsTheBatchAfterThePicturesAtWork) {
+  const testing::TempFolder pictures;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < 6; ++i) {
+    names.push_back("p" + std::to_string(i) + ".bmp");
+    LinkScene(pictures.path(), i, "p" + std::to_string(i));
+  }
+  for (const int jobs : {1, 3}) {
+    std::ostringstream out, err;
+    Console console(out, err);
+    std::atomic<bool> stop{false};
+    std::mutex doneMutex;
+    std::vector<size_t> done;
+    BatchSettings settings;
+    settings.folder = pictures.path();
+    settings.jobs = jobs;
+    settings.stop = &stop;
+    settings.onPictureDone = [&](size_t doneNow) {
+      std::lock_guard<std::mutex> lock(doneMutex);
+      done.push_back(doneNow);
+      if (doneNow == 2) stop = true;
+    };
+    const auto records = RunBatchPictures(names, settings, console);
+    ASSERT_EQ(records.size(), names.size());
+    const auto kept =
+        std::count_if(records.begin(), records.end(), [](const auto& r) { return r.has_value(); });
+    // The two before the request, and at most one more per other worker that was at work.
+    EXPECT_GE(kept, 2) << jobs;
+    EXPECT_LE(kept, 2 + (jobs - 1)) << jobs;
+    EXPECT_EQ(done.size(), static_cast<size_t>(kept)) << jobs;
+    if (jobs == 1) {
+      EXPECT_TRUE(records[0] && records[1] && !records[2]);
+    }
   }
 }
 

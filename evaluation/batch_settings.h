@@ -4,6 +4,7 @@
 #ifndef TRELLON_EVALUATION_BATCH_SETTINGS_H_
 #define TRELLON_EVALUATION_BATCH_SETTINGS_H_
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -26,6 +27,10 @@ struct BatchSettings {
   // Called after each picture, read or not, with the number of pictures done so far; from the
   // worker that finished it, so several calls may run at once.
   std::function<void(size_t done)> onPictureDone;
+  // Set (from any thread) to end the batch early: each worker finishes its picture and takes no
+  // other; the pictures left are nullopt and onPictureDone is not called for them. Not owned; null
+  // for a batch that always runs to the end.
+  const std::atomic<bool>* stop = nullptr;
 
   // False with *why ("jobs must be at least 1") for settings no batch can run with.
   bool IsValid(std::string* why) const;

@@ -173,10 +173,14 @@ TEST(BitmapWriterTest, AFullOrReadOnlyDiskIsNamedOnceAndLeavesNoEarlierBitmap) {
     for (int picture = 0; picture < 3; ++picture) {
       writer.Write(disk / "kept.bmp", Noise(64, 64, CV_8UC3, picture));
       writer.Write(disk / "sub/other.bmp", Noise(64, 64, CV_8UC3, picture));
-      second.Write(disk / "second.bmp", Noise(64, 64, CV_8UC3, picture));
       writer.Write(elsewhere / "fine.bmp", Noise(8, 8, CV_8UC1, picture));
     }
+    // The second writer's failures come after the first's, so which is named is not left to the
+    // two threads' timing.
     writer.Flush();
+    for (int picture = 0; picture < 3; ++picture) {
+      second.Write(disk / "second.bmp", Noise(64, 64, CV_8UC3, picture));
+    }
     second.Flush();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "cannot write the inspection bitmap " + (disk / "kept.bmp") + ": " +

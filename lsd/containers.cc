@@ -96,7 +96,18 @@ void lsd_free(void* data) {
 
 namespace {
 thread_local fatal_error_handler current_fatal_error_handler = NULL;
+thread_local stop_check current_stop_check = NULL;
 }  // namespace
+
+stop_check set_stop_check(stop_check check) {
+  stop_check previous = current_stop_check;
+  current_stop_check = check;
+  return previous;
+}
+
+void poll_stop_check(void) {
+  if (current_stop_check != NULL && current_stop_check()) fatal_error("interrupted.");
+}
 
 fatal_error_handler set_fatal_error_handler(fatal_error_handler handler) {
   fatal_error_handler previous = current_fatal_error_handler;
@@ -252,6 +263,7 @@ image_double gaussian_sampler(image_double in, double scale, double sigma_scale)
 
   // Horizontal pass: input -> aux, sampled at the new columns.
   for (unsigned int x = 0; x < aux->width; x++) {
+    poll_stop_check();
     double xx = (double)x / scale;
     int xc = (int)floor(xx + 0.5);
     gaussian_kernel(kernel, sigma, (double)h + xx - (double)xc);
@@ -267,6 +279,7 @@ image_double gaussian_sampler(image_double in, double scale, double sigma_scale)
 
   // Vertical pass: aux -> out, sampled at the new rows.
   for (unsigned int y = 0; y < out->height; y++) {
+    poll_stop_check();
     double yy = (double)y / scale;
     int yc = (int)floor(yy + 0.5);
     gaussian_kernel(kernel, sigma, (double)h + yy - (double)yc);

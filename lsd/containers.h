@@ -22,6 +22,15 @@
 typedef void (*fatal_error_handler)(const char* msg);
 fatal_error_handler set_fatal_error_handler(fatal_error_handler handler);
 
+// For a host whose user may give up on a long detection: the detector polls the thread's stop
+// check between pieces of work (rows of the down-sampler, groups of region seeds). A check that
+// returns true ends the detection through fatal_error("interrupted."); a check may also throw,
+// as a fatal-error handler may. With no check set, polling does nothing; polling never changes a
+// result. Per thread; returns the previous check.
+typedef bool (*stop_check)(void);
+stop_check set_stop_check(stop_check check);
+void poll_stop_check(void);
+
 // Zero-filled working buffers for the large arrays of a detection (image data, the pixel list,
 // the region), released with lsd_free. Released buffers are kept for reuse by the same thread
 // (at most a few, freed at thread exit): a fresh multi-megabyte block costs more in first-touch

@@ -16,6 +16,8 @@ constexpr double kWidthStep = 0.5;
 constexpr double kMinimalWidth = 0.5;
 constexpr double kSideShift = 0.25;
 constexpr int kTriesPerPhase = 5;
+// Region seeds tried between two polls of the stop check: a poll costs far less than the seeds.
+constexpr size_t kSeedsPerStopPoll = 1024;
 // reduce_region_radius: each round keeps the points within this fraction of the last radius.
 constexpr double kRadiusShrink = 0.75;
 
@@ -258,6 +260,7 @@ LineSegment* detect_line_segments(int X, int Y, const double* img, double scale,
   double reg_angle;
   rect rec;
   for (size_t k = 0; k < listed; k++) {
+    if (k % kSeedsPerStopPoll == 0) poll_stop_check();
     const size_t adr = order[k];
     if (used->data[adr] != 0) continue;
 

@@ -246,6 +246,43 @@ TEST(DetectLineSegments, MatchesTheStraightforwardLoopOnRenderedScenes) {
   }
 }
 
+// A stop check that counts its polls and asks to stop at the poll numbered stop_at (never: 0).
+thread_local int polls = 0;
+thread_local int stop_at = 0;
+bool CountingStopCheck() { return ++polls == stop_at; }
+
+TEST(DetectLineSegments, PollsTheStopCheckWithoutChangingTheSegments) {
+  std::vector<GrayPicture> pictures = TestPictures(1);
+  ASSERT_FALSE(pictures.empty());
+  const GrayPicture& picture = pictures[0];
+  Parameters half;
+  half.scale = 0.5;  // the down-sampler polls too
+  for (const Parameters& params : {Parameters{}, half}) {
+    const std::vector<LineSegment> unwatched =
+        Detect(picture.pixels, picture.width, picture.height, params);
+    polls = 0;
+    stop_at = 0;
+    const stop_check previous = set_stop_check(CountingStopCheck);
+    const std::vector<LineSegment> watched =
+        Detect(picture.pixels, picture.width, picture.height, params);
+    set_stop_check(previous);
+    EXPECT_TRUE(SameSegments(watched, unwatched)) << params.scale;
+    // At least once per row of the gradient: a long detection is never out of reach.
+    EXPECT_GE(polls, picture.height) << params.scale;
+  }
+}
+
+TEST(DetectorDeathTest, AStopRequestEndsTheDetection) {
+  static std::vector<GrayPicture> pictures = TestPictures(1);
+  ASSERT_FALSE(pictures.empty());
+  ExpectFatal({"interrupted.", [] {
+                 polls = 0;
+                 stop_at = 3;
+                 set_stop_check(CountingStopCheck);
+                 Detect(pictures[0].pixels, pictures[0].width, pictures[0].height);
+               }});
+}
+
 TEST(DetectorDeathTest, ReportsTheFailureAndExitsWithStatusOne) {
   static std::vector<double> pixels(16, 0.0);
   static std::vector<double> angle_data(16, 0.0);

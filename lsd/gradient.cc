@@ -83,6 +83,7 @@ image_double ll_angle_pixel_order(image_double in, double threshold, bool angles
   const unsigned int rows = height - 1;
   double max_grad = 0.0;
   for (unsigned int y = 0; y + 1 < height; y++) {
+    poll_stop_check();
     for (unsigned int x = 0; x + 1 < width; x++) {
       const size_t adr = (size_t)y * width + x;
       const double com1 = px[adr + width + 1] - px[adr];
@@ -105,6 +106,7 @@ image_double ll_angle_pixel_order(image_double in, double threshold, bool angles
   // largest magnitude lands in the top bin), in visiting order.
   size_t listed = 0;
   for (unsigned int x = 0; x + 1 < width; x++) {
+    poll_stop_check();
     const unsigned int* list = column_lists + (size_t)x * rows;
     for (unsigned int j = 0; j < column_size[x]; j++) {
       const size_t adr = list[j];

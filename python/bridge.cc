@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "evaluation/console_inspection.h"
 #include "evaluation/ground_truth.h"
 #include "evaluation/ground_truth_score.h"
+#include "evaluation/normalised_error.h"
 #include "evaluation/picture_list.h"
 #include "evaluation/picture_record.h"
 #include "evaluation/point_distance.h"
@@ -30,6 +32,8 @@
 #include "io/picture_decoding.h"
 #include "lsd/containers.h"
 #include "lsd/detector.h"
+#include "pipeline/line_evidence_stage.h"
+#include "texture/texture_vote.h"
 
 namespace trellon::python {
 
@@ -86,6 +90,44 @@ class ThrowingDetectorErrors {
   fatal_error_handler previous_;
 };
 
+// The calling thread's stop request while the detector runs, asked at most every
+// kStopPollMilliseconds: the detector polls far more often than that.
+class DetectorStopCheck {
+ public:
+  explicit DetectorStopCheck(const StopRequested& stopRequested)
+      : previousRequest_(current), previousCheck_(set_stop_check(&Poll)) {
+    current = &stopRequested;
+    lastAsked = std::chrono::steady_clock::now();
+  }
+  ~DetectorStopCheck() {
+    set_stop_check(previousCheck_);
+    current = previousRequest_;
+  }
+  DetectorStopCheck(const DetectorStopCheck&) = delete;
+  DetectorStopCheck& operator=(const DetectorStopCheck&) = delete;
+
+ private:
+  // The exception leaves the detector as its fatal-error handler's does.
+  static bool Poll() {
+    const auto now = std::chrono::steady_clock::now();
+    if (current == nullptr || !*current ||
+        now - lastAsked < std::chrono::milliseconds(kStopPollMilliseconds)) {
+      return false;
+    }
+    lastAsked = now;
+    if ((*current)()) throw Interrupted();
+    return false;
+  }
+
+  static thread_local const StopRequested* current;
+  static thread_local std::chrono::steady_clock::time_point lastAsked;
+  const StopRequested* previousRequest_;
+  stop_check previousCheck_;
+};
+
+thread_local const StopRequested* DetectorStopCheck::current = nullptr;
+thread_local std::chrono::steady_clock::time_point DetectorStopCheck::lastAsked;
+
 }  // namespace
 
 struct EstimatorCore::State {
@@ -102,6 +144,7 @@ struct EstimatorCore::State {
   EstimationMethod method;
   StillRunner runner;
   ImageHolder workImage;  // the marked copy of an array, when inspecting
+  cv::Size lastPicture;   // empty: no evidence to give
 };
 
 const std::vector<std::string>& Methods() {
@@ -123,6 +166,7 @@ EstimatorCore::~EstimatorCore() = default;
 
 Estimate EstimatorCore::Run(const cv::Mat& bgr) {
   ThrowingDetectorErrors throwing;
+  state_->lastPicture = bgr.size();
   MethodEstimator& estimator = state_->runner.methodEstimator();
   // Process only reads its picture, so the caller's pixels are used in place.
   if (!state_->inspecting()) {
@@ -142,7 +186,9 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr) {
 Estimate EstimatorCore::RunFile(const std::string& path) {
   ThrowingDetectorErrors throwing;
   StillRunResult run;
+  state_->lastPicture = cv::Size();
   if (!state_->runner.Run(path, &run)) throw Unreadable(path);
+  state_->lastPicture = cv::Size(run.width, run.height);
   return FromResult(run.estimate, run.Milliseconds());
 }
 
@@ -158,6 +204,73 @@ std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, cons
   return RecordOfStillRun(folder, name, run, state_->method);
 }
 
+void EstimatorCore::Forget() { state_->lastPicture = cv::Size(); }
+
+Evidence EstimatorCore::LastEvidence() const {
+  Evidence evidence;
+  const cv::Size size = state_->lastPicture;
+  if (size.empty()) return evidence;
+  evidence.any = true;
+  MethodEstimator& method = state_->runner.methodEstimator();
+  evidence.edges = state_->method != EstimationMethod::kTexture;
+  evidence.texture = state_->method != EstimationMethod::kEdges && method.texture() != nullptr;
+  if (evidence.edges) {
+    const LineEvidenceStage& stage = *method.edges().lineEvidenceStage;
+    if (!stage.longLineImage.image().empty()) {
+      cv::findNonZero(stage.longLineImage.image(), evidence.longLinePixels);
+    }
+    for (const LineRecord& line : stage.lines) {
+      if (line.valid != 0) evidence.lines.push_back({line.x0, line.y0, line.x1, line.y1});
+    }
+  }
+  if (evidence.texture) {
+    const cv::Mat& scores = method.texture()->scoreMap();
+    scores.copyTo(evidence.textureScores);
+    for (int c = 0; c < scores.cols; c++) {
+      evidence.gridX.push_back(TextureEstimator::PicturePoint(TextureCandidate(c, 0), size).x);
+    }
+    for (int r = 0; r < scores.rows; r++) {
+      evidence.gridY.push_back(TextureEstimator::PicturePoint(TextureCandidate(0, r), size).y);
+    }
+  }
+  return evidence;
+}
+
+std::vector<ManyResult> EstimateMany(const std::vector<EstimatorCore*>& cores,
+                                     const std::vector<ManyInput>& inputs,
+                                     const std::function<void(size_t)>& onDone,
+                                     const std::atomic<bool>* stop) {
+  std::vector<ManyResult> results(inputs.size());
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> done{0};
+  auto work = [&](EstimatorCore* core) {
+    for (size_t i = next++; i < inputs.size(); i = next++) {
+      if (stop != nullptr && stop->load()) break;
+      ManyResult& result = results[i];
+      try {
+        result.estimate =
+            inputs[i].path.empty() ? core->Run(inputs[i].bgr) : core->RunFile(inputs[i].path);
+      } catch (const UnreadablePicture& e) {
+        result.unreadable = e;
+      } catch (const std::exception& e) {
+        result.error = e.what();
+      }
+      const size_t doneNow = ++done;
+      if (onDone) onDone(doneNow);
+    }
+  };
+  const size_t workers = std::max<size_t>(1, std::min(cores.size(), inputs.size()));
+  // Our workers share the cores; OpenCV's pool would only compete with them.
+  const int openCvThreads = cv::getNumThreads();
+  if (workers > 1) cv::setNumThreads(1);
+  std::vector<std::thread> threads;
+  for (size_t w = 1; w < workers; ++w) threads.emplace_back(work, cores[w]);
+  work(cores[0]);
+  for (std::thread& t : threads) t.join();
+  cv::setNumThreads(openCvThreads);
+  return results;
+}
+
 std::string InspectionFolderProblem(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -170,6 +283,13 @@ cv::Mat AsBgr(const cv::Mat& image) {
   if (image.channels() == 3) return image;
   cv::Mat bgr;
   cv::cvtColor(image, bgr, image.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
+  return bgr;
+}
+
+cv::Mat RgbAsBgr(const cv::Mat& image) {
+  if (image.channels() == 1) return AsBgr(image);
+  cv::Mat bgr;
+  cv::cvtColor(image, bgr, image.channels() == 3 ? cv::COLOR_RGB2BGR : cv::COLOR_RGBA2BGR);
   return bgr;
 }
 
@@ -188,13 +308,16 @@ std::vector<std::string> PictureFiles(const std::string& folder) {
 }
 
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
-                      const std::function<void(size_t)>& onDone) {
+                      const std::string& method, const std::function<void(size_t)>& onDone,
+                      const std::atomic<bool>* stop) {
   std::ostringstream out, err;
   Console console(out, err);
   BatchSettings settings;
   settings.folder = folder;
   settings.jobs = jobs;
   settings.onPictureDone = onDone;
+  settings.method = *ParseMethodName(method);
+  settings.stop = stop;
   std::string invalid;
   if (!settings.IsValid(&invalid)) throw std::invalid_argument(invalid);
   BatchOutcome outcome;
@@ -225,23 +348,28 @@ void ProgressLine::Step(int pictures) {
 
 void ProgressLine::Finish() { state_->progress.Finish(); }
 
-ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
-                          const std::string& csvPath, const HtmlRequest& page) {
+ReportOutcome WriteReport(const std::vector<Record>& records, const ReportFiles& paths,
+                          const HtmlRequest& page) {
   std::vector<Record> converted;
   converted.reserve(records.size());
   for (const Record& record : records) converted.push_back(WithDistance(record));
   std::ostringstream out, err;
   Console console(out, err);
   ReportOutcome outcome;
-  if (!csvPath.empty()) {
-    if (WriteResultFile(csvPath, FormatRecordsCsv(converted), console)) {
-      console.Error("csv: " + csvPath);
+  auto writeRecords = [&](const std::string& path, const char* label, const std::string& text) {
+    if (path.empty()) return;
+    if (WriteResultFile(path, text, console)) {
+      console.Error(std::string(label) + ": " + path);
     } else {
       outcome.written = false;
     }
-  }
+  };
+  writeRecords(paths.csv, "csv", FormatRecordsCsv(converted));
+  writeRecords(paths.json, "json", FormatRecordsJson(converted));
   SummaryFiles files;
-  files.outputFolder = ChosenOutputFolder(outputFolder);
+  files.outputFolder = ChosenOutputFolder(paths.outputFolder);
+  files.plotPath = paths.plot;
+  files.normalisedPlotPath = paths.plotNormalised;
   outcome.written = WriteSummary(converted, files, console) && outcome.written;
   if (!page.htmlPath.empty()) {
     BatchPageSettings settings;
@@ -255,6 +383,10 @@ ReportOutcome WriteReport(const std::vector<Record>& records, const std::string&
     }
   }
   outcome.meanLine = MeanLine(ScoredDistances(converted));
+  const std::vector<float> normalised = NormalisedErrors(converted);
+  if (!normalised.empty()) {
+    outcome.normalisedLine = FormatNormalisedErrorSummary(SummariseNormalisedErrors(normalised));
+  }
   outcome.messages = Lines(err.str());
   return outcome;
 }
@@ -266,8 +398,10 @@ std::vector<double> AccuracyCurve(const std::vector<float>& distances) {
 }
 
 std::vector<std::array<double, 7>> DetectSegments(const double* image, int width, int height,
-                                                  const SegmentSettings& s) {
+                                                  const SegmentSettings& s,
+                                                  const StopRequested& stopRequested) {
   ThrowingDetectorErrors throwing;
+  DetectorStopCheck stopCheck(stopRequested);
   int count = 0;
   LineSegment* found =
       detect_line_segments(width, height, image, s.scale, s.sigmaScale, s.quant, s.angleTolerance,

@@ -6,6 +6,7 @@
 #define TRELLON_PYTHON_BRIDGE_H_
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -41,9 +42,30 @@ struct UnreadablePicture : std::runtime_error {
   Kind kind;
 };
 
+// A long call abandoned because its caller asked to stop (Ctrl-C in the interpreter).
+struct Interrupted : std::runtime_error {
+  Interrupted() : std::runtime_error("interrupted") {}
+};
+
+// Asked now and then (at most every kStopPollMilliseconds) on the calling thread during a long
+// call; true abandons the call with Interrupted.
+using StopRequested = std::function<bool()>;
+inline constexpr int kStopPollMilliseconds = 20;
+
 // The estimator names an EstimatorCore takes, as the command line names them.
 const std::vector<std::string>& Methods();
 bool IsMethod(const std::string& name);
+
+// The evidence behind an estimate, in the picture's pixels (x to the right, y down).
+struct Evidence {
+  bool any = false;
+  bool edges = false;    // the edge method ran (edges, fused): the two below are filled in
+  bool texture = false;  // the texture vote ran (texture, fused): the three below are filled in
+  std::vector<cv::Point> longLinePixels;    // the pixels of the kept long edge components
+  std::vector<std::array<float, 4>> lines;  // x0, y0, x1, y1 of each extended long line
+  cv::Mat textureScores;                    // CV_32F rows x columns of candidates, above chance
+  std::vector<float> gridX, gridY;          // the picture position of each column and row
+};
 
 // One pipeline with its images, and the inspection output when asked for.
 class EstimatorCore {
@@ -67,6 +89,10 @@ class EstimatorCore {
   std::optional<Record> RunInFolder(const std::string& folder, const std::string& name,
                                     std::string* reason);
 
+  // What the latest Run or RunFile saw; `any` false before the first and after Forget.
+  Evidence LastEvidence() const;
+  void Forget();
+
  private:
   struct State;
   std::unique_ptr<State> state_;
@@ -77,6 +103,8 @@ std::string InspectionFolderProblem(const std::string& folder);
 
 // The command line's conversion of what a decoder returns: gray and 4-channel become BGR.
 cv::Mat AsBgr(const cv::Mat& image);
+// The same for a picture in RGB order (PIL, scikit-image): RGB and RGBA become BGR.
+cv::Mat RgbAsBgr(const cv::Mat& image);
 
 std::optional<std::pair<int, int>> ReadGroundTruthPoint(const std::string& txtPath);
 
@@ -84,14 +112,35 @@ std::optional<std::pair<int, int>> ReadGroundTruthPoint(const std::string& txtPa
 // std::runtime_error when the folder cannot be listed.
 std::vector<std::string> PictureFiles(const std::string& folder);
 
+// One input of EstimateMany: a BGR picture, or a file when `path` is not empty.
+struct ManyInput {
+  cv::Mat bgr;
+  std::string path;
+};
+struct ManyResult {
+  std::optional<Estimate> estimate;
+  std::optional<UnreadablePicture> unreadable;  // a file that could not be read
+  std::string error;                            // a detector error's message
+};
+// Estimates the inputs on one worker per core (each taking the next input, results in input
+// order), OpenCV's own pool kept to one thread meanwhile. `onDone(done)` after each input, from
+// the worker that did it; `stop` set ends the run early (inputs not taken have no result).
+std::vector<ManyResult> EstimateMany(const std::vector<EstimatorCore*>& cores,
+                                     const std::vector<ManyInput>& inputs,
+                                     const std::function<void(size_t)>& onDone,
+                                     const std::atomic<bool>* stop);
+
 struct BatchOutcome {
   std::vector<std::optional<Record>> records;  // one per picture, in list order
   std::vector<std::string> messages;           // one line per picture that could not be read
 };
 // `trellon-cli batch` without its files: `jobs` workers, `onDone(done)` after each picture, from
 // the worker that did it.
+// `stop` set ends the batch early (see BatchSettings::stop). Throws std::invalid_argument for
+// settings no batch runs with.
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
-                      const std::function<void(size_t)>& onDone);
+                      const std::string& method, const std::function<void(size_t)>& onDone,
+                      const std::atomic<bool>* stop);
 int DefaultJobs();
 // The allocator settings trellon-cli starts with: picture-sized blocks stay in the heap instead
 // of being mapped and faulted in again for every picture (about a tenth of each estimate).
@@ -114,21 +163,56 @@ class ProgressLine {
   std::unique_ptr<State> state_;
 };
 
+// The files of a report; an empty path is a file not written (the curve then goes into the output
+// folder, as with `trellon-cli batch`).
+struct ReportFiles {
+  std::string outputFolder;  // empty: the program's output folder
+  std::string csv, json, plot, plotNormalised;
+};
+
 struct ReportOutcome {
   bool written = true;                // false when a file could not be written (named in messages)
   std::string meanLine;               // the batch's last line of standard output
+  std::string normalisedLine;         // the normalised error's line; empty when nothing scored
   std::vector<std::string> messages;  // what `trellon-cli batch` names on standard error
 };
-// Writes what `trellon-cli batch` leaves behind from records in list order: the CSV when
-// `csvPath` is not empty, "VP_Distance.txt" and the curve in `outputFolder` (empty: the program's
-// output folder); and the HTML page at `page.htmlPath` when it is not empty.
+// The batch's HTML page, written when `htmlPath` is not empty.
 struct HtmlRequest {
   std::string htmlPath;
   std::string pictureFolder;  // where the records' pictures are read from (empty: working folder)
   int thumbnailWidth = 0;     // 0: the page's default
 };
-ReportOutcome WriteReport(const std::vector<Record>& records, const std::string& outputFolder,
-                          const std::string& csvPath, const HtmlRequest& page = {});
+// Writes what `trellon-cli batch` leaves behind from records in list order: the CSV and JSON when
+// asked for, "VP_Distance.txt" and the curves; and the HTML page when `page` asks for it.
+ReportOutcome WriteReport(const std::vector<Record>& records, const ReportFiles& files,
+                          const HtmlRequest& page = {});
+
+// One frame of `trellon-cli video`: its number (from 0) and its estimate in the frame resized to
+// a width of 640.
+struct FrameEstimate {
+  int frame = 0;
+  Estimate estimate;
+};
+
+// The frames of a video file through the shared frame run, as `trellon-cli video` runs them.
+class VideoFrames {
+ public:
+  // Throws UnreadablePicture with the command line's message when the file does not open.
+  VideoFrames(const std::string& path, const std::string& method);
+  ~VideoFrames();
+  VideoFrames(const VideoFrames&) = delete;
+  VideoFrames& operator=(const VideoFrames&) = delete;
+
+  // The next frame's estimate; false at the end. After the end, EndMessages says what the command
+  // line says then (a damaged or refused frame, a truncated file) and FramesDone how many came.
+  bool Next(FrameEstimate* estimate);
+  const std::vector<std::string>& EndMessages() const;
+  int FramesDone() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The score as the command line writes it: the fewest digits that read back as the same value.
 std::string FormatScore(float score);
@@ -140,9 +224,11 @@ struct SegmentSettings {
   double scale, sigmaScale, quant, angleTolerance, nfaThreshold, densityThreshold;
 };
 // Runs the line segment detector on a row-major, contiguous `width` x `height` image. A detector
-// error throws std::runtime_error with the detector's message.
+// error throws std::runtime_error with the detector's message; `stopRequested` saying yes throws
+// Interrupted.
 std::vector<std::array<double, 7>> DetectSegments(const double* image, int width, int height,
-                                                  const SegmentSettings& settings);
+                                                  const SegmentSettings& settings,
+                                                  const StopRequested& stopRequested);
 
 }  // namespace trellon::python
 

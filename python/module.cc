@@ -1,93 +1,40 @@
 // The extension module trellon._trellon: NumPy arrays and Python objects in, the bridge's calls,
-// Python results and exceptions out. Array checks live here; the C++ side is reached only
-// through python/bridge.h.
+// Python results and exceptions out. Argument checks live in arguments.h, stoppable long calls in
+// watched_run.h; the C++ side is reached only through python/bridge.h.
 #include <pybind11/functional.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cmath>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "python/arguments.h"
 #include "python/bridge.h"
+#include "python/line_segments.h"
+#include "python/watched_run.h"
 
 namespace py = pybind11;
 
 namespace trellon::python {
 namespace {
 
-[[noreturn]] void Raise(PyObject* type, const std::string& message) {
-  PyErr_SetString(type, message.c_str());
-  throw py::error_already_set();
+// trellon.Estimate, the named tuple of trellon/_results.py; kept for the life of the process.
+py::handle EstimateType() {
+  static const py::handle type =
+      py::object(py::module_::import("trellon._results").attr("Estimate")).release();
+  return type;
 }
 
-std::string TypeName(const py::handle& object) {
-  return py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>();
-}
-
-// str, bytes or os.PathLike, as open() takes them.
-std::string PathArgument(const py::object& path, const char* what) {
-  py::object text;
-  try {
-    text = py::module_::import("os").attr("fspath")(path);
-  } catch (py::error_already_set&) {
-    Raise(PyExc_TypeError,
-          std::string(what) + " must be a path (str or os.PathLike), not " + TypeName(path));
-  }
-  return text.cast<std::string>();
-}
-
-std::string Shape(const py::array& array) {
-  std::string text;
-  for (py::ssize_t d = 0; d < array.ndim(); ++d) {
-    if (d > 0) text += " x ";
-    text += std::to_string(array.shape(d));
-  }
-  return text.empty() ? "a scalar" : text;
-}
-
-// Checks a picture array and returns it as a cv::Mat over the array's memory when its rows are
-// made of contiguous pixels, or over a C-ordered copy otherwise; `kept` holds the memory.
-cv::Mat PictureMat(const py::object& image, py::array* kept) {
-  if (image.is_none()) {
-    Raise(PyExc_TypeError,
-          "estimate() takes a picture array, not None (cv2.imread returns None for a file it "
-          "cannot read; trellon.estimate_file says why)");
-  }
-  if (!py::isinstance<py::array>(image)) {
-    Raise(PyExc_TypeError,
-          "estimate() takes a NumPy array as cv2.imread returns it, not " + TypeName(image));
-  }
-  py::array array = py::reinterpret_borrow<py::array>(image);
-  if (!py::isinstance<py::array_t<uint8_t>>(array)) {
-    Raise(PyExc_TypeError, "estimate() needs an 8-bit picture (dtype uint8), not dtype " +
-                               py::str(array.dtype()).cast<std::string>());
-  }
-  const py::ssize_t ndim = array.ndim();
-  const py::ssize_t channels = ndim == 3 ? array.shape(2) : 1;
-  if ((ndim != 2 && ndim != 3) || (channels != 1 && channels != 3 && channels != 4)) {
-    Raise(
-        PyExc_ValueError,
-        "estimate() needs H x W (gray), H x W x 3 (BGR) or H x W x 4 (BGRA), not " + Shape(array));
-  }
-  if (array.shape(0) == 0 || array.shape(1) == 0) {
-    Raise(PyExc_ValueError, "estimate() got an empty picture (" + Shape(array) + ")");
-  }
-  if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX) {
-    Raise(PyExc_ValueError, "estimate() got a picture too large to hold (" + Shape(array) + ")");
-  }
-  // Rows of whole pixels one after another, as cv::Mat holds them, are read in place.
-  const bool pixelsContiguous = array.strides(1) == channels &&
-                                (ndim == 2 || array.strides(2) == 1) &&
-                                array.strides(0) >= array.shape(1) * channels;
-  *kept = pixelsContiguous ? array
-                           : py::array::ensure(array, py::array::c_style | py::array::forcecast);
-  if (!*kept) Raise(PyExc_MemoryError, "estimate() could not copy the picture into rows");
-  const int type = CV_MAKETYPE(CV_8U, static_cast<int>(channels));
-  return cv::Mat(static_cast<int>(kept->shape(0)), static_cast<int>(kept->shape(1)), type,
-                 const_cast<void*>(kept->data()), static_cast<size_t>(kept->strides(0)));
+py::object EstimateObject(const Estimate& e) {
+  return EstimateType()(e.x, e.y, static_cast<double>(e.score), e.found, e.ms);
 }
 
 // An Estimator refuses a second thread instead of sharing its pipeline, whose images change
@@ -95,13 +42,7 @@ cv::Mat PictureMat(const py::object& image, py::array* kept) {
 class PyEstimator {
  public:
   PyEstimator(const std::string& method, const py::object& inspectDir) : method_(method) {
-    if (!IsMethod(method)) {
-      std::string accepted;
-      for (const std::string& name : Methods()) {
-        accepted += (accepted.empty() ? "'" : ", '") + name + "'";
-      }
-      Raise(PyExc_ValueError, "unknown method '" + method + "'; accepted: " + accepted);
-    }
+    CheckMethod(method);
     if (!inspectDir.is_none()) {
       inspectDir_ = PathArgument(inspectDir, "inspect_dir");
       const std::string problem = InspectionFolderProblem(inspectDir_);
@@ -116,30 +57,40 @@ class PyEstimator {
     core_ = std::make_unique<EstimatorCore>(method_, inspectDir_);
   }
 
-  Estimate EstimateArray(const py::object& image) {
+  py::object EstimateArray(const py::object& image, const std::string& channels) {
+    const bool rgb = RgbChannels(channels);
     py::array kept;
     const cv::Mat picture = PictureMat(image, &kept);
     std::unique_lock<std::mutex> lock = Claim();
-    py::gil_scoped_release released;
-    return core_->Run(AsBgr(picture));
+    Estimate estimate;
+    {
+      py::gil_scoped_release released;
+      estimate = core_->Run(AsBgrIn(picture, rgb));
+    }
+    return EstimateObject(estimate);
   }
 
-  Estimate EstimateFile(const py::object& path) {
+  py::object EstimateFile(const py::object& path) {
     const std::string file = PathArgument(path, "path");
     std::unique_lock<std::mutex> lock = Claim();
     try {
-      py::gil_scoped_release released;
-      return core_->RunFile(file);
+      Estimate estimate;
+      {
+        py::gil_scoped_release released;
+        estimate = core_->RunFile(file);
+      }
+      return EstimateObject(estimate);
     } catch (const UnreadablePicture& e) {
-      Raise(e.kind == UnreadablePicture::kMissing  ? PyExc_FileNotFoundError
-            : e.kind == UnreadablePicture::kFolder ? PyExc_IsADirectoryError
-                                                   : PyExc_ValueError,
-            e.what());
+      RaiseUnreadable(e);
     }
   }
 
   // One picture of a batch folder: the record's fields, or None and the reason.
   py::object RecordInFolder(const std::string& folder, const std::string& name);
+
+  py::list EstimateMany(const py::iterable& items, const py::object& jobs,
+                        const std::string& channels, const py::object& progress);
+  py::dict EvidenceOf() const;
 
   std::string Repr() const {
     std::string text = "Estimator(method='" + method_ + "'";
@@ -165,6 +116,8 @@ class PyEstimator {
   std::string method_;
   std::string inspectDir_;
   std::unique_ptr<EstimatorCore> core_;
+  // The other workers of estimate_many, made when first needed and kept.
+  std::vector<std::unique_ptr<EstimatorCore>> helpers_;
   std::mutex busy_;
 };
 
@@ -175,12 +128,14 @@ py::dict RecordDict(const Record& r) {
   d["height"] = r.height;
   d["x"] = r.point.x;
   d["y"] = r.point.y;
-  d["score"] = r.score;
+  // The values the CSV holds: read back, each gives the same record.
+  d["score"] = std::stod(FormatScore(r.score));
   d["found"] = r.found;
   d["gt_x"] = r.hasGroundTruth ? py::object(py::int_(r.groundTruthX)) : py::none();
   d["gt_y"] = r.hasGroundTruth ? py::object(py::int_(r.groundTruthY)) : py::none();
-  d["distance"] = r.hasGroundTruth ? py::object(py::float_(r.distance)) : py::none();
-  d["ms"] = r.ms;
+  d["distance"] =
+      r.hasGroundTruth ? py::object(py::float_(std::stod(FormatScore(r.distance)))) : py::none();
+  d["ms"] = std::round(r.ms * 100) / 100;
   d["method"] = r.method;
   d["source"] = r.source;
   return d;
@@ -228,9 +183,135 @@ py::object PyEstimator::RecordInFolder(const std::string& folder, const std::str
   return py::make_tuple(RecordDict(*record), py::none());
 }
 
-void Warn(const std::string& text) {
-  if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 2) != 0) throw py::error_already_set();
+py::list PyEstimator::EstimateMany(const py::iterable& items, const py::object& jobs,
+                                   const std::string& channels, const py::object& progress) {
+  const bool rgb = RgbChannels(channels);
+  int workers = JobsArgument(jobs);
+  CheckProgress(progress);
+  // Arrays are checked and converted here, with the GIL; `kept` holds their memory meanwhile.
+  std::vector<ManyInput> inputs;
+  std::vector<py::array> kept;
+  for (const py::handle item : items) {
+    ManyInput input;
+    if (IsPathLike(item)) {
+      input.path = PathArgument(py::reinterpret_borrow<py::object>(item), "path");
+    } else {
+      kept.emplace_back();
+      input.bgr = AsBgrIn(PictureMat(py::reinterpret_borrow<py::object>(item), &kept.back()), rgb);
+    }
+    inputs.push_back(std::move(input));
+  }
+  std::unique_lock<std::mutex> lock = Claim();
+  // The inspection bitmaps are one picture's at a time: one worker, this Estimator's own.
+  if (!inspectDir_.empty()) workers = 1;
+  workers = std::max(1, std::min<int>(workers, static_cast<int>(inputs.size())));
+  while (static_cast<int>(helpers_.size()) + 1 < workers) {
+    helpers_.push_back(std::make_unique<EstimatorCore>(method_, ""));
+  }
+  std::vector<EstimatorCore*> cores{core_.get()};
+  for (int w = 1; w < workers; ++w) cores.push_back(helpers_[w - 1].get());
+  core_->Forget();
+  std::vector<ManyResult> results;
+  RunWatched(inputs.size(), progress, [&](const auto& onDone, const std::atomic<bool>* stop) {
+    results = trellon::python::EstimateMany(cores, inputs, onDone, stop);
+  });
+  core_->Forget();
+  py::list estimates;
+  for (const ManyResult& result : results) {
+    if (result.unreadable) RaiseUnreadable(*result.unreadable);
+    if (!result.error.empty()) Raise(PyExc_RuntimeError, result.error);
+    estimates.append(EstimateObject(*result.estimate));
+  }
+  return estimates;
 }
+
+template <typename T>
+py::array_t<T> Rows(const T* values, size_t rows, size_t columns) {
+  py::array_t<T> array({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
+  std::copy(values, values + rows * columns, array.mutable_data());
+  return array;
+}
+
+py::dict PyEstimator::EvidenceOf() const {
+  const Evidence e = core_->LastEvidence();
+  if (!e.any) {
+    Raise(PyExc_RuntimeError,
+          "no evidence yet: evidence() describes the latest estimate() or estimate_file() of this "
+          "Estimator");
+  }
+  py::dict d;
+  d["method"] = method_;
+  if (e.edges) {
+    std::vector<int32_t> pixels;
+    for (const cv::Point& p : e.longLinePixels) {
+      pixels.push_back(p.x);
+      pixels.push_back(p.y);
+    }
+    d["long_line_pixels"] = Rows(pixels.data(), e.longLinePixels.size(), 2);
+    d["lines"] = Rows(e.lines.empty() ? nullptr : e.lines[0].data(), e.lines.size(), 4);
+  }
+  if (e.texture) {
+    const cv::Mat& scores = e.textureScores;
+    d["texture_scores"] = Rows(scores.ptr<float>(), scores.rows, scores.cols);
+    d["texture_x"] = Rows(e.gridX.data(), 1, e.gridX.size()).attr("reshape")(-1);
+    d["texture_y"] = Rows(e.gridY.data(), 1, e.gridY.size()).attr("reshape")(-1);
+  }
+  return d;
+}
+
+py::handle FrameEstimateType() {
+  static const py::handle type =
+      py::object(py::module_::import("trellon._results").attr("FrameEstimate")).release();
+  return type;
+}
+
+// The frames of one video, one FrameEstimate at a time.
+class PyVideoFrames {
+ public:
+  PyVideoFrames(const py::object& path, const std::string& method) {
+    CheckMethod(method);
+    const std::string file = PathArgument(path, "path");
+    try {
+      py::gil_scoped_release released;
+      frames_ = std::make_unique<VideoFrames>(file, method);
+    } catch (const UnreadablePicture& e) {
+      RaiseUnreadable(e);
+    }
+    path_ = file;
+  }
+
+  py::object Next() {
+    std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      Raise(PyExc_RuntimeError, "this video is already being read in another thread");
+    }
+    FrameEstimate frame;
+    bool more = false;
+    {
+      py::gil_scoped_release released;
+      more = frames_->Next(&frame);
+    }
+    if (more) {
+      const Estimate& e = frame.estimate;
+      return FrameEstimateType()(frame.frame, e.x, e.y, static_cast<double>(e.score), e.found,
+                                 e.ms);
+    }
+    if (!ended_) {
+      ended_ = true;
+      for (const std::string& message : frames_->EndMessages()) Warn(message);
+      if (frames_->FramesDone() == 0) {
+        Raise(PyExc_ValueError, "no frame could be read from " + path_);
+      }
+    }
+    throw py::stop_iteration();
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<VideoFrames> frames_;
+  bool ended_ = false;
+  std::mutex busy_;
+};
 
 std::vector<std::string> PictureListOf(const py::object& folder) {
   const std::string path = PathArgument(folder, "folder");
@@ -246,53 +327,17 @@ std::vector<std::string> PictureListOf(const py::object& folder) {
   }
 }
 
-py::list Batch(const py::object& folder, const py::object& jobs, const py::object& progress) {
+py::list Batch(const py::object& folder, const py::object& jobs, const py::object& progress,
+               const std::string& method) {
   const std::string path = PathArgument(folder, "folder");
   const std::vector<std::string> names = PictureListOf(folder);
-  int workers = DefaultJobs();
-  if (!jobs.is_none()) {
-    if (!py::isinstance<py::int_>(jobs) || jobs.cast<long long>() < 1 ||
-        jobs.cast<long long>() > INT_MAX) {
-      Raise(PyExc_ValueError,
-            "jobs must be a whole number of at least 1, or None for one per core");
-    }
-    workers = jobs.cast<int>();
-  }
-  if (!progress.is_none() && !PyCallable_Check(progress.ptr())) {
-    Raise(PyExc_TypeError, "progress must be callable as progress(done, total), or None");
-  }
-
-  // The callback runs on the workers; its first exception stops further calls and is raised
-  // once every picture is done (the batch itself cannot be cut short).
-  std::mutex failureMutex;
-  py::object failure;
-  const size_t total = names.size();
-  std::function<void(size_t)> onDone;
-  if (!progress.is_none()) {
-    onDone = [&](size_t done) {
-      py::gil_scoped_acquire acquired;
-      {
-        std::lock_guard<std::mutex> lock(failureMutex);
-        if (failure) return;
-      }
-      try {
-        progress(done, total);
-      } catch (py::error_already_set& e) {
-        std::lock_guard<std::mutex> lock(failureMutex);
-        if (!failure) failure = e.value();
-      }
-    };
-  }
+  const int workers = JobsArgument(jobs);
+  CheckProgress(progress);
+  CheckMethod(method);
   BatchOutcome outcome;
-  {
-    py::gil_scoped_release released;
-    outcome = RunBatch(path, names, workers, onDone);
-  }
-  onDone = nullptr;
-  if (failure) {
-    PyErr_SetObject(py::type::handle_of(failure).ptr(), failure.ptr());
-    throw py::error_already_set();
-  }
+  RunWatched(names.size(), progress, [&](const auto& onDone, const std::atomic<bool>* stop) {
+    outcome = RunBatch(path, names, workers, method, onDone, stop);
+  });
   for (const std::string& message : outcome.messages) Warn(message);
   py::list records;
   for (const auto& record : outcome.records) {
@@ -303,14 +348,22 @@ py::list Batch(const py::object& folder, const py::object& jobs, const py::objec
 
 py::tuple WriteReportOf(const py::iterable& records, const py::object& output,
                         const py::object& csv, const py::object& html, const py::object& pictures,
-                        int htmlThumb) {
+                        int htmlThumb, const py::object& json, const py::object& plot,
+                        const py::object& plotNormalised) {
   std::vector<Record> converted;
   for (const py::handle item : records) converted.push_back(RecordFromDict(item));
-  const std::string outputFolder = output.is_none() ? "" : PathArgument(output, "output");
-  const std::string csvPath = csv.is_none() ? "" : PathArgument(csv, "csv");
+  auto pathOf = [](const py::object& path, const char* what) {
+    return path.is_none() ? std::string() : PathArgument(path, what);
+  };
+  ReportFiles files;
+  files.outputFolder = pathOf(output, "output");
+  files.csv = pathOf(csv, "csv");
+  files.json = pathOf(json, "json");
+  files.plot = pathOf(plot, "plot");
+  files.plotNormalised = pathOf(plotNormalised, "plot_normalised");
   HtmlRequest page;
-  if (!html.is_none()) page.htmlPath = PathArgument(html, "html");
-  if (!pictures.is_none()) page.pictureFolder = PathArgument(pictures, "pictures");
+  page.htmlPath = pathOf(html, "html");
+  page.pictureFolder = pathOf(pictures, "pictures");
   if (htmlThumb < kMinThumbnailWidth || htmlThumb > kMaxThumbnailWidth) {
     Raise(PyExc_ValueError, "html_thumb must lie from " + std::to_string(kMinThumbnailWidth) +
                                 " to " + std::to_string(kMaxThumbnailWidth));
@@ -319,9 +372,10 @@ py::tuple WriteReportOf(const py::iterable& records, const py::object& output,
   ReportOutcome outcome;
   {
     py::gil_scoped_release released;
-    outcome = WriteReport(converted, outputFolder, csvPath, page);
+    outcome = WriteReport(converted, files, page);
   }
-  return py::make_tuple(outcome.written, outcome.meanLine, outcome.messages);
+  return py::make_tuple(outcome.written, outcome.meanLine, outcome.messages,
+                        outcome.normalisedLine);
 }
 
 py::array_t<double> AccuracyCurveOf(const py::iterable& distances) {
@@ -331,59 +385,17 @@ py::array_t<double> AccuracyCurveOf(const py::iterable& distances) {
         !py::hasattr(item, "__float__")) {
       Raise(PyExc_TypeError, "distances must be numbers, not " + TypeName(item));
     }
-    values.push_back(item.cast<float>());
+    const double value = item.cast<double>();
+    if (std::isnan(value) || value < 0) {
+      Raise(PyExc_ValueError, "distances must be 0 or more pixels, not " +
+                                  py::str(py::float_(value)).cast<std::string>());
+    }
+    values.push_back(static_cast<float>(value));
   }
   const std::vector<double> curve = AccuracyCurve(values);
   py::array_t<double> result(static_cast<py::ssize_t>(curve.size()));
   std::copy(curve.begin(), curve.end(), result.mutable_data());
   return result;
-}
-
-py::array_t<double> DetectLineSegmentsOf(const py::object& image, const SegmentSettings& settings) {
-  if (!py::isinstance<py::array>(image)) {
-    Raise(PyExc_TypeError,
-          "detect_line_segments() takes a float64 NumPy array, not " + TypeName(image));
-  }
-  py::array array = py::reinterpret_borrow<py::array>(image);
-  if (!py::isinstance<py::array_t<double>>(array)) {
-    Raise(PyExc_TypeError, "detect_line_segments() needs a float64 gray picture, not dtype " +
-                               py::str(array.dtype()).cast<std::string>() +
-                               " (use gray.astype(numpy.float64))");
-  }
-  if (array.ndim() != 2) {
-    Raise(PyExc_ValueError,
-          "detect_line_segments() needs an H x W gray picture, not " + Shape(array));
-  }
-  if (array.shape(0) == 0 || array.shape(1) == 0) {
-    Raise(PyExc_ValueError, "detect_line_segments() got an empty picture (" + Shape(array) + ")");
-  }
-  if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX) {
-    Raise(PyExc_ValueError,
-          "detect_line_segments() got a picture too large (" + Shape(array) + ")");
-  }
-  const py::array_t<double, py::array::c_style> rows =
-      py::array_t<double, py::array::c_style>::ensure(array);
-  if (!rows)
-    Raise(PyExc_MemoryError, "detect_line_segments() could not copy the picture into rows");
-  std::vector<std::array<double, 7>> segments;
-  {
-    // A detector error comes back as std::runtime_error, which becomes RuntimeError.
-    py::gil_scoped_release released;
-    segments = DetectSegments(rows.data(), static_cast<int>(rows.shape(1)),
-                              static_cast<int>(rows.shape(0)), settings);
-  }
-  py::array_t<double> result({static_cast<py::ssize_t>(segments.size()), py::ssize_t{7}});
-  double* out = result.mutable_data();
-  for (const auto& segment : segments) out = std::copy(segment.begin(), segment.end(), out);
-  return result;
-}
-
-std::string EstimateRepr(const Estimate& e) {
-  char ms[32];
-  const std::string score = FormatScore(e.score);
-  std::snprintf(ms, sizeof ms, "%.2f", e.ms);
-  return "Estimate(x=" + std::to_string(e.x) + ", y=" + std::to_string(e.y) + ", score=" + score +
-         ", found=" + (e.found ? "True" : "False") + ", ms=" + ms + ")";
 }
 
 }  // namespace
@@ -397,26 +409,9 @@ PYBIND11_MODULE(_trellon, m) {
   KeepPictureBuffersInTheHeap();
   m.attr("METHODS") = py::tuple(py::cast(Methods()));
 
-  py::class_<Estimate>(m, "Estimate",
-                       "The estimate of one picture, as trellon-cli estimate gives it. Read only.")
-      .def_readonly("x", &Estimate::x, "Column of the vanishing point, pixels from the left.")
-      .def_readonly("y", &Estimate::y, "Row of the vanishing point, pixels from the top.")
-      .def_readonly("score", &Estimate::score, "The largest smoothed vote score.")
-      .def_readonly("found", &Estimate::found,
-                    "False when no candidate scored; the point is then (0, 0).")
-      .def_readonly("ms", &Estimate::ms, "Milliseconds of the estimate alone (steady clock).")
-      .def("__repr__", &EstimateRepr)
-      .def(py::pickle(
-          [](const Estimate& e) { return py::make_tuple(e.x, e.y, e.score, e.found, e.ms); },
-          [](const py::tuple& t) {
-            Estimate e;
-            e.x = t[0].cast<int>();
-            e.y = t[1].cast<int>();
-            e.score = t[2].cast<float>();
-            e.found = t[3].cast<bool>();
-            e.ms = t[4].cast<double>();
-            return e;
-          }));
+  m.attr("Estimate") = EstimateType();
+  m.def("_format_score", &FormatScore, py::arg("score"),
+        "The score as trellon-cli writes it: the fewest digits that read back as the same value.");
 
   py::class_<PyEstimator>(m, "Estimator", R"(One estimation pipeline.
 
@@ -430,12 +425,15 @@ time: a second thread calling it meanwhile gets RuntimeError. Give each thread i
 they run in parallel (the GIL is released while estimating).)")
       .def(py::init<const std::string&, const py::object&>(), py::arg("method") = "edges",
            py::arg("inspect_dir") = py::none())
-      .def("estimate", &PyEstimator::EstimateArray, py::arg("image"),
+      .def("estimate", &PyEstimator::EstimateArray, py::arg("image"), py::arg("channels") = "bgr",
            R"(Estimates the vanishing point of one picture.
 
 image: what cv2.imread returns: H x W x 3 uint8 in BGR order (any strides); H x W gray and
     H x W x 4 BGRA pictures are converted to BGR first, as the command line reads such files.
-Returns an Estimate equal to what trellon-cli estimate gives for the same picture.
+channels: 'bgr' (cv2's order) or 'rgb' (PIL, scikit-image, matplotlib, kornia): an RGB or RGBA
+    picture is reordered to BGR first, so both give the point of the same scene.
+Returns an Estimate (a named tuple x, y, score, found, ms) equal to what trellon-cli estimate
+gives for the same picture.
 Raises TypeError for a non-array or a dtype other than uint8, ValueError for another shape or an
 empty picture.)")
       .def(
@@ -444,6 +442,36 @@ empty picture.)")
 
 Raises FileNotFoundError, IsADirectoryError, or ValueError (a pipe, an empty file, contents that do
 not decode), with the reason the command line gives.)")
+      .def(
+          "estimate_many", &PyEstimator::EstimateMany, py::arg("images_or_paths"),
+          py::arg("jobs") = py::none(), py::arg("channels") = "bgr",
+          py::arg("progress") = py::none(),
+          R"(Estimates many pictures at once: a list of arrays (as estimate takes them) and paths (as
+estimate_file takes them), mixed as you like.
+
+jobs: parallel workers, each with a pipeline of its own, as the batch runs them (None: one per
+    core; one when this Estimator has an inspect_dir). The GIL is released meanwhile.
+channels: as for estimate, for every array.
+progress: None or progress(done, total), called on this thread in order, done rising by one.
+Returns a list of Estimates in input order, equal to estimating them one by one. A file that
+cannot be read raises as estimate_file does (the first in input order); Ctrl-C stops the run.)")
+      .def(
+          "evidence", &PyEstimator::EvidenceOf,
+          R"(The evidence behind the latest estimate() or estimate_file(), as NumPy arrays, in pixels
+(x from the left, y from the top). A dict:
+
+method: the Estimator's method.
+With 'edges' and 'fused' (the edge method ran), in the frame the edge vote works in, which the
+estimate shares: one pixel right of and below the picture's own grid (long_line_pixels - 1 are
+the edge pixels of the picture), so that the lines pass through the estimate:
+  long_line_pixels: int32 N x 2, (x, y) of every pixel of the kept long edge components.
+  lines: float32 M x 4, (x0, y0, x1, y1): the end points of each long line that voted.
+With 'texture' and 'fused' (the texture vote ran):
+  texture_scores: float32 R x C, each candidate's vote score above chance (rows top to bottom);
+  texture_x: float32 C, the picture column of each score column;
+  texture_y: float32 R, the picture row of each score row, so that texture_scores[r, c] is the
+      score of the point (texture_x[c], texture_y[r]); empty when the picture was unusable.
+Raises RuntimeError before the first estimate (and after estimate_many).)")
       .def("_record_in_folder", &PyEstimator::RecordInFolder, py::arg("folder"), py::arg("name"),
            "(record dict or None, reason or None) for one picture of a batch folder.")
       .def_property_readonly("method", &PyEstimator::method)
@@ -466,15 +494,17 @@ ignoring letter case), sub-folders left out: the pictures a batch runs, in its o
 Raises FileNotFoundError or NotADirectoryError for a folder that is missing or a file.)");
 
   m.def("batch", &Batch, py::arg("folder"), py::arg("jobs") = py::none(),
-        py::arg("progress") = py::none(),
+        py::arg("progress") = py::none(), py::arg("method") = "edges",
         R"(Runs trellon-cli batch on a folder without writing files and returns its records.
 
 jobs: parallel workers, one estimator each (None: one per core); the results do not depend on it.
-progress: None or progress(done, total), called after each picture (from the workers, one call
-    at a time); an exception it raises is raised once the batch ends.
-Returns one dict per readable picture, in list order, with the CSV's fields: name, width, height,
-x, y, score, found, gt_x, gt_y, distance (None without ground truth) and ms. Each unreadable
-picture gives a RuntimeWarning naming it and the reason.)");
+progress: None or progress(done, total), called on this thread after each picture in order:
+    done rises by one and the last call has done == total. An exception it raises stops the batch
+    (the pictures at work are finished) and is raised; so does Ctrl-C.
+method: one of trellon.METHODS, as trellon-cli batch --method.
+Returns one dict per readable picture, in list order, with the CSV's fields and values: name,
+width, height, x, y, score, found, gt_x, gt_y, distance (None without ground truth), ms (two
+decimals) and method. Each unreadable picture gives a RuntimeWarning naming it and the reason.)");
 
   py::class_<ProgressLine>(m, "_ProgressLine", "trellon-cli batch's progress line on a terminal.")
       .def(py::init<int>(), py::arg("total"))
@@ -483,8 +513,16 @@ picture gives a RuntimeWarning naming it and the reason.)");
 
   m.def("_write_report", &WriteReportOf, py::arg("records"), py::arg("output") = py::none(),
         py::arg("csv") = py::none(), py::arg("html") = py::none(), py::arg("pictures") = py::none(),
-        py::arg("html_thumb") = trellon::kDefaultThumbnailWidth,
-        "(written, mean line, messages): what trellon-cli batch writes, from records.");
+        py::arg("html_thumb") = trellon::kDefaultThumbnailWidth, py::arg("json") = py::none(),
+        py::arg("plot") = py::none(), py::arg("plot_normalised") = py::none(),
+        "(written, mean line, messages, normalised line): what trellon-cli batch writes, from "
+        "records.");
+
+  py::class_<PyVideoFrames>(m, "_VideoFrames", "The frames of a video file; see estimate_video.")
+      .def(py::init<const py::object&, const std::string&>(), py::arg("path"),
+           py::arg("method") = "edges")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &PyVideoFrames::Next);
 
   m.def("_set_opencv_threads", &SetOpenCvThreads, py::arg("threads"),
         "Sets the size of OpenCV's thread pool for this process.");
@@ -504,11 +542,18 @@ distances that are at most d pixels, for d = 0 .. 100; all zero without distance
       py::arg("ang_th") = 22.5, py::arg("nfa_threshold") = 0.0, py::arg("density_th") = 0.7,
       R"(Runs the line segment detector on a float64 H x W gray picture.
 
+gray: grey levels from 0 (black) to 255 (white), as cv2.cvtColor(..., COLOR_BGR2GRAY) gives them
+    (use gray.astype(numpy.float64)); quant is in these units, so a picture scaled to 0 .. 1
+    needs quant divided by 255.
 Returns an N x 7 float64 array, one row per segment in the order found: x1, y1, x2, y2 (end
-points, pixel centres at whole numbers), width, p (the rectangle's precision) and -log10(NFA).
-The defaults are the estimator's own settings. scale: resampling before detection (> 0, 1 =
-none); sigma_scale: the down-sampler's sigma factor (> 0); quant: gradient quantisation bound
-(>= 0); ang_th: angle tolerance in degrees (0, 180); nfa_threshold: a segment needs
--log10(NFA) above this; density_th: minimal share of region points in the rectangle [0, 1].
-A value the detector refuses raises RuntimeError with its message.)");
+points in pixels of `gray`, x to the right, y down, pixel centres at whole numbers), width
+(pixels), p (the rectangle's precision, a fraction of pi) and -log10(NFA).
+The defaults are the estimator's own settings. Ranges (others raise ValueError naming the range):
+scale: resampling before detection, 1 = none, in [2 / the shorter side, 4]; sigma_scale: the
+down-sampler's sigma is sigma_scale / scale, in (0, 4]; quant: gradient quantisation bound in grey
+levels, >= 0; ang_th: angle tolerance in degrees, in (0, 180); nfa_threshold: a segment needs
+-log10(NFA) above this (any number); density_th: minimal share of region points in the
+rectangle, in [0, 1].
+Ctrl-C stops a long detection with KeyboardInterrupt (the GIL is released meanwhile). A detector
+failure deep inside (memory exhausted) raises RuntimeError with its message.)");
 }

@@ -44,29 +44,55 @@ ImageWindows::Known& ImageWindows::Entry(const std::string& name) {
   return known_.back();
 }
 
+void ImageWindows::SetDialog(QWidget* dialog) {
+  if (dialog_ == nullptr && dialog != nullptr) qApp->installEventFilter(this);
+  dialog_ = dialog;
+}
+
 void ImageWindows::Arrange(const std::string& name) {
   QWidget* window = FindImageWindow(name);
   if (window == nullptr) return;
   FitToPicture(*window);
   Known& known = Entry(name);
-  if (known.widget == window) return;  // placed already: it stays where it is
+  if (known.widget == window) {  // placed already: it stays where it is while it fits there
+    KeepOnWorkArea(known, known.frame.topLeft());
+    return;
+  }
   const bool seenBefore = known.frame.isValid();
   known.widget = window;
   window->installEventFilter(this);
   if (seenBefore) {
-    MoveFrameTo(*window, known.frame.topLeft());  // made anew: back where it was
+    KeepOnWorkArea(known, known.frame.topLeft());  // made anew: back where it was
   } else if (dialog_ != nullptr) {
-    std::vector<QRect> placed;
-    for (const Known& other : known_) {
-      if (other.frame.isValid()) placed.push_back(other.frame);
-    }
-    const QRect dialogFrame = dialog_->frameGeometry();
-    const int titleBar = dialog_->geometry().top() - dialogFrame.top();
-    MoveFrameTo(*window, PlaceBesideDialog(WorkAreaOf(*dialog_), dialogFrame, placed,
-                                           FrameOf(*window).size(),
-                                           titleBar > 0 ? titleBar + 4 : kDefaultCascadeStep));
+    MoveFrameTo(*window, PlaceBeside(known, FrameOf(*window).size()));
+    known.frame = FrameOf(*window);
+  } else {
+    known.frame = FrameOf(*window);
   }
-  known.frame = FrameOf(*window);
+}
+
+QPoint ImageWindows::PlaceBeside(const Known& window, const QSize& size) const {
+  std::vector<QRect> placed;
+  for (const Known& other : known_) {
+    if (&other != &window && other.frame.isValid()) placed.push_back(other.frame);
+  }
+  const QRect dialogFrame = dialog_->frameGeometry();
+  const int titleBar = dialog_->geometry().top() - dialogFrame.top();
+  return PlaceBesideDialog(WorkAreaOf(*dialog_), dialogFrame, placed, size,
+                           titleBar > 0 ? titleBar + 4 : kDefaultCascadeStep);
+}
+
+void ImageWindows::KeepOnWorkArea(Known& known, const QPoint& frameTopLeft) {
+  QWidget& window = *known.widget;
+  const QRect frame(frameTopLeft, FrameOf(window).size());
+  QPoint target = frameTopLeft;
+  // A window that grew past the screen's edge (its picture got larger) finds a new place beside
+  // the dialog, or a stage of the cascade there when no free place holds it.
+  if (dialog_ != nullptr && !WorkAreaOf(*dialog_).contains(frame)) {
+    target = PlaceBeside(known, frame.size());
+  }
+  if (target != FrameOf(window).topLeft()) MoveFrameTo(window, target);
+  known.frame = QRect(target, frame.size());
 }
 
 void ImageWindows::FitToPicture(QWidget& window) {
@@ -104,6 +130,17 @@ QRect ImageWindows::FrameOf(const QWidget& window) const {
 }
 
 bool ImageWindows::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    // Sent before the window is mapped: an image window that appears leaves the keyboard with the
+    // dialog (the list's arrow keys go on selecting pictures); a click on it still activates it.
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->isWindow() && widget != dialog_ && widget->findChild<QGraphicsView*>() != nullptr) {
+      widget->setAttribute(Qt::WA_ShowWithoutActivating);
+      if (QWindow* handle = widget->windowHandle()) {
+        handle->setProperty("_q_showWithoutActivating", true);
+      }
+    }
+  }
   if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
     for (Known& known : known_) {
       if (known.widget == watched) known.frame = FrameOf(*known.widget);

@@ -4,7 +4,8 @@
 // window some 1500 pixels wide: actions that do not fit go behind its extension button) and gives
 // it a place beside the dialog the first time it appears, in the order the windows appear. After
 // that a window stays where it is, or where the person moved it, also when it is closed and shown
-// again or made anew after all windows were destroyed.
+// again or made anew after all windows were destroyed, as long as it fits the screen's work area
+// there: one that grew past its edge gets a new place beside the dialog.
 #ifndef TRELLON_APP_PLATFORM_IMAGE_WINDOWS_H_
 #define TRELLON_APP_PLATFORM_IMAGE_WINDOWS_H_
 
@@ -25,8 +26,9 @@ QRect WorkAreaOf(const QWidget& window);
 
 class ImageWindows : public QObject {
  public:
-  // The windows go beside `dialog`; with none they go where the window manager puts them.
-  void SetDialog(QWidget* dialog) { dialog_ = dialog; }
+  // The windows go beside `dialog`; with none they go where the window manager puts them. With a
+  // dialog, image windows show without taking the keyboard from it.
+  void SetDialog(QWidget* dialog);
   // Call after the library has shown `name`.
   void Arrange(const std::string& name);
 
@@ -42,6 +44,10 @@ class ImageWindows : public QObject {
   };
 
   Known& Entry(const std::string& name);
+  // Where a window of `size` goes beside the dialog, clear of the other windows.
+  QPoint PlaceBeside(const Known& window, const QSize& size) const;
+  // Puts the window at `frameTopLeft` when it fits the work area there, else beside the dialog.
+  void KeepOnWorkArea(Known& known, const QPoint& frameTopLeft);
   static void FitToPicture(QWidget& window);
   static void MoveFrameTo(QWidget& window, const QPoint& frameTopLeft);
   // The window's outer rectangle; before the window manager framed it, the dialog's frame is

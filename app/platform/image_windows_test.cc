@@ -69,5 +69,34 @@ TEST(ImageWindowsTest, SizedToThePicturePlacedBesideTheDialogAndKeptWhereMoved) 
   cv::destroyAllWindows();
 }
 
+// A window placed for small pictures, moved near the screen's corner, then showing a larger one
+// that no longer fits there: it comes back onto the work area, clear of the dialog and of the
+// window beside it. One that still fits where it is stays there.
+TEST(ImageWindowsTest, AWindowThatGrowsPastTheEdgeComesBackOntoTheWorkArea) {
+  QDialog dialog;
+  const QRect work = WorkAreaOf(dialog);
+  dialog.setGeometry(work.x(), work.y(), work.width() / 4, work.height() / 4);
+  dialog.show();
+  ImageWindows windows;
+  windows.SetDialog(&dialog);
+  Show(windows, "other", 160, 120);
+  Show(windows, "grows", 160, 120);
+  QWidget* grows = FindImageWindow("grows");
+  ASSERT_NE(grows, nullptr);
+
+  const QPoint nearCorner = work.bottomRight() - QPoint(300, 300);
+  grows->move(nearCorner);
+  QApplication::processEvents();
+  Show(windows, "grows", 200, 150);
+  EXPECT_EQ(grows->pos(), nearCorner) << "it still fits where it was moved";
+
+  Show(windows, "grows", work.width() / 2, work.height() / 2);
+  const QRect frame = grows->frameGeometry();
+  EXPECT_TRUE(work.contains(frame)) << "at " << frame.x() << "," << frame.y();
+  EXPECT_FALSE(frame.intersects(dialog.frameGeometry()));
+  EXPECT_FALSE(frame.intersects(FindImageWindow("other")->frameGeometry()));
+  cv::destroyAllWindows();
+}
+
 }  // namespace
 }  // namespace trellon

@@ -87,6 +87,10 @@ def main():
     count = 2 * len(pictures)
     print(f"{count} estimates: 1 thread {one:.2f} s ({count / one:.1f}/s), {args.threads} threads "
           f"{many:.2f} s ({count / many:.1f}/s), speed-up {one / many:.2f}x")
+    start = time.perf_counter()
+    trellon.Estimator().estimate_many(pictures * 2, jobs=args.threads)
+    batched = time.perf_counter() - start
+    print(f"estimate_many(jobs={args.threads}): {batched:.2f} s ({count / batched:.1f}/s)")
 
 
 if __name__ == "__main__":

@@ -77,18 +77,26 @@ def test_unknown_method_names_the_accepted_ones():
 
 
 GRAY = np.zeros((40, 50))
+NAN = float("nan")
 DETECTOR_CALLS = [
     (dict(gray=GRAY.astype(np.uint8)), TypeError, "float64"),
     (dict(gray=[[0.0, 1.0]]), TypeError, "float64"),
     (dict(gray=np.zeros((4, 4, 1))), ValueError, "H x W"),
     (dict(gray=np.zeros((0, 4))), ValueError, "empty"),
-    (dict(gray=GRAY, scale=0), RuntimeError, "'scale' value must be positive."),
-    (dict(gray=GRAY, scale=0.5, sigma_scale=-1), RuntimeError, "'sigma_scale' value must be"),
-    (dict(gray=GRAY, quant=-1), RuntimeError, "'quant' value must be positive."),
-    (dict(gray=GRAY, ang_th=180), RuntimeError, r"'ang_th' value must be in the range \(0,180\)."),
-    (dict(gray=GRAY, density_th=1.5), RuntimeError, r"'density_th' value must be in the range"),
-    # Deep inside the detector, past its argument checks.
-    (dict(gray=GRAY, scale=1e12), RuntimeError, "the output image size exceeds the handled size"),
+    # Each setting outside its range is refused with the range, before the detector runs.
+    (dict(gray=GRAY, scale=0), ValueError, r"scale must be in \[0.05, 4\] .*not 0$"),
+    (dict(gray=GRAY, scale=0.049), ValueError, r"scale must be in \[0.05, 4\]"),
+    (dict(gray=GRAY, scale=1e12), ValueError, r"scale must be in \[0.05, 4\]"),
+    (dict(gray=GRAY, scale=NAN), ValueError, "scale must be in .*not nan"),
+    (dict(gray=GRAY, scale=0.5, sigma_scale=-1), ValueError, r"sigma_scale must be in \(0, 4\]"),
+    (dict(gray=GRAY, sigma_scale=1e6), ValueError, r"sigma_scale must be in \(0, 4\]"),
+    (dict(gray=GRAY, quant=-1), ValueError, r"quant must be in \[0, inf\) \(grey levels\)"),
+    (dict(gray=GRAY, quant=NAN), ValueError, r"quant must be in \[0, inf\)"),
+    (dict(gray=GRAY, ang_th=180), ValueError, r"ang_th must be in \(0, 180\) \(degrees\)"),
+    (dict(gray=GRAY, ang_th=NAN), ValueError, r"ang_th must be in \(0, 180\)"),
+    (dict(gray=GRAY, nfa_threshold=NAN), ValueError, "nfa_threshold must be in"),
+    (dict(gray=GRAY, density_th=1.5), ValueError, r"density_th must be in \[0, 1\]"),
+    (dict(gray=GRAY, density_th=NAN), ValueError, r"density_th must be in \[0, 1\]"),
 ]
 
 
@@ -96,6 +104,16 @@ DETECTOR_CALLS = [
 def test_detector_refuses(call, error, words):
     with pytest.raises(error, match=words):
         trellon.detect_line_segments(**call)
+
+
+def test_detector_range_ends_keep_working():
+    """The ends of each range still detect (a range too tight would refuse real settings)."""
+    gray = np.zeros((40, 50))
+    gray[10:30, 10:40] = 255.0
+    for settings in (dict(scale=0.05), dict(scale=4), dict(sigma_scale=4, scale=0.5),
+                     dict(quant=0), dict(ang_th=1), dict(ang_th=179), dict(density_th=0),
+                     dict(density_th=1), dict(nfa_threshold=-1e300)):
+        assert trellon.detect_line_segments(gray, **settings).shape[1] == 7, settings
 
 
 def test_helpers_refuse(tmp_path):
@@ -111,6 +129,11 @@ def test_helpers_refuse(tmp_path):
         trellon.batch(tmp_path, progress=3)
     with pytest.raises(TypeError, match="numbers"):
         trellon.accuracy_curve(["far"])
+    for bad in (float("nan"), -0.5, float("-inf")):
+        with pytest.raises(ValueError, match="0 or more pixels"):
+            trellon.accuracy_curve([1.0, bad])
+    with pytest.raises(ValueError, match="channels must be 'bgr'.*or 'rgb'"):
+        trellon.Estimator().estimate(PICTURE, channels="RGB")
     with pytest.raises(KeyError, match="'gt_x'"):
         trellon.write_report([{"name": "a.bmp", "width": 1, "height": 1, "x": 0, "y": 0,
                                "score": 0.0, "found": False, "ms": 0.0}], output=tmp_path)

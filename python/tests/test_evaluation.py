@@ -1,7 +1,10 @@
 """The evaluation helpers and the batch over the C++ code agree with trellon-cli batch."""
 
+import csv
+import io
 import os
 import subprocess
+import threading
 
 import numpy as np
 import pytest
@@ -34,7 +37,7 @@ def test_batch_and_report_equal_the_command_line(cli, folder, tmp_path):
     done = []
     with pytest.warns(RuntimeWarning, match="cannot read picture .*broken.bmp"):
         records = trellon.batch(folder, jobs=3, progress=lambda d, t: done.append((d, t)))
-    assert sorted(done) == [(d, 7) for d in range(1, 8)]
+    assert done == [(d, 7) for d in range(1, 8)]
     assert [r["name"] for r in records] == trellon.picture_list(folder)[:1] + [
         "scene_001.bmp", "scene_002.bmp", "scene_003.bmp", "scene_004.bmp", "scene_006.bmp"]
     assert records[0]["gt_x"] is None and records[4]["distance"] is None
@@ -47,6 +50,69 @@ def test_batch_and_report_equal_the_command_line(cli, folder, tmp_path):
     assert csv_rows_without_ms((output / "module.csv").read_text()) == csv_rows_without_ms(cli_csv)
     for name in ("VP_Distance.txt", "VP_Accuracy.png"):
         assert (output / name).read_bytes() == (tmp_path / "cli" / name).read_bytes(), name
+
+
+def csv_records(text):
+    """The CSV's rows as batch records: every field typed as the module gives it, ms left out."""
+    rows = []
+    for row in csv.DictReader(io.StringIO(text)):
+        record = {"name": row["name"], "method": row["method"], "source": row["source"],
+                  "found": row["found"] == "true"}
+        for key in ("width", "height", "x", "y", "gt_x", "gt_y"):
+            record[key] = int(row[key]) if row[key] else None
+        for key in ("score", "distance"):
+            record[key] = float(row[key]) if row[key] else None
+        rows.append(record)
+    return rows
+
+
+@pytest.mark.parametrize("method", ["texture", "fused"])
+def test_a_batch_of_another_method_equals_the_command_line_row_for_row(cli, folder, tmp_path,
+                                                                      method):
+    run = subprocess.run([cli, "batch", "--method", method, "--output", str(tmp_path / "cli"),
+                          "--csv", str(tmp_path / "cli.csv"), str(folder)],
+                         capture_output=True, text=True)
+    assert run.returncode == 3, run.stderr
+    cli_csv = (tmp_path / "cli.csv").read_text()
+    with pytest.warns(RuntimeWarning):
+        records = trellon.batch(folder, method=method, jobs=2)
+    assert [{k: v for k, v in r.items() if k != "ms"} for r in records] == csv_records(cli_csv)
+    assert all(r["method"] == method for r in records)
+    # ms as the CSV writes it: two decimals.
+    assert all(round(r["ms"], 2) == r["ms"] for r in records)
+    # The report keeps the method, and so every file equals the command line's.
+    output = tmp_path / "module"
+    assert trellon.write_report(records, output=output, csv=output / "m.csv") == (
+        run.stdout.splitlines()[-1])
+    assert csv_rows_without_ms((output / "m.csv").read_text()) == csv_rows_without_ms(cli_csv)
+    assert (output / "VP_Distance.txt").read_bytes() == (
+        tmp_path / "cli" / "VP_Distance.txt").read_bytes()
+    with pytest.raises(ValueError, match="unknown method 'hough'"):
+        trellon.batch(folder, method="hough")
+
+
+def test_progress_comes_in_order_from_the_calling_thread(folder):
+    total = len(trellon.picture_list(folder))
+    for run in range(5):
+        calls = []
+        with pytest.warns(RuntimeWarning):
+            trellon.batch(folder, jobs=4, method=trellon.METHODS[run % 3],
+                          progress=lambda d, t: calls.append((d, t, threading.get_ident())))
+        assert [(d, t) for d, t, _ in calls] == [(d, total) for d in range(1, total + 1)], run
+        assert {ident for _, _, ident in calls} == {threading.get_ident()}, run
+
+
+def test_a_progress_that_raises_stops_the_batch(folder):
+    calls = []
+
+    def give_up(done, total):
+        calls.append(done)
+        if done == 2:
+            raise LookupError("enough")
+
+    with pytest.raises(LookupError, match="enough"):
+        trellon.batch(folder, jobs=1, progress=give_up)
+    assert calls == [1, 2]
 
 
 def test_picture_list_is_the_dialog_order(tmp_path):
@@ -93,8 +159,8 @@ def test_line_segments_of_a_square():
     on_y = np.isclose(segments[:, [1, 3]], 29.5, atol=1) | np.isclose(segments[:, [1, 3]], 69.5, atol=1)
     assert np.all(on_x | on_y)
     assert np.all(segments[:, 6] > 0)
-    # A view and a detector error in between change nothing.
-    with pytest.raises(RuntimeError):
+    # A view and a refused call in between change nothing.
+    with pytest.raises(ValueError):
         trellon.detect_line_segments(gray, scale=-1)
     wide = np.zeros((100, 240))
     wide[:, ::2] = gray

@@ -3,22 +3,23 @@
 The same C++ pipeline as the desktop program and trellon-cli, on NumPy arrays as cv2 holds them:
 
     >>> import cv2, trellon
-    >>> trellon.Estimator().estimate(cv2.imread("walk_0001.bmp"))
-    Estimate(x=269, y=139, score=74743.03, found=True, ms=31.52)
+    >>> x, y, score, found, ms = trellon.Estimator().estimate(cv2.imread("walk_0001.bmp"))
 
-Estimator            one pipeline; estimate(image), estimate_file(path)
+Estimate             the named tuple (x, y, score, found, ms) every estimate returns
+Estimator            one pipeline; estimate(image, channels='bgr'), estimate_file(path)
 estimate_file(path)  one picture file, read as trellon-cli estimate reads it
+estimate_video(path) the frames of a video, as trellon-cli video runs them (FrameEstimate each)
 batch(folder)        trellon-cli batch's records, without files
 write_report(...)    the batch's files (CSV, VP_Distance.txt, curve, HTML page) from records
 read_ground_truth, picture_list, accuracy_curve, detect_line_segments
-trellon.dask_batch   the batch spread over a Dask cluster (python3 -m trellon.dask_batch)
+trellon.dask_batch   the batch spread over a Dask cluster (/usr/bin/python3 -m trellon.dask_batch)
 """
 
 import os as _os
 
+from trellon._results import Estimate, FrameEstimate
 from trellon._trellon import (
     METHODS,
-    Estimate,
     Estimator,
     __version__,
     accuracy_curve,
@@ -33,11 +34,13 @@ __all__ = [
     "METHODS",
     "Estimate",
     "Estimator",
+    "FrameEstimate",
     "__version__",
     "accuracy_curve",
     "batch",
     "detect_line_segments",
     "estimate_file",
+    "estimate_video",
     "picture_list",
     "read_ground_truth",
     "write_report",
@@ -53,22 +56,38 @@ def estimate_file(path, method="edges"):
     return Estimator(method).estimate_file(path)
 
 
-def write_report(records, output=None, csv=None, html=None, pictures=None, html_thumb=240):
+def estimate_video(path, method="edges"):
+    """The frames of a video file, estimated one by one as trellon-cli video runs them (each frame
+    resized to a width of 640, through the same frame run): an iterator of FrameEstimate(frame, x,
+    y, score, found, ms), the point in the resized frame's pixels.
+
+    The file is opened at once: FileNotFoundError, IsADirectoryError or ValueError (with the
+    command line's reason) when it cannot be. At the end, a damaged or refused frame or a truncated
+    file gives a RuntimeWarning, as the command line names them; a video without one readable frame
+    raises ValueError.
+    """
+    return _trellon._VideoFrames(path, method)
+
+
+def _optional_path(path):
+    return None if path is None else _os.fspath(path)
+
+
+def write_report(records, output=None, csv=None, html=None, pictures=None, html_thumb=240,
+                 json=None, plot=None, plot_normalised=None):
     """Writes what trellon-cli batch leaves behind, from records in list order (as batch returns
     them): "VP_Distance.txt" and "VP_Accuracy.png" in `output` (None: $TRELLON_OUTPUT_DIR, else
-    ./trellon-output), the CSV at `csv` when given, and the self-contained HTML page of
-    `batch --html` at `html` when given, its thumbnails (at most `html_thumb` pixels wide) read
-    from the folder `pictures` (None: the working folder). Returns the mean line the batch prints
-    last. Raises OSError naming the file when one cannot be written (the others are written).
+    ./trellon-output), the CSV at `csv` and the JSON at `json` when given, the curve at `plot`
+    instead of the output folder, the curve over the normalised error at `plot_normalised`, and the
+    self-contained HTML page of `batch --html` at `html` when given, its thumbnails (at most
+    `html_thumb` pixels wide) read from the folder `pictures` (None: the working folder). Returns
+    the mean line the batch prints last. Raises OSError naming the file when one cannot be written
+    (the others are written).
     """
-    written, mean_line, messages = _trellon._write_report(
-        records,
-        None if output is None else _os.fspath(output),
-        None if csv is None else _os.fspath(csv),
-        None if html is None else _os.fspath(html),
-        None if pictures is None else _os.fspath(pictures),
-        html_thumb,
-    )
+    written, mean_line, messages, _ = _trellon._write_report(
+        records, _optional_path(output), _optional_path(csv), html=_optional_path(html),
+        pictures=_optional_path(pictures), html_thumb=html_thumb, json=_optional_path(json),
+        plot=_optional_path(plot), plot_normalised=_optional_path(plot_normalised))
     if not written:
         raise OSError("; ".join(m for m in messages if "cannot write" in m))
     return mean_line

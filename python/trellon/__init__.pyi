@@ -1,6 +1,6 @@
 # Type stubs of the package trellon (the extension module _trellon and its Python helpers).
 import os
-from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, TypedDict, Union
+from typing import Any, Callable, Iterable, Iterator, Literal, NamedTuple, Optional, Sequence, Tuple, TypedDict, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -10,18 +10,13 @@ _Path = Union[str, bytes, os.PathLike]
 __version__: str
 METHODS: Tuple[str, ...]
 
-class Estimate:
-    """The estimate of one picture, as trellon-cli estimate gives it. Read only."""
-    @property
-    def x(self) -> int: ...
-    @property
-    def y(self) -> int: ...
-    @property
-    def score(self) -> float: ...
-    @property
-    def found(self) -> bool: ...
-    @property
-    def ms(self) -> float: ...
+class Estimate(NamedTuple):
+    """The estimate of one picture, as trellon-cli estimate gives it: a named tuple."""
+    x: int
+    y: int
+    score: float
+    found: bool
+    ms: float
 
 class Estimator:
     """One estimation pipeline; one thread at a time (a second gets RuntimeError)."""
@@ -30,8 +25,27 @@ class Estimator:
     def method(self) -> str: ...
     @property
     def inspect_dir(self) -> Optional[str]: ...
-    def estimate(self, image: npt.NDArray[np.uint8]) -> Estimate: ...
+    def estimate(
+        self, image: npt.NDArray[np.uint8], channels: Literal["bgr", "rgb"] = "bgr"
+    ) -> Estimate: ...
     def estimate_file(self, path: _Path) -> Estimate: ...
+    def estimate_many(
+        self,
+        images_or_paths: Iterable[Union[npt.NDArray[np.uint8], _Path]],
+        jobs: Optional[int] = None,
+        channels: Literal["bgr", "rgb"] = "bgr",
+        progress: Optional[Callable[[int, int], Any]] = None,
+    ) -> list[Estimate]: ...
+    def evidence(self) -> dict[str, Any]: ...
+
+class FrameEstimate(NamedTuple):
+    """One frame of trellon-cli video: its number and the estimate in the 640-wide frame."""
+    frame: int
+    x: int
+    y: int
+    score: float
+    found: bool
+    ms: float
 
 class Record(TypedDict):
     name: str
@@ -45,14 +59,17 @@ class Record(TypedDict):
     gt_y: Optional[int]
     distance: Optional[float]
     ms: float
+    method: str
 
 def estimate_file(path: _Path, method: str = "edges") -> Estimate: ...
+def estimate_video(path: _Path, method: str = "edges") -> Iterator[FrameEstimate]: ...
 def read_ground_truth(txt_path: _Path) -> Optional[Tuple[int, int]]: ...
 def picture_list(folder: _Path) -> list[str]: ...
 def batch(
     folder: _Path,
     jobs: Optional[int] = None,
     progress: Optional[Callable[[int, int], Any]] = None,
+    method: str = "edges",
 ) -> list[Record]: ...
 def write_report(
     records: Iterable[Record],
@@ -61,6 +78,9 @@ def write_report(
     html: Optional[_Path] = None,
     pictures: Optional[_Path] = None,
     html_thumb: int = 240,
+    json: Optional[_Path] = None,
+    plot: Optional[_Path] = None,
+    plot_normalised: Optional[_Path] = None,
 ) -> str: ...
 def accuracy_curve(distances: Iterable[float]) -> npt.NDArray[np.float64]: ...
 def detect_line_segments(

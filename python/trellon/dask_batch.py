@@ -1,7 +1,8 @@
 """trellon-cli batch spread over a Dask cluster.
 
-    python3 -m trellon.dask_batch FOLDER [--scheduler ADDRESS] [--workers N] [--output DIR]
-                                  [--csv FILE]
+    /usr/bin/python3 -m trellon.dask_batch FOLDER [--scheduler ADDRESS] [--workers N]
+        [--method NAME] [--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]
+        [--plot-normalised FILE.png]
 
 The picture list is split into tasks; each worker thread keeps one Estimator and runs the
 pictures of a task as trellon-cli batch runs them. The client writes the same CSV,
@@ -25,6 +26,10 @@ import time
 import trellon
 from trellon import _trellon
 
+# How long the client tries to reach a --scheduler before it gives up: a scheduler that is up
+# answers in well under a second, even across a network.
+CONNECT_SECONDS = 5
+
 # Tasks per worker thread: enough that a lost worker costs little and the load evens out, few
 # enough that the scheduler's per-task cost stays small against a picture's estimate.
 TASKS_PER_THREAD = 4
@@ -32,18 +37,20 @@ TASKS_PER_THREAD = 4
 _local = threading.local()
 
 
-def _thread_estimator():
-    estimator = getattr(_local, "estimator", None)
-    if estimator is None:
+def _thread_estimator(method):
+    estimators = getattr(_local, "estimators", None)
+    if estimators is None:
         # Pictures run in parallel on the workers: OpenCV's own thread pool would only compete.
         _trellon._set_opencv_threads(1)
-        estimator = _local.estimator = trellon.Estimator()
-    return estimator
+        estimators = _local.estimators = {}
+    if method not in estimators:
+        estimators[method] = trellon.Estimator(method)
+    return estimators[method]
 
 
-def run_pictures(folder, names):
+def run_pictures(folder, names, method="edges"):
     """One task: [(record or None, reason or None)] for `names` of `folder`, in order."""
-    estimator = _thread_estimator()
+    estimator = _thread_estimator(method)
     return [estimator._record_in_folder(folder, name) for name in names]
 
 
@@ -56,11 +63,14 @@ def _error(text):
     print(text, file=sys.stderr, flush=True)
 
 
-def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=None):
+def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=None,
+        method="edges", json=None, plot=None, plot_normalised=None):
     """Runs the batch as the command line does; returns trellon-cli batch's exit status.
 
     scheduler: a Dask scheduler address, or None for a LocalCluster of `workers` processes.
-    output, csv: as for trellon-cli batch (None: the program's output folder, no CSV).
+    method: one of trellon.METHODS, as trellon-cli batch --method.
+    output, csv, json, plot, plot_normalised: as trellon-cli batch's --output, --csv, --json,
+        --plot and --plot-normalised (None: the program's output folder, no such file).
     progress: None or progress(done, total), pictures done so far, called on this thread.
     Messages go to standard error and the mean line to standard output, as the command does.
     """
@@ -70,6 +80,8 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
     # __main__, which would be pickled whole).
     from trellon.dask_batch import run_pictures
 
+    if method not in trellon.METHODS:
+        raise ValueError(f"unknown method {method!r}; accepted: {', '.join(trellon.METHODS)}")
     start = time.monotonic()
     try:
         names = trellon.picture_list(folder)
@@ -87,11 +99,20 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
             dashboard_address=":0",
         )
     try:
-        with Client(cluster if cluster is not None else scheduler) as client:
+        if cluster is not None:
+            client = Client(cluster)
+        else:
+            try:
+                client = Client(scheduler, timeout=CONNECT_SECONDS)
+            except (OSError, ValueError, TypeError) as failure:
+                _error(f"trellon.dask_batch: cannot reach the Dask scheduler at {scheduler}: "
+                       f"{failure}")
+                return 2
+        with client:
             threads = sum(client.nthreads().values()) or 1
             chunks = _chunks(names, threads)
             futures = [
-                client.submit(run_pictures, worker_folder, chunk, pure=False, retries=2)
+                client.submit(run_pictures, worker_folder, chunk, method, pure=False, retries=2)
                 for chunk in chunks
             ]
             index = {future.key: i for i, future in enumerate(futures)}
@@ -123,12 +144,19 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
     scored = sum(1 for r in records if r["distance"] is not None)
     _error(f"pictures: {len(records)} processed, {scored} scored, {unreadable} unreadable")
 
-    written, mean_line, messages = _trellon._write_report(records, output, csv)
+    def path(p):
+        return None if p is None else os.fspath(p)
+
+    written, mean_line, messages, normalised_line = _trellon._write_report(
+        records, path(output), path(csv), json=path(json), plot=path(plot),
+        plot_normalised=path(plot_normalised))
     for message in messages:
         _error(message)
     seconds = time.monotonic() - start
     rate = len(names) / seconds if seconds > 0 else 0.0
     _error(f"batch: {len(names)} pictures in {seconds:.3f} s, {rate:.1f} pictures/s")
+    if normalised_line:
+        _error(normalised_line)
     print(mean_line, flush=True)
     if not written:
         return 4
@@ -153,7 +181,7 @@ def _non_empty(text):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(
-        prog="python3 -m trellon.dask_batch",
+        prog="/usr/bin/python3 -m trellon.dask_batch",
         description="trellon-cli batch on a Dask cluster: the same CSV, VP_Distance.txt, "
         "curve and mean.",
     )
@@ -164,8 +192,16 @@ def main(argv=None):
                         help="LocalCluster worker processes (default: one per core)")
     parser.add_argument("--output", type=_non_empty, metavar="DIR",
                         help="output folder (default: $TRELLON_OUTPUT_DIR, else ./trellon-output)")
+    parser.add_argument("--method", choices=trellon.METHODS, default="edges",
+                        help="the estimation method, as trellon-cli batch --method (default: edges)")
     parser.add_argument("--csv", type=_non_empty, metavar="FILE",
                         help="per-picture records as trellon-cli batch --csv writes them")
+    parser.add_argument("--json", type=_non_empty, metavar="FILE",
+                        help="the same records as JSON, as trellon-cli batch --json writes them")
+    parser.add_argument("--plot", type=_non_empty, metavar="FILE.png",
+                        help="write the curve to FILE.png, not the output folder")
+    parser.add_argument("--plot-normalised", type=_non_empty, metavar="FILE.png",
+                        help="also write the curve over the normalised error to FILE.png")
     try:
         args = parser.parse_args(argv)
     except SystemExit as exit_:
@@ -174,7 +210,9 @@ def main(argv=None):
     if args.scheduler is not None and args.workers is not None:
         _error("trellon.dask_batch: --workers sizes a LocalCluster; it does not go with --scheduler")
         return 1
-    return run(args.folder, args.scheduler, args.workers, args.output, args.csv)
+    return run(args.folder, args.scheduler, args.workers, args.output, args.csv,
+               method=args.method, json=args.json, plot=args.plot,
+               plot_normalised=args.plot_normalised)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,132 @@
+#include "python/arguments.h"
+
+#include <climits>
+#include <string>
+
+namespace trellon::python {
+
+[[noreturn]] void Raise(PyObject* type, const std::string& message) {
+  PyErr_SetString(type, message.c_str());
+  throw py::error_already_set();
+}
+
+std::string TypeName(const py::handle& object) {
+  return py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>();
+}
+
+// str, bytes or os.PathLike, as open() takes them.
+std::string PathArgument(const py::object& path, const char* what) {
+  py::object text;
+  try {
+    text = py::module_::import("os").attr("fspath")(path);
+  } catch (py::error_already_set&) {
+    Raise(PyExc_TypeError,
+          std::string(what) + " must be a path (str or os.PathLike), not " + TypeName(path));
+  }
+  return text.cast<std::string>();
+}
+
+std::string Shape(const py::array& array) {
+  std::string text;
+  for (py::ssize_t d = 0; d < array.ndim(); ++d) {
+    if (d > 0) text += " x ";
+    text += std::to_string(array.shape(d));
+  }
+  return text.empty() ? "a scalar" : text;
+}
+
+void CheckProgress(const py::object& progress) {
+  if (!progress.is_none() && !PyCallable_Check(progress.ptr())) {
+    Raise(PyExc_TypeError, "progress must be callable as progress(done, total), or None");
+  }
+}
+
+int JobsArgument(const py::object& jobs) {
+  if (jobs.is_none()) return DefaultJobs();
+  if (!py::isinstance<py::int_>(jobs) || py::isinstance<py::bool_>(jobs) ||
+      jobs.cast<long long>() < 1 || jobs.cast<long long>() > INT_MAX) {
+    Raise(PyExc_ValueError, "jobs must be a whole number of at least 1, or None for one per core");
+  }
+  return jobs.cast<int>();
+}
+
+void CheckMethod(const std::string& method) {
+  if (IsMethod(method)) return;
+  std::string accepted;
+  for (const std::string& name : Methods()) {
+    accepted += (accepted.empty() ? "'" : ", '") + name + "'";
+  }
+  Raise(PyExc_ValueError, "unknown method '" + method + "'; accepted: " + accepted);
+}
+
+[[noreturn]] void RaiseUnreadable(const UnreadablePicture& e) {
+  Raise(e.kind == UnreadablePicture::kMissing  ? PyExc_FileNotFoundError
+        : e.kind == UnreadablePicture::kFolder ? PyExc_IsADirectoryError
+                                               : PyExc_ValueError,
+        e.what());
+}
+
+bool IsPathLike(const py::handle& item) {
+  return py::isinstance<py::str>(item) || py::isinstance<py::bytes>(item) ||
+         py::hasattr(item, "__fspath__");
+}
+
+cv::Mat AsBgrIn(const cv::Mat& picture, bool rgb) {
+  return rgb ? RgbAsBgr(picture) : AsBgr(picture);
+}
+
+bool RgbChannels(const std::string& channels) {
+  if (channels != "rgb" && channels != "bgr") {
+    Raise(PyExc_ValueError,
+          "channels must be 'bgr' (as cv2 holds pictures) or 'rgb' (as PIL, scikit-image and "
+          "matplotlib do), not '" +
+              channels + "'");
+  }
+  return channels == "rgb";
+}
+
+cv::Mat PictureMat(const py::object& image, py::array* kept) {
+  if (image.is_none()) {
+    Raise(PyExc_TypeError,
+          "estimate() takes a picture array, not None (cv2.imread returns None for a file it "
+          "cannot read; trellon.estimate_file says why)");
+  }
+  if (!py::isinstance<py::array>(image)) {
+    Raise(PyExc_TypeError,
+          "estimate() takes a NumPy array as cv2.imread returns it, not " + TypeName(image));
+  }
+  py::array array = py::reinterpret_borrow<py::array>(image);
+  if (!py::isinstance<py::array_t<uint8_t>>(array)) {
+    Raise(PyExc_TypeError, "estimate() needs an 8-bit picture (dtype uint8), not dtype " +
+                               py::str(array.dtype()).cast<std::string>());
+  }
+  const py::ssize_t ndim = array.ndim();
+  const py::ssize_t channels = ndim == 3 ? array.shape(2) : 1;
+  if ((ndim != 2 && ndim != 3) || (channels != 1 && channels != 3 && channels != 4)) {
+    Raise(
+        PyExc_ValueError,
+        "estimate() needs H x W (gray), H x W x 3 (BGR) or H x W x 4 (BGRA), not " + Shape(array));
+  }
+  if (array.shape(0) == 0 || array.shape(1) == 0) {
+    Raise(PyExc_ValueError, "estimate() got an empty picture (" + Shape(array) + ")");
+  }
+  if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX) {
+    Raise(PyExc_ValueError, "estimate() got a picture too large to hold (" + Shape(array) + ")");
+  }
+  // Rows of whole pixels one after another, as cv::Mat holds them, are read in place.
+  const bool pixelsContiguous = array.strides(1) == channels &&
+                                (ndim == 2 || array.strides(2) == 1) &&
+                                array.strides(0) >= array.shape(1) * channels;
+  *kept = pixelsContiguous ? array
+                           : py::array::ensure(array, py::array::c_style | py::array::forcecast);
+  if (!*kept) Raise(PyExc_MemoryError, "estimate() could not copy the picture into rows");
+  const int type = CV_MAKETYPE(CV_8U, static_cast<int>(channels));
+  return cv::Mat(static_cast<int>(kept->shape(0)), static_cast<int>(kept->shape(1)), type,
+                 const_cast<void*>(kept->data()), static_cast<size_t>(kept->strides(0)));
+}
+
+void Warn(const std::string& text) {
+  if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 2) != 0) throw py::error_already_set();
+}
+
+}  // namespace trellon::python

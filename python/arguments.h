@@ -1,0 +1,51 @@
+// The module's checks of what Python hands it, and the exceptions and warnings it raises: every
+// binding refuses a bad argument with the same words. Pictures are checked and viewed here.
+#ifndef TRELLON_PYTHON_ARGUMENTS_H_
+#define TRELLON_PYTHON_ARGUMENTS_H_
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "python/bridge.h"
+
+namespace trellon::python {
+
+namespace py = pybind11;
+
+// Raises `type` with `message` in Python.
+[[noreturn]] void Raise(PyObject* type, const std::string& message);
+// The exception a file that cannot be read becomes: FileNotFoundError, IsADirectoryError or
+// ValueError, with the command line's message.
+[[noreturn]] void RaiseUnreadable(const UnreadablePicture& e);
+// A RuntimeWarning at the caller of the binding.
+void Warn(const std::string& text);
+
+std::string TypeName(const py::handle& object);
+// "480 x 640 x 3"
+std::string Shape(const py::array& array);
+
+// str, bytes or os.PathLike, as open() takes them; TypeError naming `what` otherwise.
+std::string PathArgument(const py::object& path, const char* what);
+bool IsPathLike(const py::handle& item);
+
+// None or a callable.
+void CheckProgress(const py::object& progress);
+// A whole number of at least 1, or None for one per core.
+int JobsArgument(const py::object& jobs);
+// One of Methods(); ValueError naming the accepted ones otherwise.
+void CheckMethod(const std::string& method);
+// True for 'rgb', false for 'bgr'; ValueError otherwise.
+bool RgbChannels(const std::string& channels);
+
+// Checks a picture array and returns it as a cv::Mat over the array's memory when its rows are
+// made of contiguous pixels, or over a C-ordered copy otherwise; `kept` holds the memory.
+cv::Mat PictureMat(const py::object& image, py::array* kept);
+// The picture in BGR order, as the estimators take it.
+cv::Mat AsBgrIn(const cv::Mat& picture, bool rgb);
+
+}  // namespace trellon::python
+
+#endif  // TRELLON_PYTHON_ARGUMENTS_H_

@@ -1,0 +1,74 @@
+// The bridge's video: the frames of a file through the shared frame run, with the command line's
+// messages at the end.
+#include <filesystem>
+#include <system_error>
+
+#include "estimation/frame_run.h"
+#include "io/video_source.h"
+#include "python/bridge.h"
+
+namespace trellon::python {
+
+struct VideoFrames::State {
+  State(const std::string& file, EstimationMethod method) : path(file), runner(nullptr, method) {}
+  std::string path;
+  VideoFileSource video;
+  FrameRunner runner;
+  double announcedFrames = 0;
+  int done = 0;
+  bool ended = false;
+  std::vector<std::string> endMessages;
+};
+
+VideoFrames::VideoFrames(const std::string& path, const std::string& method)
+    : state_(std::make_unique<State>(path, *ParseMethodName(method))) {
+  if (!state_->video.Open(path)) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    const UnreadablePicture::Kind kind = !fs::exists(status)        ? UnreadablePicture::kMissing
+                                         : fs::is_directory(status) ? UnreadablePicture::kFolder
+                                                                    : UnreadablePicture::kOther;
+    const std::string why =
+        state_->video.StopReason().empty() ? "" : ": " + state_->video.StopReason();
+    throw UnreadablePicture(kind, "cannot open the video file " + path + why);
+  }
+  state_->announcedFrames = state_->video.AnnouncedFrames();
+}
+
+VideoFrames::~VideoFrames() = default;
+
+bool VideoFrames::Next(FrameEstimate* estimate) {
+  State& s = *state_;
+  if (s.ended) return false;
+  cv::Mat frame;
+  if (s.video.Read(&frame)) {
+    std::string refused;
+    FrameRunResult run;
+    if (s.runner.Run(frame, &run, &refused)) {
+      estimate->frame = s.done++;
+      estimate->estimate.x = run.estimate.point.x;
+      estimate->estimate.y = run.estimate.point.y;
+      estimate->estimate.score = run.estimate.score;
+      estimate->estimate.found = run.estimate.found;
+      estimate->estimate.ms = run.Milliseconds();
+      return true;
+    }
+    s.endMessages.push_back(refused);
+  }
+  // A damaged frame ends the video as a cut would; the frames before it stand.
+  s.ended = true;
+  if (!s.video.StopReason().empty()) s.endMessages.push_back(s.path + ": " + s.video.StopReason());
+  if (s.done > 0 && s.announcedFrames > s.done) {
+    s.endMessages.push_back(s.path + " ended after " + std::to_string(s.done) + " of " +
+                            std::to_string(static_cast<long>(s.announcedFrames)) +
+                            " frames; the file looks truncated");
+  }
+  return false;
+}
+
+const std::vector<std::string>& VideoFrames::EndMessages() const { return state_->endMessages; }
+
+int VideoFrames::FramesDone() const { return state_->done; }
+
+}  // namespace trellon::python

@@ -1,0 +1,46 @@
+"""An Estimate is a named tuple by value; RGB pictures give the point of the same scene."""
+
+import pickle
+
+import cv2
+import numpy as np
+import pytest
+
+import trellon
+
+
+def test_estimate_is_a_named_tuple_by_value(scenes):
+    estimate = trellon.Estimator().estimate(cv2.imread(scenes[0]))
+    x, y, score, found, ms = estimate
+    assert (x, y, score, found, ms) == (estimate.x, estimate.y, estimate.score, estimate.found,
+                                        estimate.ms)
+    assert found and ms > 0 and isinstance(x, int) and isinstance(score, float)
+    assert estimate._asdict() == {"x": x, "y": y, "score": score, "found": found, "ms": ms}
+    same = trellon.Estimate(x, y, score, found, ms)
+    assert same == estimate and hash(same) == hash(estimate) and len({same, estimate}) == 1
+    assert estimate._replace(x=x + 1) != estimate
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+        assert pickle.loads(pickle.dumps(estimate, protocol)) == estimate
+    # The repr writes the score and ms as trellon-cli does.
+    assert repr(trellon.Estimate(269, 139, float(np.float32(74743.03)), True, 31.517)) == (
+        "Estimate(x=269, y=139, score=74743.03, found=True, ms=31.52)")
+    assert isinstance(estimate, trellon.Estimate) and isinstance(estimate, tuple)
+
+
+@pytest.mark.parametrize("method", trellon.METHODS)
+def test_rgb_equals_bgr_of_the_swapped_array(method, scenes):
+    estimator = trellon.Estimator(method)
+    moved = 0
+    for scene in scenes:
+        bgr = cv2.imread(scene)
+        rgb = np.ascontiguousarray(bgr[:, :, ::-1])
+        expected = estimator.estimate(bgr)[:4]
+        assert estimator.estimate(rgb, channels="rgb")[:4] == expected
+        assert estimator.estimate(rgb[:, :, ::-1], channels="bgr")[:4] == expected
+        rgba = np.dstack([rgb, np.full(rgb.shape[:2], 7, np.uint8)])
+        assert estimator.estimate(rgba, channels="rgb")[:4] == expected
+        moved += estimator.estimate(rgb)[:4] != expected
+        gray = cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
+        assert estimator.estimate(gray, channels="rgb")[:4] == estimator.estimate(gray)[:4]
+    # The fixture shows the fault: read as BGR, RGB pictures move the point.
+    assert moved > 0
