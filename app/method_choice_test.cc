@@ -57,7 +57,7 @@ TEST(MethodChoiceTest, SmoothSitsBesideMethodOffAndSteadiesFramesOnlyWhenChecked
   auto* smooth = rig.dialog->findChild<QCheckBox*>("smoothCheck");
   ASSERT_NE(smooth, nullptr);
   EXPECT_FALSE(smooth->isChecked());
-  EXPECT_EQ(rig.dialog->smoother(), nullptr) << "the frame run as specified";
+  EXPECT_EQ(rig.dialog->smoother(), nullptr) << "the frame run unchanged";
   const QRect label = rig.dialog->findChild<QWidget*>("methodLabel")->geometry();
   EXPECT_GE(smooth->geometry().left(), label.right()) << "beside the Method label";
   for (QWidget* child : rig.dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {

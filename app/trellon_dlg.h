@@ -105,7 +105,7 @@ class CTrellonDlg : public QDialog {
   void done(int result) override;
   // The estimation method now chosen.
   EstimationMethod method() const { return methodEstimator_->method(); }
-  // The frame run's smoother while "Smooth" is checked (off at start: the frame run as specified);
+  // The frame run's smoother while "Smooth" is checked (off at start: the frame run unchanged);
   // null otherwise.
   PointSmoother* smoother() const { return smoother_.get(); }
 
