@@ -50,6 +50,23 @@ EdgeEvidence LinesToward(cv::Point2f meet, int count) {
   return edges;
 }
 
+// Adds `count` strokes 12 pixels long, of directions spread evenly over 0..180 degrees, scattered
+// over the lower two thirds of the picture: lines that meet nowhere in particular.
+void AddScatteredStrokes(int count, EdgeEvidence* edges) {
+  cv::RNG rng(7);
+  for (int i = 0; i < count; ++i) {
+    const float direction = 180.0f * i / count;
+    const cv::Point2f way(std::cos(direction / kDegreesPerRadian),
+                          std::sin(direction / kDegreesPerRadian));
+    const cv::Point2f start(rng.uniform(20.0f, 300.0f), rng.uniform(80.0f, 225.0f));
+    for (float t = 0; t < 12; t += 0.5f) {
+      const cv::Point p(cvRound(start.x + t * way.x), cvRound(start.y + t * way.y));
+      edges->longLine.at<uchar>(p) = 255;
+      edges->orientation.at<float>(p) = direction;
+    }
+  }
+}
+
 TEST(FusionRuleTest, ChoosesFromWhatEachMethodFound) {
   const cv::Size size(320, 240);  // diagonal 400: kFusionAgreement of it is 6 pixels
   const cv::Point2f t(160, 100), near(163, 102), far(60, 40);
@@ -93,13 +110,16 @@ TEST(FusionRuleTest, TheJointScoreOfTextureAndLinesDecides) {
   const struct {
     const char* name;
     float textureHeight;
-    int lines;
+    int lines, strokes;
     FusedSource source;
   } cases[] = {
-      {"many lines, a faint texture: the edges", 5, 8, FusedSource::kEdges},
-      {"a strong texture outweighs the lines", 400, 8, FusedSource::kTexture},
-      {"one line does not outvote a texture", 30, 1, FusedSource::kTexture},
-      {"no lines: the texture", 5, 0, FusedSource::kTexture},
+      {"many lines, a faint texture: the edges", 5, 8, 0, FusedSource::kEdges},
+      {"a strong texture outweighs the lines", 400, 8, 0, FusedSource::kTexture},
+      {"one line does not outvote a texture", 30, 1, 0, FusedSource::kTexture},
+      {"no lines: the texture", 5, 0, 0, FusedSource::kTexture},
+      // The lines outscore the faint texture, but hardly rise above what the strokes around them
+      // give by chance: their crossing is no convergence of the picture.
+      {"lines lost among strokes: the texture", 5, 8, 600, FusedSource::kTexture},
   };
   FusionRule rule;
   rule.KeepMaps(true);
@@ -108,10 +128,21 @@ TEST(FusionRuleTest, TheJointScoreOfTextureAndLinesDecides) {
     texture.estimate.found = true;
     texture.estimate.point = texturePoint;
     texture.score = TextureBump(texturePoint, c.textureHeight);
-    const FusedEstimate fused = rule.Fuse(texture, LinesToward(edgePoint, c.lines), size);
-    EXPECT_EQ(fused.source, c.source) << c.name << ": joint " << fused.jointAtEdges << " at the "
-                                      << "edges, " << fused.jointAtTexture << " at the texture";
-    EXPECT_EQ(fused.jointAtEdges > fused.jointAtTexture, c.source == FusedSource::kEdges);
+    EdgeEvidence edges = LinesToward(edgePoint, c.lines);
+    AddScatteredStrokes(c.strokes, &edges);
+    const FusedEstimate fused = rule.Fuse(texture, edges, size);
+    EXPECT_EQ(fused.source, c.source)
+        << c.name << ": joint " << fused.jointAtEdges << " at the edges, " << fused.jointAtTexture
+        << " at the texture, lines rising " << fused.lineRiseAtEdges;
+    const bool risen = fused.lineRiseAtEdges >= kFusionMinLineRise;
+    EXPECT_EQ(fused.jointAtEdges > fused.jointAtTexture && risen, c.source == FusedSource::kEdges)
+        << c.name;
+    if (c.strokes > 0) {
+      EXPECT_GT(fused.jointAtEdges, fused.jointAtTexture) << c.name;
+      EXPECT_FALSE(risen) << c.name << ": " << fused.lineRiseAtEdges;
+    } else if (c.lines > 1) {
+      EXPECT_TRUE(risen) << c.name << ": " << fused.lineRiseAtEdges;
+    }
     // The maps shown to the user: the lines never below 0, the joint the sum.
     double lowest = 0;
     cv::minMaxLoc(rule.lineScore(), &lowest);

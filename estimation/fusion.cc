@@ -78,12 +78,15 @@ FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidenc
   const Around atTexture = CellsAround(textureWorking, kTextureGridColumns, kTextureGridRows);
   cells_.assign(atEdges.cells, atEdges.cells + 4);
   cells_.insert(cells_.end(), atTexture.cells, atTexture.cells + 4);
-  ScoreCandidatesAboveChance(voters_, cells_, &cellScores_);
-  float linesAtEdges = 0;
+  ScoreCandidatesAboveChance(voters_, cells_, &cellScores_, &cellChances_);
+  float linesAtEdges = 0, aboveAtEdges = 0, chanceAtEdges = 0;
   for (int i = 0; i < 4; ++i) {
     linesAtEdges += atEdges.weights[i] * std::max(0.0f, cellScores_[i]);
+    aboveAtEdges += atEdges.weights[i] * cellScores_[i];
+    chanceAtEdges += atEdges.weights[i] * cellChances_[i];
     fused.lineAtTexture += atTexture.weights[i] * std::max(0.0f, cellScores_[4 + i]);
   }
+  fused.lineRiseAtEdges = chanceAtEdges > 0 ? aboveAtEdges / chanceAtEdges : 0.0f;
   fused.jointAtEdges = ScoreAt(texture.score, edgesWorking) + kFusionLineWeight * linesAtEdges;
   fused.jointAtTexture =
       ScoreAt(texture.score, textureWorking) + kFusionLineWeight * fused.lineAtTexture;
@@ -101,7 +104,7 @@ FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidenc
                   (1 - kFusionAgreedTextureShare) * edges.point;
     return fused;
   }
-  if (fused.jointAtEdges > fused.jointAtTexture) {
+  if (fused.jointAtEdges > fused.jointAtTexture && fused.lineRiseAtEdges >= kFusionMinLineRise) {
     fused.source = FusedSource::kEdges;
     fused.point = edges.point;
     return fused;

@@ -4,11 +4,11 @@
 // fail on roads without straight borders, where the texture holds. So the lines vote on the
 // texture's own grid, in its own units (sum over direction bins of sqrt(votes), above chance),
 // and the joint score J = T + kFusionLineWeight * L+ (T the texture's score above chance, L+ the
-// lines' clipped at 0) decides between the two methods' points. A kept texture point that many
-// lines also aim at moves to where they cross, which is sharper than the texture alone. Two points
-// that agree are both near the truth with errors of their own: their weighted mean is nearer than
-// either. Nothing in
-// it depends on particular pictures: it reads only the picture's own evidence.
+// lines' clipped at 0) decides between the two methods' points, a far edge point only where its
+// lines rise well above their chance. A kept texture point that many lines also aim at moves to
+// where they cross, which is sharper than the texture alone. Two points that agree are both near
+// the truth with errors of their own: their weighted mean is nearer than either. Nothing in it
+// depends on particular pictures: it reads only the picture's own evidence.
 //
 // Coordinates are the picture's pixels (pixel centres at whole numbers, y down) unless said
 // otherwise; directions in degrees 0..180 from the x axis toward y.
@@ -35,6 +35,12 @@ constexpr float kFusionAgreedTextureShare = 0.65f;
 // elsewhere outvote its texture; lighter, a walkway's edges rescue less of a texture drawn to a
 // fence.
 constexpr float kFusionLineWeight = 1.0f;
+// A far edge point is kept only where its lines rise above their own chance score by at least
+// this share of it (the measure of TextureEstimate::rise, for the lines). A few kerb,
+// rail or shadow lines that happen to cross away from a road's texture rise 0.2 to 0.4 above
+// their chance, the edges of a walkway 0.8 and more; the joint score alone, whose line part is an
+// absolute count, cannot tell a lone crossing from a picture's convergence.
+constexpr float kFusionMinLineRise = 0.5f;
 // A kept texture point is refined with the lines when their score there exceeds this: about five
 // long lines aiming at it. Below it the lines only jitter the point.
 constexpr float kFusionRefineLineScore = 20.0f;
@@ -52,11 +58,12 @@ struct FusedEstimate {
   bool found = false;
   FusedSource source = FusedSource::kNone;
   // The evidence of the choice; 0 when only one method found a point.
-  float apart = 0;           // distance of the two points, share of the diagonal
-  float jointAtEdges = 0;    // J at the edge point
-  float jointAtTexture = 0;  // J at the texture point
-  float lineAtTexture = 0;   // L+ at the texture point
-  bool refined = false;      // the kept texture point moved toward the lines' crossing
+  float apart = 0;            // distance of the two points, share of the diagonal
+  float jointAtEdges = 0;     // J at the edge point
+  float jointAtTexture = 0;   // J at the texture point
+  float lineAtTexture = 0;    // L+ at the texture point
+  float lineRiseAtEdges = 0;  // the lines' score above chance at the edge point / their chance
+  bool refined = false;       // the kept texture point moved toward the lines' crossing
 };
 
 // The texture method's result as the fusion needs it (TextureEstimator's accessors).
@@ -99,7 +106,7 @@ class FusionRule {
  private:
   bool keepMaps_ = false;
   std::vector<cv::Point> cells_;
-  std::vector<float> cellScores_;
+  std::vector<float> cellScores_, cellChances_;
   TextureVote vote_;
   LineVoters lineVoters_;
   std::vector<TextureVoter> voters_;

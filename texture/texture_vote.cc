@@ -262,8 +262,10 @@ void SubtractChanceScore(const std::vector<TextureVoter>& voters, cv::Mat* score
 }
 
 void ScoreCandidatesAboveChance(const std::vector<TextureVoter>& voters,
-                                const std::vector<cv::Point>& cells, std::vector<float>* scores) {
+                                const std::vector<cv::Point>& cells, std::vector<float>* scores,
+                                std::vector<float>* chances) {
   scores->assign(cells.size(), 0.0f);
+  if (chances != nullptr) chances->assign(cells.size(), 0.0f);
   if (voters.empty() || cells.empty()) return;
   std::array<float, kTextureDirectionBins> binWeight{};
   float total = 0;
@@ -302,7 +304,9 @@ void ScoreCandidatesAboveChance(const std::vector<TextureVoter>& voters,
     }
     float raw = 0;
     for (float votes : bins) raw += votes > 0 ? std::sqrt(votes) : 0.0f;
-    (*scores)[k] = raw - std::sqrt(meanVote * within) * shape;
+    const float chance = std::sqrt(meanVote * within) * shape;
+    (*scores)[k] = raw - chance;
+    if (chances != nullptr) (*chances)[k] = chance;
   }
 }
 

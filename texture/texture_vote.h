@@ -98,9 +98,11 @@ void SubtractChanceScore(const std::vector<TextureVoter>& voters, cv::Mat* score
 
 // The above-chance scores (Score, then SubtractChanceScore) of a few grid candidates alone, each
 // (column, row) in `cells`, computed from the voters directly: the same values as the whole grid's
-// to rounding, for far less work when only a few are needed.
+// to rounding, for far less work when only a few are needed; `chances`, unless null, gets each
+// one's chance score (SubtractChanceScore's).
 void ScoreCandidatesAboveChance(const std::vector<TextureVoter>& voters,
-                                const std::vector<cv::Point>& cells, std::vector<float>* scores);
+                                const std::vector<cv::Point>& cells, std::vector<float>* scores,
+                                std::vector<float>* chances = nullptr);
 
 // The grid cell of largest score refined separately in x and y by a parabola through its
 // neighbours (at most half a step), in working-picture pixels; the first of equal largest scores
