@@ -66,6 +66,15 @@ FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidenc
   const float diagonal =
       std::hypot(static_cast<float>(pictureSize.width), static_cast<float>(pictureSize.height));
   fused.apart = static_cast<float>(cv::norm(texture.estimate.point - edges.point)) / diagonal;
+  const bool agree = fused.apart <= kFusionAgreement;
+  const auto keepBoth = [&] {
+    fused.source = FusedSource::kBoth;
+    fused.point = kFusionAgreedTextureShare * texture.estimate.point +
+                  (1 - kFusionAgreedTextureShare) * edges.point;
+    return fused;
+  };
+  // Agreeing points need no line evidence: it is scored only to be shown.
+  if (agree && !keepMaps_) return keepBoth();
 
   // The lines on the texture's grid, above their own chance. A point few lines aim at is normal
   // on a road and says nothing against it: below chance counts as 0, cell by cell. Only the cells
@@ -98,12 +107,7 @@ FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidenc
                  ? cv::Mat(texture.score + kFusionLineWeight * lineScore_)
                  : cv::Mat(kFusionLineWeight * lineScore_);
   }
-  if (fused.apart <= kFusionAgreement) {
-    fused.source = FusedSource::kBoth;
-    fused.point = kFusionAgreedTextureShare * texture.estimate.point +
-                  (1 - kFusionAgreedTextureShare) * edges.point;
-    return fused;
-  }
+  if (agree) return keepBoth();
   if (fused.jointAtEdges > fused.jointAtTexture && fused.lineRiseAtEdges >= kFusionMinLineRise) {
     fused.source = FusedSource::kEdges;
     fused.point = edges.point;

@@ -57,7 +57,8 @@ struct FusedEstimate {
   cv::Point2f point;  // in the picture's pixels; (0, 0) when not found
   bool found = false;
   FusedSource source = FusedSource::kNone;
-  // The evidence of the choice; 0 when only one method found a point.
+  // The evidence of the choice; 0 when only one method found a point, and apart alone when the
+  // two agree (within kFusionAgreement) unless FusionRule::KeepMaps is on.
   float apart = 0;            // distance of the two points, share of the diagonal
   float jointAtEdges = 0;     // J at the edge point
   float jointAtTexture = 0;   // J at the texture point

@@ -54,6 +54,19 @@ float VoteForAngle(float angle) {
   return std::exp(-angle * angle / (2 * kVoteAngleSigma * kVoteAngleSigma));
 }
 
+// A voter's vote integrated over all directions, divided by the 180 degrees they span: the vote
+// a candidate within reach gets from it by chance. Integrated once, on first use.
+float MeanVote() {
+  static const float meanVote = [] {
+    double integral = 0;
+    for (float angle = -kMaxVoteAngle; angle <= kMaxVoteAngle; angle += 0.01f) {
+      integral += VoteForAngle(angle) * 0.01;
+    }
+    return static_cast<float>(integral / 180.0);
+  }();
+  return meanVote;
+}
+
 // A parabola's vertex offset through three samples, within half a step; 0 at a plateau.
 float ParabolaOffset(float before, float centre, float after) {
   const float curvature = before - 2 * centre + after;
@@ -204,12 +217,7 @@ void SubtractChanceScore(const std::vector<TextureVoter>& voters, cv::Mat* score
   }
   float shape = 0;
   for (float weight : binWeight) shape += std::sqrt(weight / total);
-  // A voter's vote integrated over all directions, divided by the 180 degrees they span.
-  double integral = 0;
-  for (float angle = -kMaxVoteAngle; angle <= kMaxVoteAngle; angle += 0.01f) {
-    integral += VoteForAngle(angle) * 0.01;
-  }
-  const float meanVote = static_cast<float>(integral / 180.0);
+  const float meanVote = MeanVote();
 
   // Lattice rows below a candidate lie dy = 0.5 + 2m pixels lower: the half-widths of the reach
   // (outer circle) and of the excluded near disc on each.
@@ -276,31 +284,37 @@ void ScoreCandidatesAboveChance(const std::vector<TextureVoter>& voters,
   if (!(total > 0)) return;
   float shape = 0;
   for (float weight : binWeight) shape += std::sqrt(weight / total);
-  double integral = 0;
-  for (float angle = -kMaxVoteAngle; angle <= kMaxVoteAngle; angle += 0.01f) {
-    integral += VoteForAngle(angle) * 0.01;
+  const float meanVote = MeanVote();
+  // Where the stamp vote and the chance score place each voter: its fine-level pixel centre; and
+  // its bin. The same for every cell.
+  struct Placed {
+    float x, y, weight;
+    int bin;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(voters.size());
+  for (const TextureVoter& voter : voters) {
+    const float x = 2.0f * std::clamp(static_cast<int>(std::lround((voter.x - kVoterOffset) / 2)),
+                                      0, kLevelWidth - 1) +
+                    kVoterOffset;
+    const float y = 2.0f * std::clamp(static_cast<int>(std::lround((voter.y - kVoterOffset) / 2)),
+                                      0, kLevelHeight - 1) +
+                    kVoterOffset;
+    placed.push_back({x, y, voter.weight, TextureDirectionBin(voter.direction)});
   }
-  const float meanVote = static_cast<float>(integral / 180.0);
   for (size_t k = 0; k < cells.size(); ++k) {
     const cv::Point2f candidate = TextureCandidate(cells[k].x, cells[k].y);
     std::array<float, kTextureDirectionBins> bins{};
     float within = 0;
-    for (const TextureVoter& voter : voters) {
-      // Where the stamp vote and the chance score place the voter: its fine-level pixel centre.
-      const float x = 2.0f * std::clamp(static_cast<int>(std::lround((voter.x - kVoterOffset) / 2)),
-                                        0, kLevelWidth - 1) +
-                      kVoterOffset;
-      const float y = 2.0f * std::clamp(static_cast<int>(std::lround((voter.y - kVoterOffset) / 2)),
-                                        0, kLevelHeight - 1) +
-                      kVoterOffset;
-      const float dx = x - candidate.x, dy = y - candidate.y;
+    for (const Placed& voter : placed) {
+      const float dx = voter.x - candidate.x, dy = voter.y - candidate.y;
       if (dy <= 0) continue;
       const float squared = dx * dx + dy * dy;
       if (squared > kMaxVoteDistance * kMaxVoteDistance) continue;
       if (squared > kMinVoteDistance * kMinVoteDistance) within += voter.weight;
-      const int bin = TextureDirectionBin(voter.direction);
-      bins[bin] += voter.weight * TextureVoteFor(x, y, (bin + 0.5f) * kTextureBinDegrees, candidate,
-                                                 kMaxVoteDistance);
+      bins[voter.bin] +=
+          voter.weight * TextureVoteFor(voter.x, voter.y, (voter.bin + 0.5f) * kTextureBinDegrees,
+                                        candidate, kMaxVoteDistance);
     }
     float raw = 0;
     for (float votes : bins) raw += votes > 0 ? std::sqrt(votes) : 0.0f;
