@@ -87,20 +87,25 @@ TEST(FusionRuleTest, ChoosesFromWhatEachMethodFound) {
       {"both disagree, no lines", true, true, far, true, FusedSource::kTexture, t},
   };
   FusionRule rule;
-  for (const Case& c : cases) {
-    TextureEvidence texture;
-    texture.estimate.found = c.textureFound;
-    texture.estimate.point = t;
-    texture.score = TextureBump(t, 30);
-    EdgeEvidence edges;
-    edges.found = c.edgesFound;
-    edges.point = c.edgesPoint;
-    const FusedEstimate fused = rule.Fuse(texture, edges, size);
-    EXPECT_EQ(fused.found, c.found) << c.name;
-    EXPECT_EQ(fused.source, c.source) << c.name;
-    EXPECT_LT(cv::norm(fused.point - c.point), 1e-4) << c.name << ": " << fused.point;
-    EXPECT_STREQ(FusedSourceName(fused.source),
-                 c.source == FusedSource::kNone ? "" : FusedSourceName(c.source));
+  // Showing the maps makes the line evidence of agreeing points too, and changes no point.
+  for (const bool keepMaps : {false, true}) {
+    rule.KeepMaps(keepMaps);
+    for (const Case& c : cases) {
+      TextureEvidence texture;
+      texture.estimate.found = c.textureFound;
+      texture.estimate.point = t;
+      texture.score = TextureBump(t, 30);
+      EdgeEvidence edges;
+      edges.found = c.edgesFound;
+      edges.point = c.edgesPoint;
+      const FusedEstimate fused = rule.Fuse(texture, edges, size);
+      EXPECT_EQ(fused.found, c.found) << c.name;
+      EXPECT_EQ(fused.source, c.source) << c.name;
+      EXPECT_LT(cv::norm(fused.point - c.point), 1e-4) << c.name << ": " << fused.point;
+      EXPECT_STREQ(FusedSourceName(fused.source),
+                   c.source == FusedSource::kNone ? "" : FusedSourceName(c.source));
+      EXPECT_EQ(rule.jointScore().empty(), !keepMaps || !c.textureFound || !c.edgesFound) << c.name;
+    }
   }
 }
 
