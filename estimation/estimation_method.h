@@ -1,6 +1,10 @@
 // The estimation methods a user can choose: the edge method (the program's own, the default
 // everywhere), the texture-orientation estimator, and the two fused. Names are the ones `--method`
 // and the Python module take.
+//
+// A new method is one estimator class in a room of its own (as texture/), one row in the table of
+// estimation_method.cc and one branch in MethodEstimator::Estimate; the still run, the frame run,
+// the batch, the command line, the dialog and the Python module then offer it.
 #ifndef TRELLON_ESTIMATION_ESTIMATION_METHOD_H_
 #define TRELLON_ESTIMATION_ESTIMATION_METHOD_H_
 
