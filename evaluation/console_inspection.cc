@@ -11,14 +11,6 @@
 namespace trellon {
 
 namespace {
-// Makes the folder; the reason it cannot take files, empty when it can.
-std::string InspectionFolderProblem(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return error.message();
-  if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
-  return "";
-}
 
 // The pipeline's lines end in "\n" already.
 std::string WithoutLineEnd(std::string text) {
@@ -26,6 +18,14 @@ std::string WithoutLineEnd(std::string text) {
   return text;
 }
 }  // namespace
+
+std::string InspectionFolderProblem(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return error.message();
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
 
 BitmapWriter::FailureReport ReportBitmapFailures(Console& console, const std::string& folder) {
   std::set<std::string> said;

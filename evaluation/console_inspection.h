@@ -52,6 +52,9 @@ class PerPictureInspection : public Inspection {
   std::unique_ptr<FolderInspection> current_;
 };
 
+// Makes `folder` (with its parents) when missing; why it cannot take files, empty when it can.
+std::string InspectionFolderProblem(const std::string& folder);
+
 // Makes the --inspect folder and, when it cannot take files (it lies under a file, say), says so
 // once on the error stream: bitmaps are best effort, so the run goes on without them, but a folder
 // asked for and left empty must not go unexplained.

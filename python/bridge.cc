@@ -66,13 +66,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 UnreadablePicture Unreadable(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  const UnreadablePicture::Kind kind = !fs::exists(status)        ? UnreadablePicture::kMissing
-                                       : fs::is_directory(status) ? UnreadablePicture::kFolder
-                                                                  : UnreadablePicture::kOther;
-  return UnreadablePicture(kind,
+  return UnreadablePicture(UnreadablePicture::KindOf(path),
                            "cannot read picture " + path + ": " + UnreadablePictureReason(path));
 }
 
@@ -272,11 +266,14 @@ std::vector<ManyResult> EstimateMany(const std::vector<EstimatorCore*>& cores,
 }
 
 std::string InspectionFolderProblem(const std::string& folder) {
+  return trellon::InspectionFolderProblem(folder);
+}
+
+UnreadablePicture::Kind UnreadablePicture::KindOf(const std::string& path) {
+  namespace fs = std::filesystem;
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return error.message();
-  if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
-  return "";
+  const fs::file_status status = fs::status(path, error);
+  return !fs::exists(status) ? kMissing : fs::is_directory(status) ? kFolder : kOther;
 }
 
 cv::Mat AsBgr(const cv::Mat& image) {

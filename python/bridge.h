@@ -39,6 +39,8 @@ struct UnreadablePicture : std::runtime_error {
   enum Kind { kMissing, kFolder, kOther };
   UnreadablePicture(Kind kind, const std::string& message)
       : std::runtime_error(message), kind(kind) {}
+  // Missing, a folder, or anything else, as the file system sees `path`.
+  static Kind KindOf(const std::string& path);
   Kind kind;
 };
 

@@ -23,15 +23,10 @@ struct VideoFrames::State {
 VideoFrames::VideoFrames(const std::string& path, const std::string& method)
     : state_(std::make_unique<State>(path, *ParseMethodName(method))) {
   if (!state_->video.Open(path)) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    const UnreadablePicture::Kind kind = !fs::exists(status)        ? UnreadablePicture::kMissing
-                                         : fs::is_directory(status) ? UnreadablePicture::kFolder
-                                                                    : UnreadablePicture::kOther;
     const std::string why =
         state_->video.StopReason().empty() ? "" : ": " + state_->video.StopReason();
-    throw UnreadablePicture(kind, "cannot open the video file " + path + why);
+    throw UnreadablePicture(UnreadablePicture::KindOf(path),
+                            "cannot open the video file " + path + why);
   }
   state_->announcedFrames = state_->video.AnnouncedFrames();
 }
