@@ -69,6 +69,23 @@ class VideoFileSourceTest : public ::testing::Test {
     return true;
   }
 
+  // A healthy Motion-JPEG clip of kFrames frames written as clip.avi: its frames as the source
+  // reads them, and its bytes to damage.
+  struct Clip {
+    std::vector<cv::Mat> frames;
+    std::string bytes;
+  };
+  Clip HealthyClip() {
+    const fs::path path = folder_ / "clip.avi";
+    Clip clip;
+    EXPECT_TRUE(WriteVideo(path, "MJPG"));
+    VideoFileSource reference;
+    EXPECT_TRUE(reference.Open(path.string()));
+    clip.frames = ReadAll(reference);
+    clip.bytes = ReadBytes(path);
+    return clip;
+  }
+
   testing::TempFolder temp_;
   const fs::path& folder_ = temp_.path();
 };
@@ -127,14 +144,10 @@ TEST_F(VideoFileSourceTest, OtherCodecsPlayThroughTheCaptureAsBefore) {
 }
 
 TEST_F(VideoFileSourceTest, ADamagedPacketEndsTheVideoThereAndKeepsTheFramesBefore) {
-  const fs::path healthy = folder_ / "clip.avi";
-  ASSERT_TRUE(WriteVideo(healthy, "MJPG"));
-  VideoFileSource reference;
-  ASSERT_TRUE(reference.Open(healthy.string()));
-  const std::vector<cv::Mat> expected = ReadAll(reference);
+  const Clip clip = HealthyClip();
+  const std::vector<cv::Mat>& expected = clip.frames;
   ASSERT_EQ(expected.size(), static_cast<size_t>(kFrames));
-
-  const std::string bytes = ReadBytes(healthy);
+  const std::string& bytes = clip.bytes;
   // The start of frame 3's JPEG picture (start-of-image marker), and its frame header.
   size_t start = 0;
   for (int i = 0; i <= 3; ++i) start = bytes.find("\xFF\xD8\xFF", start + 1);
@@ -197,12 +210,9 @@ uint32_t Little32At(const std::string& bytes, size_t at) {
 // A file cut anywhere gives the frames the file holds whole, exactly as the whole file gives them,
 // and says where it was cut; a frame the cut runs through is no frame, however much of it decodes.
 TEST_F(VideoFileSourceTest, ACutFileGivesItsWholeFramesOnly) {
-  const fs::path healthy = folder_ / "clip.avi";
-  ASSERT_TRUE(WriteVideo(healthy, "MJPG"));
-  VideoFileSource reference;
-  ASSERT_TRUE(reference.Open(healthy.string()));
-  const std::vector<cv::Mat> expected = ReadAll(reference);
-  const std::string bytes = ReadBytes(healthy);
+  const Clip clip = HealthyClip();
+  const std::vector<cv::Mat>& expected = clip.frames;
+  const std::string& bytes = clip.bytes;
   const std::vector<size_t> chunks = FrameChunks(bytes);
   ASSERT_EQ(chunks.size(), static_cast<size_t>(kFrames));
   const size_t third = chunks[3];
@@ -242,12 +252,9 @@ TEST_F(VideoFileSourceTest, ACutFileGivesItsWholeFramesOnly) {
 // not land on the chunks is passed over for the chunks themselves, and a packet's size is checked
 // against its chunk header.
 TEST_F(VideoFileSourceTest, ADamagedIndexOrChunkSizeLosesNoFrame) {
-  const fs::path healthy = folder_ / "clip.avi";
-  ASSERT_TRUE(WriteVideo(healthy, "MJPG"));
-  VideoFileSource reference;
-  ASSERT_TRUE(reference.Open(healthy.string()));
-  const std::vector<cv::Mat> expected = ReadAll(reference);
-  const std::string bytes = ReadBytes(healthy);
+  const Clip clip = HealthyClip();
+  const std::vector<cv::Mat>& expected = clip.frames;
+  const std::string& bytes = clip.bytes;
   const std::vector<size_t> chunks = FrameChunks(bytes);
   ASSERT_EQ(chunks.size(), static_cast<size_t>(kFrames));
   const size_t index = bytes.rfind("idx1") + 8;  // the first entry: name, flags, offset, size
