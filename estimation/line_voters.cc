@@ -46,8 +46,9 @@ void LineVoters::Collect(const cv::Mat& longLine, const cv::Mat& orientation,
     const uchar* line = longLine.ptr<uchar>(y);
     const float* direction = orientation.ptr<float>(y);
     const float wy = rowY_[y];
+    // The nearest grid row; any point above the grid (rounded to below 0) goes to row 0.
     const int cellRow =
-        std::clamp(static_cast<int>(wy + 0.5f) / kTextureGridStep, 0, kCellRows - 1);
+        std::clamp(static_cast<int>(std::floor(wy + 0.5f)) / kTextureGridStep, 0, kCellRows - 1);
     for (int x = 0; x < size.width; ++x) {
       // Long lines cover a few hundredths of a picture: skip the empty stretches 8 bytes at once.
       uint64_t eight = 0;
@@ -63,8 +64,8 @@ void LineVoters::Collect(const cv::Mat& longLine, const cv::Mat& orientation,
         if (degrees < 0) degrees += 180.0f;
       }
       if (degrees >= 180.0f) degrees -= 180.0f;
-      const int cellColumn =
-          std::clamp(static_cast<int>(wx + 0.5f) / kTextureGridStep, 0, kCellColumns - 1);
+      const int cellColumn = std::clamp(static_cast<int>(std::floor(wx + 0.5f)) / kTextureGridStep,
+                                        0, kCellColumns - 1);
       const int merge = std::min(kMergeClasses - 1, static_cast<int>(degrees / kMergeClassDegrees));
       const int index = (cellRow * kCellColumns + cellColumn) * kMergeClasses + merge;
       Slot& slot = slots_[index];
