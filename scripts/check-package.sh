@@ -89,7 +89,7 @@ distance=$(awk -v x="$x" -v y="$y" -v gx="$gx" -v gy="$gy" \
   'BEGIN { printf "%.1f", sqrt((x - gx) ^ 2 + (y - gy) ^ 2) }')
 awk -v d="$distance" 'BEGIN { exit !(d <= 30) }' ||
   fail "the estimate lies $distance pixels from the ground truth"
-/usr/bin/trellon-cli estimate --csv "$picture" | grep -q ",true,edges$" || fail "no estimate found"
+/usr/bin/trellon-cli estimate --csv "$picture" | grep -q ",true,edges,edges$" || fail "no estimate found"
 
 echo "check-package: starting the installed desktop program"
 bash "$root/app/smoke_test.sh" /usr/bin/trellon
