@@ -5,10 +5,6 @@
 
 namespace trellon {
 
-double FrameRunResult::Milliseconds() const {
-  return std::chrono::duration<double, std::milli>(finished - started).count();
-}
-
 bool RunVideoFrame(const FrameRunParts& parts, const cv::Mat& frame, FrameRunResult* result,
                    std::string* refused) {
   std::string reason;
@@ -16,11 +12,7 @@ bool RunVideoFrame(const FrameRunParts& parts, const cv::Mat& frame, FrameRunRes
     if (refused != nullptr) *refused = reason;
     return false;
   }
-  result->started = std::chrono::steady_clock::now();
-  parts.estimator->Estimate(*parts.workImage);
-  result->finished = std::chrono::steady_clock::now();
-  result->estimate = parts.estimator->result();
-  result->source = parts.estimator->source();
+  RunTimedEstimate(parts.estimator, *parts.workImage, result);
   result->raw = result->estimate.point;
   if (parts.smoother != nullptr) {
     result->estimate.point = parts.smoother->Next(result->estimate.found, result->raw);

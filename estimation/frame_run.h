@@ -12,22 +12,16 @@
 #include <string>
 
 #include "estimation/method_estimator.h"
+#include "estimation/method_run.h"
 #include "estimation/point_smoother.h"
 #include "pipeline/image_holder.h"
 
 namespace trellon {
 
-struct FrameRunResult {
-  // With a smoother the point is the smoothed one, marked on the frame; `raw` is always the
-  // frame's own estimate.
-  EstimateResult estimate;
+// With a smoother the estimate's point is the smoothed one, marked on the frame; `raw` is always
+// the frame's own estimate.
+struct FrameRunResult : MethodRun {
   VanishingPoint raw;
-  std::string source;  // MethodEstimator::source() of the estimate
-  // Steady-clock readings just before and just after the estimate.
-  std::chrono::steady_clock::time_point started, finished;
-
-  // The estimate alone, in milliseconds.
-  double Milliseconds() const;
 };
 
 // What one frame run works with (the dialog's members, or a runner's). Nothing is owned.

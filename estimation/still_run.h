@@ -9,6 +9,7 @@
 #include <string>
 
 #include "estimation/method_estimator.h"
+#include "estimation/method_run.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point_estimator.h"
@@ -18,16 +19,9 @@ namespace trellon {
 // The name the marked working image is saved under.
 inline constexpr char kMarkBitmapName[] = "VP mark.bmp";
 
-struct StillRunResult {
+struct StillRunResult : MethodRun {
   int width = 0;  // the picture's size in pixels
   int height = 0;
-  EstimateResult estimate;
-  std::string source;  // MethodEstimator::source() of the estimate
-  // Steady-clock readings just before and just after Process.
-  std::chrono::steady_clock::time_point started, finished;
-
-  // Process alone, in milliseconds.
-  double Milliseconds() const;
 };
 
 // What one still run works with: the estimator of the chosen method and the source and working
@@ -43,6 +37,9 @@ struct StillRunParts {
 // Returns false, running nothing, when the picture cannot be read (missing, damaged, a folder:
 // UnreadablePictureReason says why); the source image is then released.
 bool RunStillPicture(const StillRunParts& parts, const std::string& path, StillRunResult* result);
+// The same run of a picture already in memory (8-bit BGR, at least 1x1), copied into the working
+// image; the source image is left alone.
+void RunStillImage(const StillRunParts& parts, const cv::Mat& picture, StillRunResult* result);
 
 // The parts of a still run owned together, for a program without a dialog: one per worker thread.
 class StillRunner {
@@ -53,6 +50,9 @@ class StillRunner {
 
   bool Run(const std::string& path, StillRunResult* result) {
     return RunStillPicture({&method_, &sourceImage_, &workImage_, inspection_}, path, result);
+  }
+  void RunImage(const cv::Mat& picture, StillRunResult* result) {
+    RunStillImage({&method_, &sourceImage_, &workImage_, inspection_}, picture, result);
   }
   VanishingPointEstimator& estimator() { return estimator_; }
   MethodEstimator& methodEstimator() { return method_; }

@@ -137,8 +137,7 @@ struct EstimatorCore::State {
   std::unique_ptr<Inspection> inspection;
   EstimationMethod method;
   StillRunner runner;
-  ImageHolder workImage;  // the marked copy of an array, when inspecting
-  cv::Size lastPicture;   // empty: no evidence to give
+  cv::Size lastPicture;  // empty: no evidence to give
 };
 
 const std::vector<std::string>& Methods() {
@@ -167,14 +166,10 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr) {
     const double ms = TimedEstimate(&estimator, bgr);
     return FromResult(estimator.result(), ms);
   }
-  // The mark is drawn on a working copy, as the still-image run does.
-  ImageHolder& work = state_->workImage;
-  work.Create(bgr.cols, bgr.rows, CV_8U, 3);
-  bgr.copyTo(work.image());
-  const double ms = TimedEstimate(&estimator, work);
-  DrawEstimateMark(&work.image(), estimator.result().point);
-  state_->inspection->Save(kMarkBitmapName, work);
-  return FromResult(estimator.result(), ms);
+  // Inspecting, the picture goes through the still run: marked on a working copy and saved.
+  StillRunResult run;
+  state_->runner.RunImage(bgr, &run);
+  return FromResult(run.estimate, run.Milliseconds());
 }
 
 Estimate EstimatorCore::RunFile(const std::string& path) {
