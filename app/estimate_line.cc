@@ -8,20 +8,6 @@ namespace trellon {
 
 namespace {
 
-const char* SourceName(FusedSource source) {
-  switch (source) {
-    case FusedSource::kEdges:
-      return MethodName(EstimationMethod::kEdges);
-    case FusedSource::kTexture:
-      return MethodName(EstimationMethod::kTexture);
-    case FusedSource::kBoth:
-      return FusedSourceName(source);
-    case FusedSource::kNone:
-      break;
-  }
-  return nullptr;
-}
-
 std::string Printed(const char* format, double a, double b = 0) {
   char text[96];
   std::snprintf(text, sizeof text, format, a, b);
@@ -43,8 +29,8 @@ std::string EstimateLine(const EstimateLineFacts& facts) {
     line += Printed(*facts.distance < 99.95f ? " %.1fpx" : " %.0fpx", *facts.distance);
     line += Printed(percent < 9.995 ? " %.2f%%" : " %.1f%%", percent);
   }
-  if (facts.method == EstimationMethod::kFused && SourceName(facts.source) != nullptr) {
-    line += std::string(" \u2192 ") + SourceName(facts.source);  // an arrow: fused took it
+  if (facts.method == EstimationMethod::kFused && facts.source != FusedSource::kNone) {
+    line += std::string(" \u2192 ") + FusedSourceName(facts.source);  // an arrow: fused took it
   }
   return line;
 }
@@ -64,8 +50,8 @@ std::string EstimateLineTooltip(const EstimateLineFacts& facts) {
   tip += std::string(". Method: ") + MethodName(facts.method);
   if (facts.method == EstimationMethod::kFused && facts.source == FusedSource::kBoth) {
     tip += ", which took the mean of the agreeing edges and texture points";
-  } else if (facts.method == EstimationMethod::kFused && SourceName(facts.source) != nullptr) {
-    tip += std::string(", which took the ") + SourceName(facts.source) + " point";
+  } else if (facts.method == EstimationMethod::kFused && facts.source != FusedSource::kNone) {
+    tip += std::string(", which took the ") + FusedSourceName(facts.source) + " point";
   }
   return tip + ".";
 }

@@ -27,11 +27,10 @@ MethodEstimator::MethodEstimator(VanishingPointEstimator* edges, Inspection* ins
 MethodEstimator::~MethodEstimator() = default;
 
 const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
-  fusedSource_ = FusedSource::kNone;
   if (method_ == EstimationMethod::kEdges) {
     edges_->Process(picture);
     result_ = edges_->result();
-    source_ = result_.found ? MethodName(EstimationMethod::kEdges) : "";
+    source_ = result_.found ? FusedSource::kEdges : FusedSource::kNone;
     return result_;
   }
   if (!texture_) texture_ = std::make_unique<TextureEstimator>();
@@ -42,7 +41,7 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
     result_.found = texture.found;
     result_.score = texture.score;
     if (texture.found) result_.point = WholePixels(texture.point);
-    source_ = texture.found ? MethodName(EstimationMethod::kTexture) : "";
+    source_ = texture.found ? FusedSource::kTexture : FusedSource::kNone;
     ShowTextureVotes(picture, texture);
     return result_;
   }
@@ -50,7 +49,7 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
   fusion_->KeepMaps(inspection_ != nullptr && inspection_->Enabled() && inspection_->Debug());
   const FusedResult fused = EstimateFused(picture, edges_, texture_.get(), fusion_.get());
   result_.found = fused.fused.found;
-  fusedSource_ = fused.fused.source;
+  source_ = fused.fused.source;
   // The chosen method's own score: the two scales differ, so the score says how sure the source
   // of the point was, not how it compares with the other method's. The agreeing points' mean
   // takes the texture's, the larger share.
@@ -58,7 +57,6 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
                   : fused.fused.source == FusedSource::kNone ? 0.0f
                                                              : fused.texture.score;
   if (fused.fused.found) result_.point = WholePixels(fused.fused.point);
-  source_ = FusedSourceName(fused.fused.source);
   result_.ms = edges_->result().ms;
   ShowFusedVotes(picture, fused);
   return result_;

@@ -45,10 +45,12 @@ class MethodEstimator {
   const EstimateResult& result() const { return result_; }
   // The method whose point the latest estimate kept: "edges" or "texture", for "fused" also
   // "both" (the agreeing points' mean); "" when it found none.
-  const char* source() const { return source_; }
+  const char* source() const { return FusedSourceName(source_); }
   // Which method's point the latest fused estimate took; kNone after the other methods and when
   // the fused method found no point.
-  FusedSource fusedSource() const { return fusedSource_; }
+  FusedSource fusedSource() const {
+    return method_ == EstimationMethod::kFused ? source_ : FusedSource::kNone;
+  }
 
   VanishingPointEstimator& edges() { return *edges_; }
   // The texture estimator with its latest score map; null until the texture or fused method ran.
@@ -64,8 +66,8 @@ class MethodEstimator {
   std::unique_ptr<TextureEstimator> texture_;
   std::unique_ptr<FusionRule> fusion_;
   EstimateResult result_;
-  const char* source_ = "";
-  FusedSource fusedSource_ = FusedSource::kNone;
+  // Whose point the latest estimate kept, whichever the method.
+  FusedSource source_ = FusedSource::kNone;
 };
 
 }  // namespace trellon
