@@ -43,9 +43,22 @@ read -r dl dt dr db < <(frame_rect "$dialog")
 read -r cl ct cr cb < <(client_rect "$dialog")
 xdotool mousemove $((cl + (cr - cl) * 520 / 571)) $((ct + (cb - ct) * 72 / 279 + 8)) click 1
 declare -A frame
+for name in "${windows[@]}"; do wait_visible "$name" >/dev/null || exit 1; done
+# A window the library sized to its picture only after it was placed moves back onto the screen:
+# the places are read once they stay the same for half a second.
+all_frames() { for name in "${windows[@]}"; do frame_rect "$(visible "$name")"; done; }
+settled="$(all_frames)"
+for _ in $(seq 1 20); do
+  sleep 0.5
+  now="$(all_frames)"
+  [ "$now" = "$settled" ] && break
+  settled="$now"
+done
 for name in "${windows[@]}"; do
-  id="$(wait_visible "$name")" || exit 1
+  id="$(visible "$name")"
   frame[$name]="$(frame_rect "$id")" || exit 1
+  # shellcheck disable=SC2086
+  inside ${frame[$name]} 0 0 1919 1079 || fail "\"$name\" (${frame[$name]}) runs off the screen"
   read -r l t r b < <(client_rect "$id")
   [ $((r - l + 1)) -eq "${picture_width[$name]}" ] ||
     fail "\"$name\" is $((r - l + 1)) wide, its picture ${picture_width[$name]}"

@@ -94,6 +94,9 @@ frame_rect() {  # waits for the window manager to frame the window
 overlap() {  # two rectangles, 8 numbers
   [ "$1" -le "$7" ] && [ "$5" -le "$3" ] && [ "$2" -le "$8" ] && [ "$6" -le "$4" ]
 }
+inside() {  # the first of two rectangles (8 numbers) lies inside the second
+  [ "$1" -ge "$5" ] && [ "$2" -ge "$6" ] && [ "$3" -le "$7" ] && [ "$4" -le "$8" ]
+}
 # Ends the program with Escape on the dialog (window id $1) and exits with its status.
 end_with_escape() {
   timeout 10 xdotool windowactivate --sync "$1" || fail "the dialog takes no focus"

@@ -557,8 +557,10 @@ TEST(BadInputTest, AnUnwritableOutputIsNamedOnceWithItsCauseAndTheRunGoesOn) {
          {inspectMessage("original.bmp")},
          "Num Line Seg",
          0},
+        // One worker: the first bitmap that fails is then the first picture's.
         {"batch --inspect",
-         {"batch", "--output", writable, "--inspect", root + "/inspect", pictures.path()},
+         {"batch", "--jobs", "1", "--output", writable, "--inspect", root + "/inspect",
+          pictures.path()},
          good.out,
          {inspectMessage("a.bmp/original.bmp")},
          "pictures: 2 processed, 1 scored, 0 unreadable",

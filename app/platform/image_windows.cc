@@ -40,7 +40,7 @@ ImageWindows::Known& ImageWindows::Entry(const std::string& name) {
   for (Known& known : known_) {
     if (known.name == name) return known;
   }
-  known_.push_back(Known{name, nullptr, QRect()});
+  known_.push_back(Known{name, nullptr, QRect(), QSize()});
   return known_.back();
 }
 
@@ -54,6 +54,7 @@ void ImageWindows::Arrange(const std::string& name) {
   if (window == nullptr) return;
   FitToPicture(*window);
   Known& known = Entry(name);
+  known.fittedSize = FittedFrameSize(*window);
   if (known.widget == window) {  // placed already: it stays where it is while it fits there
     KeepOnWorkArea(known, known.frame.topLeft());
     return;
@@ -64,11 +65,20 @@ void ImageWindows::Arrange(const std::string& name) {
   if (seenBefore) {
     KeepOnWorkArea(known, known.frame.topLeft());  // made anew: back where it was
   } else if (dialog_ != nullptr) {
-    MoveFrameTo(*window, PlaceBeside(known, FrameOf(*window).size()));
-    known.frame = FrameOf(*window);
+    const QPoint at = PlaceBeside(known, known.fittedSize);
+    MoveFrameTo(*window, at);
+    known.frame = QRect(at, known.fittedSize);
   } else {
     known.frame = FrameOf(*window);
   }
+}
+
+QSize ImageWindows::FittedFrameSize(const QWidget& window) const {
+  // The size its layout gives it for the picture, with the frame's margins: the window system
+  // reports sizes the window passes through on the way there (as wide as the whole toolbar, say)
+  // well after the layout settled, on a busy machine even after the window was placed.
+  const QSize margins = FrameOf(window).size() - window.size();
+  return window.sizeHint() + margins;
 }
 
 QPoint ImageWindows::PlaceBeside(const Known& window, const QSize& size) const {
@@ -84,7 +94,7 @@ QPoint ImageWindows::PlaceBeside(const Known& window, const QSize& size) const {
 
 void ImageWindows::KeepOnWorkArea(Known& known, const QPoint& frameTopLeft) {
   QWidget& window = *known.widget;
-  const QRect frame(frameTopLeft, FrameOf(window).size());
+  const QRect frame(frameTopLeft, known.fittedSize);
   QPoint target = frameTopLeft;
   // A window that grew past the screen's edge (its picture got larger) finds a new place beside
   // the dialog, or a stage of the cascade there when no free place holds it.
@@ -143,7 +153,15 @@ bool ImageWindows::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
     for (Known& known : known_) {
-      if (known.widget == watched) known.frame = FrameOf(*known.widget);
+      if (known.widget != watched) continue;
+      known.frame = FrameOf(*known.widget);
+      // Its picture grew after it was arranged: back onto the work area if it left it.
+      const QSize wanted = FittedFrameSize(*known.widget);
+      if (event->type() == QEvent::Resize && (wanted.width() > known.fittedSize.width() ||
+                                              wanted.height() > known.fittedSize.height())) {
+        known.fittedSize = wanted;
+        KeepOnWorkArea(known, known.frame.topLeft());
+      }
     }
   }
   return QObject::eventFilter(watched, event);

@@ -41,6 +41,7 @@ class ImageWindows : public QObject {
     std::string name;
     QPointer<QWidget> widget;  // null once the library destroyed it
     QRect frame;               // where it is, or was last
+    QSize fittedSize;          // the frame's size for the picture it was last arranged for
   };
 
   Known& Entry(const std::string& name);
@@ -49,6 +50,7 @@ class ImageWindows : public QObject {
   // Puts the window at `frameTopLeft` when it fits the work area there, else beside the dialog.
   void KeepOnWorkArea(Known& known, const QPoint& frameTopLeft);
   static void FitToPicture(QWidget& window);
+  QSize FittedFrameSize(const QWidget& window) const;
   static void MoveFrameTo(QWidget& window, const QPoint& frameTopLeft);
   // The window's outer rectangle; before the window manager framed it, the dialog's frame is
   // taken as the window's.

@@ -95,6 +95,16 @@ TEST(ImageWindowsTest, AWindowThatGrowsPastTheEdgeComesBackOntoTheWorkArea) {
   EXPECT_TRUE(work.contains(frame)) << "at " << frame.x() << "," << frame.y();
   EXPECT_FALSE(frame.intersects(dialog.frameGeometry()));
   EXPECT_FALSE(frame.intersects(FindImageWindow("other")->frameGeometry()));
+
+  // Grown after it was arranged, as when the library sizes it to its picture late.
+  Show(windows, "grows", 200, 150);
+  grows->move(nearCorner);
+  QApplication::processEvents();
+  cv::imshow("grows", cv::Mat(work.height() / 2, work.width() / 2, CV_8UC3, cv::Scalar::all(90)));
+  QApplication::processEvents();
+  const QRect late = grows->frameGeometry();
+  EXPECT_TRUE(work.contains(late)) << "at " << late.x() << "," << late.y();
+  EXPECT_FALSE(late.intersects(dialog.frameGeometry()));
   cv::destroyAllWindows();
 }
 
