@@ -4,8 +4,8 @@
 # of a batch is handled between two pictures (the console lines of the pictures after it stop);
 # the inspection windows that a selection opens leave the keyboard with the dialog (Down selects
 # the next picture), and a click on one activates it; after 320x240 pictures a 640x480 one leaves
-# every window on the screen, and a 320x240 one after it leaves nothing of it in the picture area. Arguments: the program, trellon-scenes. Exit 77 (skipped) without
-# the tools.
+# every window on the screen, and a 320x240 one after it leaves nothing of it in the picture area.
+# Arguments: the program, trellon-scenes. Exit 77 (skipped) without the tools.
 set -u
 program="$(realpath "$1")"
 scenes="$(realpath "$2")"

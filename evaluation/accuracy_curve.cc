@@ -50,11 +50,18 @@ cv::Point PlotPoint(const DistanceAxis& axis, double distance, double fraction) 
   return cv::Point(cvRound(x), cvRound(y));
 }
 
-// Text centred horizontally on x, its baseline at y.
+// Text centred horizontally on x, its baseline at y; smaller where it would not fit the picture's
+// width with a margin of 8 pixels on each side (a long mean and unit in the normalised title).
 void CentredText(cv::Mat& image, const std::string& text, int x, int y, double scale) {
+  constexpr int kMargin = 8;
   int baseline = 0;
-  const cv::Size size = cv::getTextSize(text, kFont, scale, 1, &baseline);
-  cv::putText(image, text, cv::Point(x - size.width / 2, y), kFont, scale, kBlack, 1, cv::LINE_AA);
+  cv::Size size = cv::getTextSize(text, kFont, scale, 1, &baseline);
+  if (size.width > image.cols - 2 * kMargin) {
+    scale *= static_cast<double>(image.cols - 2 * kMargin) / size.width;
+    size = cv::getTextSize(text, kFont, scale, 1, &baseline);
+  }
+  const int left = std::clamp(x - size.width / 2, kMargin, image.cols - kMargin - size.width);
+  cv::putText(image, text, cv::Point(left, y), kFont, scale, kBlack, 1, cv::LINE_AA);
 }
 
 void DrawAxes(cv::Mat& image, const DistanceAxis& axis) {

@@ -41,6 +41,20 @@ TEST(AccuracyCurveTest, DrawingDependsOnTheDistancesOnly) {
   EXPECT_GT(cv::norm(a, DrawAccuracyCurve({}), cv::NORM_INF), 0.0);
 }
 
+// The titles stay inside the picture: its outermost columns stay white, also for the normalised
+// curve of a few thousand pictures with a large mean, the longest title there is.
+TEST(AccuracyCurveTest, TitlesStayInsideThePicture) {
+  const std::vector<float> errors(12345, 0.12345f);
+  for (const cv::Mat& image : {DrawAccuracyCurve(std::vector<float>(12345, 123.45f)),
+                               DrawNormalisedAccuracyCurve(errors)}) {
+    const cv::Rect titleBand(0, 0, image.cols, 40);
+    for (const int x : {0, 1, 2, image.cols - 3, image.cols - 2, image.cols - 1}) {
+      const cv::Mat column = image(titleBand).col(x);
+      EXPECT_EQ(cv::countNonZero(column.reshape(1) != 255), 0) << "column " << x;
+    }
+  }
+}
+
 TEST(AccuracyCurveTest, WritesAPngAndFailsOnAFolderThatIsNotThere) {
   const testing::TempFolder folder;
   const std::string pattern = folder.path().string();
