@@ -155,10 +155,11 @@ bool ImageWindows::eventFilter(QObject* watched, QEvent* event) {
     for (Known& known : known_) {
       if (known.widget != watched) continue;
       known.frame = FrameOf(*known.widget);
+      if (event->type() != QEvent::Resize) continue;
       // Its picture grew after it was arranged: back onto the work area if it left it.
       const QSize wanted = FittedFrameSize(*known.widget);
-      if (event->type() == QEvent::Resize && (wanted.width() > known.fittedSize.width() ||
-                                              wanted.height() > known.fittedSize.height())) {
+      if (wanted.width() > known.fittedSize.width() ||
+          wanted.height() > known.fittedSize.height()) {
         known.fittedSize = wanted;
         KeepOnWorkArea(known, known.frame.topLeft());
       }
