@@ -12,10 +12,7 @@ scenes="$(realpath "$2")"
 helpers="$(realpath "$(dirname "$0")/x_session.sh")"
 # shellcheck source=app/x_session.sh
 source "$helpers"
-x_session_require_tools
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export TRELLON_OUTPUT_DIR="$work/output"
+x_session_prepare
 # Listed in this order: two small pictures, then twenty of 640x480.
 "$scenes" --count 2 --width 320 --height 240 --prefix a "$work/pictures" >/dev/null || exit 1
 "$scenes" --count 20 --prefix b "$work/pictures" >/dev/null || exit 1

@@ -12,10 +12,7 @@ scenes="$(realpath "$2")"
 helpers="$(realpath "$(dirname "$0")/x_session.sh")"
 # shellcheck source=app/x_session.sh
 source "$helpers"
-x_session_require_tools
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export TRELLON_OUTPUT_DIR="$work/output"
+x_session_prepare
 # The dialog lists its fixed start folder at start; relative, it resolves in the working directory.
 "$scenes" --count 2 "$work/run/D:/Research/보도검출/논문쓰자/Experiment/time" >/dev/null || exit 1
 

@@ -3,6 +3,16 @@
 # 1920x1080) with a window manager (openbox) to run a session script in, and the helpers the
 # session uses (it sources this file too). Sourced; defines functions only.
 
+# A test script's start: exit 77 (skipped) without the tools, else a scratch folder `work`, removed
+# when the script ends, that also holds the program's output folder.
+x_session_prepare() {
+  x_session_require_tools
+  work="$(mktemp -d)"
+  # shellcheck disable=SC2064  # the folder is known now
+  trap "rm -rf '$work'" EXIT
+  export TRELLON_OUTPUT_DIR="$work/output"
+}
+
 # Exit 77 (skipped) unless every tool is there.
 x_session_require_tools() {
   local tool

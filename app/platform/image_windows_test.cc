@@ -14,20 +14,31 @@
 namespace trellon {
 namespace {
 
+// A dialog in the work area's top-left quarter, the image windows beside it.
+class ImageWindowsTest : public ::testing::Test {
+ protected:
+  ImageWindowsTest() : work(WorkAreaOf(dialog)) {
+    dialog.setGeometry(work.x(), work.y(), work.width() / 4, work.height() / 4);
+    dialog.show();
+    windows.SetDialog(&dialog);
+  }
+  ~ImageWindowsTest() override {
+    cv::destroyAllWindows();
+    QApplication::processEvents();
+  }
+
+  QDialog dialog;
+  const QRect work;
+  ImageWindows windows;
+};
+
 void Show(ImageWindows& windows, const std::string& name, int width, int height) {
   cv::imshow(name, cv::Mat(height, width, CV_8UC3, cv::Scalar(40, 80, 120)));
   windows.Arrange(name);
   QApplication::processEvents();
 }
 
-TEST(ImageWindowsTest, SizedToThePicturePlacedBesideTheDialogAndKeptWhereMoved) {
-  QDialog dialog;
-  const QRect work = WorkAreaOf(dialog);
-  dialog.setGeometry(work.x(), work.y(), work.width() / 4, work.height() / 4);
-  dialog.show();
-  ImageWindows windows;
-  windows.SetDialog(&dialog);
-
+TEST_F(ImageWindowsTest, SizedToThePicturePlacedBesideTheDialogAndKeptWhereMoved) {
   Show(windows, "first", 160, 120);
   Show(windows, "second", 160, 120);
   QWidget* first = FindImageWindow("first");
@@ -66,19 +77,12 @@ TEST(ImageWindowsTest, SizedToThePicturePlacedBesideTheDialogAndKeptWhereMoved) 
   ASSERT_NE(FindImageWindow("first"), nullptr);
   EXPECT_EQ(FindImageWindow("first")->pos(), moved) << "made anew where it was";
   EXPECT_EQ(FindImageWindow("second")->pos(), secondAt);
-  cv::destroyAllWindows();
 }
 
 // A window placed for small pictures, moved near the screen's corner, then showing a larger one
 // that no longer fits there: it comes back onto the work area, clear of the dialog and of the
 // window beside it. One that still fits where it is stays there.
-TEST(ImageWindowsTest, AWindowThatGrowsPastTheEdgeComesBackOntoTheWorkArea) {
-  QDialog dialog;
-  const QRect work = WorkAreaOf(dialog);
-  dialog.setGeometry(work.x(), work.y(), work.width() / 4, work.height() / 4);
-  dialog.show();
-  ImageWindows windows;
-  windows.SetDialog(&dialog);
+TEST_F(ImageWindowsTest, AWindowThatGrowsPastTheEdgeComesBackOntoTheWorkArea) {
   Show(windows, "other", 160, 120);
   Show(windows, "grows", 160, 120);
   QWidget* grows = FindImageWindow("grows");
@@ -105,7 +109,6 @@ TEST(ImageWindowsTest, AWindowThatGrowsPastTheEdgeComesBackOntoTheWorkArea) {
   const QRect late = grows->frameGeometry();
   EXPECT_TRUE(work.contains(late)) << "at " << late.x() << "," << late.y();
   EXPECT_FALSE(late.intersects(dialog.frameGeometry()));
-  cv::destroyAllWindows();
 }
 
 }  // namespace
