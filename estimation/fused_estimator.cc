@@ -37,6 +37,7 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
   const VanishingPointEstimator::LineEvidence lines = edges->lineEvidence();
   evidence.longLine = lines.longLine;
   evidence.orientation = lines.orientation;
+  evidence.lines = lines.lines;
   TextureEvidence textureEvidence;
   textureEvidence.estimate = result.texture;
   textureEvidence.score = texture->scoreMap();

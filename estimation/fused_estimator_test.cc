@@ -6,6 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "estimation/fusion.h"
+#include "estimation/line_crossing.h"
 #include "evaluation/ground_truth.h"
 #include "testing/real_pictures.h"
 #include "tools/scene_layout.h"
@@ -206,7 +207,8 @@ TEST(FusionRuleTest, StrongLinesNearTheTexturePointRefineIt) {
 
 TEST(FusedEstimatorTest, RenderedWalkwaysLieNearTheirVanishingPoint) {
   FusedEstimator estimator;
-  double sum = 0;
+  double sum = 0, edgesSum = 0, textureSum = 0;
+  int crossed = 0;
   const int count = 8;
   for (int i = 0; i < count; ++i) {
     const scenes::SceneLayout layout = scenes::RandomSceneLayout(11, i, 320, 240);
@@ -217,21 +219,33 @@ TEST(FusedEstimatorTest, RenderedWalkwaysLieNearTheirVanishingPoint) {
         std::hypot(result.fused.point.x - truth.x, result.fused.point.y - truth.y) / 400.0;
     EXPECT_LE(error, 0.03) << "scene " << i;
     sum += error;
-    // The fused point is the one its source names.
-    const cv::Point2f mean = kFusionAgreedTextureShare * result.texture.point +
-                             (1 - kFusionAgreedTextureShare) * result.edgesPoint;
+    // The fused point is the one its source names, or the crossing of the lines near it.
+    cv::Point2f chosen = result.texture.point;
     switch (result.fused.source) {
       case FusedSource::kEdges:
-        EXPECT_EQ(result.fused.point, result.edgesPoint);
+        chosen = result.edgesPoint;
         break;
       case FusedSource::kBoth:
-        EXPECT_LT(cv::norm(result.fused.point - mean), 1e-3);
+        chosen = kFusionAgreedTextureShare * result.texture.point +
+                 (1 - kFusionAgreedTextureShare) * result.edgesPoint;
         break;
       default:
         EXPECT_EQ(result.fused.source, FusedSource::kTexture);
-        EXPECT_TRUE(result.fused.refined || result.fused.point == result.texture.point);
+        if (result.fused.refined) chosen = result.fused.point;
     }
+    if (result.fused.crossed) {
+      EXPECT_LE(cv::norm(result.fused.point - chosen), kCrossingMostMove * 400 + 1e-3);
+    } else {
+      EXPECT_LT(cv::norm(result.fused.point - chosen), 1e-3);
+    }
+    crossed += result.fused.crossed;
+    edgesSum += std::hypot(result.edgesPoint.x - truth.x, result.edgesPoint.y - truth.y) / 400.0;
+    textureSum +=
+        std::hypot(result.texture.point.x - truth.x, result.texture.point.y - truth.y) / 400.0;
   }
+  // The crossing sharpens most of these clean walkways: fused lies nearer than either method.
+  EXPECT_GE(crossed, count / 2);
+  EXPECT_LT(sum, std::min(edgesSum, textureSum));
   EXPECT_LE(sum / count, 0.01);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "estimation/line_crossing.h"
+
 namespace trellon {
 
 const char* FusedSourceName(FusedSource source) {
@@ -52,6 +54,19 @@ float ScoreAt(const cv::Mat& score, cv::Point2f p) {
 
 FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidence& edges,
                                cv::Size pictureSize) {
+  FusedEstimate fused = Choose(texture, edges, pictureSize);
+  if (fused.found && edges.lines != nullptr) {
+    const cv::Point2f crossing =
+        LineCrossingNear(fused.point, *edges.lines, kEdgeLinesFrame,
+                         std::hypot(pictureSize.width, pictureSize.height));
+    fused.crossed = crossing != fused.point;
+    fused.point = crossing;
+  }
+  return fused;
+}
+
+FusedEstimate FusionRule::Choose(const TextureEvidence& texture, const EdgeEvidence& edges,
+                                 cv::Size pictureSize) {
   FusedEstimate fused;
   lineScore_.release();
   joint_.release();

@@ -7,7 +7,8 @@
 // lines' clipped at 0) decides between the two methods' points, a far edge point only where its
 // lines rise well above their chance. A kept texture point that many lines also aim at moves to
 // where they cross, which is sharper than the texture alone. Two points that agree are both near
-// the truth with errors of their own: their weighted mean is nearer than either. Nothing in it
+// the truth with errors of their own: their weighted mean is nearer than either. Whatever point is
+// kept then moves to the crossing of the long lines that aim at it (line_crossing.h). Nothing in it
 // depends on particular pictures: it reads only the picture's own evidence.
 //
 // Coordinates are the picture's pixels (pixel centres at whole numbers, y down) unless said
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "estimation/line_voters.h"
+#include "pipeline/line_extension.h"
 #include "texture/texture_estimator.h"
 #include "texture/texture_vote.h"
 
@@ -65,6 +67,7 @@ struct FusedEstimate {
   float lineAtTexture = 0;    // L+ at the texture point
   float lineRiseAtEdges = 0;  // the lines' score above chance at the edge point / their chance
   bool refined = false;       // the kept texture point moved toward the lines' crossing
+  bool crossed = false;       // the point moved to the crossing of the long lines aiming at it
 };
 
 // The texture method's result as the fusion needs it (TextureEstimator's accessors).
@@ -83,6 +86,8 @@ struct EdgeEvidence {
   // pixel's edge direction in degrees 0..180. Either may be empty (no line voters).
   cv::Mat longLine;
   cv::Mat orientation;
+  // The extended long lines, in the edge method's frame (kEdgeLinesFrame); null for none.
+  const std::vector<LineRecord>* lines = nullptr;
 };
 
 // A score map's value at a working-picture point, bilinear between the grid's candidates (the
@@ -105,6 +110,10 @@ class FusionRule {
   const cv::Mat& jointScore() const { return joint_; }
 
  private:
+  // The point of one method or of both, before the lines' crossing.
+  FusedEstimate Choose(const TextureEvidence& texture, const EdgeEvidence& edges,
+                       cv::Size pictureSize);
+
   bool keepMaps_ = false;
   std::vector<cv::Point> cells_;
   std::vector<float> cellScores_, cellChances_;

@@ -33,7 +33,8 @@ double Milliseconds(Clock::time_point from, Clock::time_point to) {
 }  // namespace
 
 VanishingPointEstimator::LineEvidence VanishingPointEstimator::lineEvidence() const {
-  return {lineEvidenceStage->longLineImage.image(), lineEvidenceStage->orientationImage.image()};
+  return {lineEvidenceStage->longLineImage.image(), lineEvidenceStage->orientationImage.image(),
+          &lineEvidenceStage->lines};
 }
 
 int VanishingPointEstimator::Process(const cv::Mat& image) {
