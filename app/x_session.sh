@@ -31,7 +31,10 @@ run_in_x_session() {
   shift
   # A display number the server picks itself: no race with other servers starting meanwhile.
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
+  # -noreset: a server resets when its last client leaves, and a window manager connecting just
+  # then fails to open the display.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/xvfb.txt" &
   xvfb=$!
   for _ in $(seq 1 100); do
     [ -s "$work/display" ] && break
@@ -43,9 +46,22 @@ run_in_x_session() {
     kill "$xvfb" 2>/dev/null
     return 1
   fi
-  DISPLAY=":$(head -n 1 "$work/display")" openbox --sm-disable >"$work/openbox.txt" 2>&1 &
-  openbox=$!
-  DISPLAY=":$(head -n 1 "$work/display")" bash "$@"
+  local -x DISPLAY
+  DISPLAY=":$(head -n 1 "$work/display")"
+  # The session starts once openbox manages the screen; an openbox that ended on its way up is
+  # started again.
+  for _ in 1 2 3; do
+    openbox --sm-disable >>"$work/openbox.txt" 2>&1 &
+    openbox=$!
+    for _ in $(seq 1 100); do
+      kill -0 "$openbox" 2>/dev/null || break
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break 2
+      sleep 0.1
+    done
+    kill "$openbox" 2>/dev/null
+    wait "$openbox" 2>/dev/null
+  done
+  bash "$@"
   status=$?
   if [ "$status" -ne 0 ]; then
     echo "--- program stderr"
