@@ -462,8 +462,9 @@ cannot be read raises as estimate_file does (the first in input order); Ctrl-C s
 
 method: the Estimator's method.
 With 'edges' and 'fused' (the edge method ran), in the frame the edge vote works in, which the
-estimate shares: one pixel right of and below the picture's own grid (long_line_pixels - 1 are
-the edge pixels of the picture), so that the lines pass through the estimate:
+edge method's estimate shares: one pixel right of and below the picture's own grid
+(long_line_pixels - 1 are the edge pixels of the picture), so that the lines pass through that
+estimate; a fused estimate that the lines' crossing moved lies in the picture's own grid:
   long_line_pixels: int32 N x 2, (x, y) of every pixel of the kept long edge components.
   lines: float32 M x 4, (x0, y0, x1, y1): the end points of each long line that voted.
 With 'texture' and 'fused' (the texture vote ran):
