@@ -68,8 +68,8 @@ class VanishingPointEstimator {
   // views of the line-evidence stage's images, valid until the next Process. `longLine` is CV_8U,
   // the picture's size, non-zero on the long-line pixels; `orientation` CV_32F, the same size, each
   // pixel's edge direction in degrees 0..180 from the x axis toward y. Either may be empty.
-  // `lines`: the extended long lines that voted and those that did not (LineRecord::valid), in
-  // the coordinates of the vote's point.
+  // `lines`: the extended long lines (a record without a line has valid 0), in the coordinates of
+  // the vote's point.
   struct LineEvidence {
     cv::Mat longLine;
     cv::Mat orientation;
