@@ -21,6 +21,10 @@ cv::Mat DrawFusedVotes(const cv::Mat& picture, const cv::Mat& map, const Texture
   cv::Mat image = DrawTextureVotes(picture, map, texture);  // the map and the green texture ring
   if (image.empty()) return image;
   const int radius = std::max(3, static_cast<int>(std::lround(picture.cols / 64.0)));
+  for (const cv::Vec4f& line : fused.crossingLines) {
+    cv::line(image, WholePixel({line[0], line[1]}), WholePixel({line[2], line[3]}),
+             cv::Scalar(0, 255, 255), 1);
+  }
   if (edgesFound) {
     cv::circle(image, WholePixel(edgesPoint), radius, cv::Scalar(0, 0, 255), 2, cv::LINE_AA);
   }

@@ -1,6 +1,7 @@
 // The fused method's "Texture votes" image: the joint map of texture and lines (fusion.h) as a
-// heat map over the picture, the texture point as a green ring, the edge point as a red one, and
-// the kept point as a white cross.
+// heat map over the picture, the texture point as a green ring, the edge point as a red one, the
+// long lines whose crossing the kept point moved to in yellow, and the kept point as a white
+// cross.
 #ifndef TRELLON_ESTIMATION_FUSED_VOTES_IMAGE_H_
 #define TRELLON_ESTIMATION_FUSED_VOTES_IMAGE_H_
 

@@ -27,12 +27,14 @@ TEST(FusedVotesImageTest, ShowsBothPointsAndMarksTheKeptOne) {
   fused.found = true;
   fused.source = FusedSource::kEdges;
   fused.point = cv::Point2f(250, 70);
-  const cv::Vec3b green(0, 255, 0), red(0, 0, 255);
+  fused.crossingLines = {{200, 230, 240, 110}};
+  const cv::Vec3b green(0, 255, 0), red(0, 0, 255), yellow(0, 255, 255);
 
   const cv::Mat image = DrawFusedVotes(picture, map, texture, true, fused.point, fused);
   ASSERT_EQ(image.size(), picture.size());
   EXPECT_TRUE(RingHas(image, {60, 60}, green)) << "the texture point";
   EXPECT_TRUE(RingHas(image, {250, 70}, red)) << "the edge point";
+  EXPECT_EQ(image.at<cv::Vec3b>(170, 220), yellow) << "a line of the crossing";
   const auto whiteish = [](const cv::Vec3b& c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
   EXPECT_TRUE(whiteish(image.at<cv::Vec3b>(70, 250))) << "the kept point";
   EXPECT_FALSE(whiteish(image.at<cv::Vec3b>(60, 60)));

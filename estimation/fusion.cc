@@ -58,7 +58,7 @@ FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidenc
   if (fused.found && edges.lines != nullptr) {
     const cv::Point2f crossing =
         LineCrossingNear(fused.point, *edges.lines, kEdgeLinesFrame,
-                         std::hypot(pictureSize.width, pictureSize.height));
+                         std::hypot(pictureSize.width, pictureSize.height), &fused.crossingLines);
     fused.crossed = crossing != fused.point;
     fused.point = crossing;
   }

@@ -68,6 +68,7 @@ struct FusedEstimate {
   float lineRiseAtEdges = 0;  // the lines' score above chance at the edge point / their chance
   bool refined = false;       // the kept texture point moved toward the lines' crossing
   bool crossed = false;       // the point moved to the crossing of the long lines aiming at it
+  std::vector<cv::Vec4f> crossingLines;  // those lines, x0, y0, x1, y1 in picture pixels
 };
 
 // The texture method's result as the fusion needs it (TextureEstimator's accessors).

@@ -37,12 +37,18 @@ TEST(LineCrossingTest, MovesToWhereTheLinesAimingAtTheStartMeet) {
   lines.push_back(Line({300, 230}, {250, 140}));
   lines.push_back(Line({20, 200}, {155, 101}, false));
   const cv::Point2f start(162, 102);
-  const cv::Point2f crossing = LineCrossingNear(start, lines, kEdgeLinesFrame, kDiagonal);
+  std::vector<cv::Vec4f> met;
+  const cv::Point2f crossing = LineCrossingNear(start, lines, kEdgeLinesFrame, kDiagonal, &met);
   // The start's pull keeps a little of the start: a tenth of the lines' weight against them.
   EXPECT_LT(cv::norm(crossing - meet), 0.35) << crossing;
+  // The four that met, in picture pixels.
+  ASSERT_EQ(met.size(), 4u);
+  EXPECT_NEAR(met[0][0], 10, 1e-4);
+  EXPECT_NEAR(met[0][1], 235, 1e-4);
   // Far from the start, the same lines give the start back: they aim elsewhere.
   const cv::Point2f far(175, 100);
-  EXPECT_EQ(LineCrossingNear(far, lines, kEdgeLinesFrame, kDiagonal), far);
+  EXPECT_EQ(LineCrossingNear(far, lines, kEdgeLinesFrame, kDiagonal, &met), far);
+  EXPECT_TRUE(met.empty());
 }
 
 TEST(LineCrossingTest, KeepsTheStartWithoutACrossingToTrust) {
@@ -61,7 +67,9 @@ TEST(LineCrossingTest, KeepsTheStartWithoutACrossingToTrust) {
        {Line({133.1f, 235}, {157.6f, 128}), Line({186.9f, 235}, {162.4f, 128})}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LineCrossingNear(start, c.lines, kEdgeLinesFrame, kDiagonal), start) << c.name;
+    std::vector<cv::Vec4f> met(1);
+    EXPECT_EQ(LineCrossingNear(start, c.lines, kEdgeLinesFrame, kDiagonal, &met), start) << c.name;
+    EXPECT_TRUE(met.empty()) << c.name;
   }
 }
 

@@ -20,7 +20,8 @@ class FusionRule;
 struct FusedResult;
 
 // The texture estimator's inspection window and bitmap: its score map with the estimate; for the
-// fused method the joint map of texture and lines with both methods' points and the kept one.
+// fused method the joint map of texture and lines with both methods' points, the lines of the
+// crossing and the kept point.
 // Shown under the Debug switch when the texture estimator ran.
 inline constexpr char kTextureVotesWindow[] = "Texture votes";
 inline constexpr char kTextureVotesBitmap[] = "Texture votes.bmp";
