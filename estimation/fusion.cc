@@ -56,9 +56,9 @@ FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidenc
                                cv::Size pictureSize) {
   FusedEstimate fused = Choose(texture, edges, pictureSize);
   if (fused.found && edges.lines != nullptr) {
-    const cv::Point2f crossing =
-        LineCrossingNear(fused.point, *edges.lines, kEdgeLinesFrame,
-                         std::hypot(pictureSize.width, pictureSize.height), &fused.crossingLines);
+    const cv::Point2f crossing = LineCrossingNear(fused.point, *edges.lines, kLineRecordFrame,
+                                                  std::hypot(pictureSize.width, pictureSize.height),
+                                                  keepMaps_ ? &fused.crossingLines : nullptr);
     fused.crossed = crossing != fused.point;
     fused.point = crossing;
   }

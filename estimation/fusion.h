@@ -68,7 +68,8 @@ struct FusedEstimate {
   float lineRiseAtEdges = 0;  // the lines' score above chance at the edge point / their chance
   bool refined = false;       // the kept texture point moved toward the lines' crossing
   bool crossed = false;       // the point moved to the crossing of the long lines aiming at it
-  std::vector<cv::Vec4f> crossingLines;  // those lines, x0, y0, x1, y1 in picture pixels
+  // Those lines, x0, y0, x1, y1 in picture pixels; only while KeepMaps is on, for showing them.
+  std::vector<cv::Vec4f> crossingLines;
 };
 
 // The texture method's result as the fusion needs it (TextureEstimator's accessors).
@@ -87,7 +88,7 @@ struct EdgeEvidence {
   // pixel's edge direction in degrees 0..180. Either may be empty (no line voters).
   cv::Mat longLine;
   cv::Mat orientation;
-  // The extended long lines, in the edge method's frame (kEdgeLinesFrame); null for none.
+  // The extended long lines, in the edge method's frame (kLineRecordFrame); null for none.
   const std::vector<LineRecord>* lines = nullptr;
 };
 
@@ -100,8 +101,9 @@ class FusionRule {
   FusedEstimate Fuse(const TextureEvidence& texture, const EdgeEvidence& edges,
                      cv::Size pictureSize);
 
-  // Whether Fuse makes the whole maps below, for showing them; the choice reads only the cells
-  // around the two points (ScoreCandidatesAboveChance), the same values to rounding.
+  // Whether Fuse makes the whole maps below and lists the crossing's lines, for showing them; the
+  // choice reads only the cells around the two points (ScoreCandidatesAboveChance), the same
+  // values to rounding.
   void KeepMaps(bool keep) { keepMaps_ = keep; }
 
   // Of the latest Fuse that had both points while KeepMaps was on (grid size, CV_32F; empty

@@ -10,11 +10,12 @@ cv::Point2f LineCrossingNear(cv::Point2f start, const std::vector<LineRecord>& l
                              std::vector<cv::Vec4f>* crossing) {
   const double reach = kCrossingReach * diagonal;
   double x = start.x, y = start.y;
-  std::vector<cv::Vec4f> taken, met;
+  std::vector<cv::Vec4f> taken, met;  // only for `crossing`
   for (int round = 0; round < kCrossingRounds; ++round) {
     // The weighted least squares of the distances to the lines: each line n . p = c, n its unit
     // normal, weighs its length; the normal equations A p = b in closed form.
     double a11 = 0, a12 = 0, a22 = 0, b1 = 0, b2 = 0, weight = 0;
+    int taking = 0;
     taken.clear();
     for (const LineRecord& line : lines) {
       if (line.valid == 0) continue;
@@ -31,10 +32,13 @@ cv::Point2f LineCrossingNear(cv::Point2f start, const std::vector<LineRecord>& l
       b1 += length * nx * c;
       b2 += length * ny * c;
       weight += length;
-      taken.emplace_back(static_cast<float>(x0), static_cast<float>(y0),
-                         static_cast<float>(x0 + dx), static_cast<float>(y0 + dy));
+      ++taking;
+      if (crossing != nullptr) {
+        taken.emplace_back(static_cast<float>(x0), static_cast<float>(y0),
+                           static_cast<float>(x0 + dx), static_cast<float>(y0 + dy));
+      }
     }
-    if (taken.size() < 2) break;
+    if (taking < 2) break;
     // The eigenvalues of the symmetric A: how far the lines' directions spread.
     const double half = (a11 + a22) / 2;
     const double root = std::hypot((a11 - a22) / 2, a12);
@@ -54,7 +58,7 @@ cv::Point2f LineCrossingNear(cv::Point2f start, const std::vector<LineRecord>& l
   const bool near = std::hypot(x - start.x, y - start.y) <= kCrossingMostMove * diagonal;
   if (crossing != nullptr) {
     crossing->clear();
-    if (near && !met.empty()) crossing->swap(met);
+    if (near) crossing->swap(met);
   }
   if (!near) return start;
   return cv::Point2f(static_cast<float>(x), static_cast<float>(y));

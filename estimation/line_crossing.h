@@ -32,16 +32,12 @@ constexpr double kCrossingStartPull = 0.1;
 // are nearly parallel and their crossing slides along them.
 constexpr double kCrossingLeastSpread = 1e-4;
 
-// The edge method's lines lie in its flood fill's frame, one pixel right of and below the
-// picture's own pixels.
-inline const cv::Point2f kEdgeLinesFrame(1, 1);
-
 // The crossing near `start` (picture pixels) of the valid `lines` that reach below it (the
 // ground's lines, as the edge vote counts them), in picture pixels; the lines' coordinates less
 // `linesFrame` are picture pixels. `start` when fewer than two lines take part, their spread is
 // too thin or the crossing moves too far. `diagonal`: the picture's, in pixels. `crossing`, when
-// given, receives the lines that met there (x0, y0, x1, y1 in picture pixels), none when the start
-// stayed.
+// given (for showing them), receives the lines that met there (x0, y0, x1, y1 in picture pixels),
+// none when the start stayed.
 cv::Point2f LineCrossingNear(cv::Point2f start, const std::vector<LineRecord>& lines,
                              cv::Point2f linesFrame, double diagonal,
                              std::vector<cv::Vec4f>* crossing = nullptr);

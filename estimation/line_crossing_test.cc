@@ -13,8 +13,8 @@ constexpr double kDiagonal = 400;  // a 320x240 picture: reach 4 pixels, most mo
 // A line from `from` to `to` (picture pixels) as the edge method records it, in its own frame.
 LineRecord Line(cv::Point2f from, cv::Point2f to, bool valid = true) {
   LineRecord line;
-  MakeLineRecord(&line, 0, from.x + kEdgeLinesFrame.x, from.y + kEdgeLinesFrame.y,
-                 to.x + kEdgeLinesFrame.x, to.y + kEdgeLinesFrame.y);
+  MakeLineRecord(&line, 0, from.x + kLineRecordFrame.x, from.y + kLineRecordFrame.y,
+                 to.x + kLineRecordFrame.x, to.y + kLineRecordFrame.y);
   line.valid = valid ? 1 : 0;
   return line;
 }
@@ -38,7 +38,7 @@ TEST(LineCrossingTest, MovesToWhereTheLinesAimingAtTheStartMeet) {
   lines.push_back(Line({20, 200}, {155, 101}, false));
   const cv::Point2f start(162, 102);
   std::vector<cv::Vec4f> met;
-  const cv::Point2f crossing = LineCrossingNear(start, lines, kEdgeLinesFrame, kDiagonal, &met);
+  const cv::Point2f crossing = LineCrossingNear(start, lines, kLineRecordFrame, kDiagonal, &met);
   // The start's pull keeps a little of the start: a tenth of the lines' weight against them.
   EXPECT_LT(cv::norm(crossing - meet), 0.35) << crossing;
   // The four that met, in picture pixels.
@@ -47,7 +47,7 @@ TEST(LineCrossingTest, MovesToWhereTheLinesAimingAtTheStartMeet) {
   EXPECT_NEAR(met[0][1], 235, 1e-4);
   // Far from the start, the same lines give the start back: they aim elsewhere.
   const cv::Point2f far(175, 100);
-  EXPECT_EQ(LineCrossingNear(far, lines, kEdgeLinesFrame, kDiagonal, &met), far);
+  EXPECT_EQ(LineCrossingNear(far, lines, kLineRecordFrame, kDiagonal, &met), far);
   EXPECT_TRUE(met.empty());
 }
 
@@ -68,7 +68,7 @@ TEST(LineCrossingTest, KeepsTheStartWithoutACrossingToTrust) {
   };
   for (const Case& c : cases) {
     std::vector<cv::Vec4f> met(1);
-    EXPECT_EQ(LineCrossingNear(start, c.lines, kEdgeLinesFrame, kDiagonal, &met), start) << c.name;
+    EXPECT_EQ(LineCrossingNear(start, c.lines, kLineRecordFrame, kDiagonal, &met), start) << c.name;
     EXPECT_TRUE(met.empty()) << c.name;
   }
 }

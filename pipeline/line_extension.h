@@ -13,6 +13,10 @@
 
 namespace trellon {
 
+// LineRecord's end points, like the component point lists, lie in the flood fill's frame: one pixel
+// right of and below the picture's own pixels.
+inline const cv::Point2f kLineRecordFrame(1, 1);
+
 struct LineRecord {
   int32_t valid = 0;
   float length = 0;
