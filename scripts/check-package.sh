@@ -3,6 +3,7 @@
 # that folder, installs the package with apt-get, and then, with nothing of the build left,
 #  - renders a scene with the installed trellon-scenes and estimates it with trellon-cli,
 #  - starts the installed trellon in a real window (app/smoke_test.sh),
+#  - builds examples/consumer against the installed library and gets the same estimate,
 #  - finds the desktop entry valid and the icon beside it,
 #  - finds every library the programs need in a package the .deb depends on.
 # The package is removed again at the end unless it was installed before. Needs root or sudo.
@@ -90,6 +91,13 @@ distance=$(awk -v x="$x" -v y="$y" -v gx="$gx" -v gy="$gy" \
 awk -v d="$distance" 'BEGIN { exit !(d <= 30) }' ||
   fail "the estimate lies $distance pixels from the ground truth"
 /usr/bin/trellon-cli estimate --csv "$picture" | grep -q ",true,edges,edges$" || fail "no estimate found"
+
+echo "check-package: building a program against the installed library"
+cmake -S "$root/examples/consumer" -B consumer >consumer-configure.log ||
+  { cat consumer-configure.log; fail "find_package(Trellon) fails against the package"; }
+cmake --build consumer >consumer-build.log || { cat consumer-build.log; fail "the consumer does not build"; }
+[ "$(consumer/estimate_pictures "$picture")" = "$picture,$x,$y,true" ] ||
+  fail "the consumer's estimate is not trellon-cli's"
 
 echo "check-package: starting the installed desktop program"
 bash "$root/app/smoke_test.sh" /usr/bin/trellon
