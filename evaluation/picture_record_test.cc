@@ -29,8 +29,12 @@ TEST(RecordsCsvTest, RoundTripsEveryFieldAndAwkwardNames) {
   unscored.name = "no \"truth\", here.bmp";
   unscored.width = 3;
   unscored.height = 1;
+  PictureRecord fused = Scored("b,c.bmp", -5, 7, 1, 1, 0.1f);
+  // Neither the default method nor the default source, so a dropped column shows.
+  fused.method = "fused";
+  fused.source = "both";
   const std::vector<PictureRecord> records = {Scored("a.bmp", 323, 236, 320, 240, 74743.03f),
-                                              Scored("b,c.bmp", -5, 7, 1, 1, 0.1f), unscored};
+                                              fused, unscored};
   std::vector<PictureRecord> parsed;
   std::string error;
   ASSERT_TRUE(ParseRecordsCsv(FormatRecordsCsv(records), &parsed, &error)) << error;
@@ -50,6 +54,8 @@ TEST(RecordsCsvTest, RoundTripsEveryFieldAndAwkwardNames) {
     EXPECT_EQ(b.groundTruthY, a.groundTruthY);
     EXPECT_EQ(b.distance, a.distance) << a.name;
     EXPECT_DOUBLE_EQ(b.ms, 12.35 * a.hasGroundTruth) << a.name;
+    EXPECT_EQ(b.method, a.method) << a.name;
+    EXPECT_EQ(b.source, a.source) << a.name;
   }
 }
 
