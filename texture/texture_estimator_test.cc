@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <opencv2/imgproc.hpp>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "tools/scene_layout.h"
 #include "tools/scene_renderer.h"
@@ -120,6 +123,70 @@ TEST(TextureEstimatorTest, OtherSizesAreEstimatedAt320x240AndScaledBack) {
   const TextureEstimate again = estimator.Estimate(scene.picture);
   EXPECT_EQ(again.point, small.point);
   EXPECT_EQ(again.score, small.score);
+}
+
+// FNV-1a over a map's bytes: one number that changes with any bit of any value.
+uint64_t MapHash(const cv::Mat& map) {
+  uint64_t hash = 1469598103934665603ull;
+  for (int r = 0; r < map.rows; ++r) {
+    const uchar* row = map.ptr<uchar>(r);
+    for (size_t i = 0; i < map.cols * map.elemSize(); ++i) {
+      hash = (hash ^ row[i]) * 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
+struct ExactEstimate {
+  float x, y, score, rise;
+  int voters;
+  uint64_t orientation, confidence, scores;  // MapHash of the field's maps and the score map
+};
+
+// Estimators share the bank's spectra, the stamps and the refinement's tables, built once per
+// process: a fresh estimator and a reused one, alone or in threads, give every bit of what each
+// estimator gave with tables of its own (recorded from that build).
+TEST(TextureEstimatorTest, SharedTablesGiveTheSameEstimatesInParallel) {
+  const ExactEstimate recorded[] = {
+      {0x1.3f6a7ep+7, 0x1.2b8bacp+7, 0x1.158a5ep+5, 0x1.026016p+0, 1577, 0x8a0db0d74df2210eull,
+       0x12e292ece9d5d7d4ull, 0xd4dbb003492c69edull},
+      {0x1.84f834p+8, 0x1.9a7d9cp+7, 0x1.9a1d58p+4, 0x1.52477ap-1, 3232, 0x9c078c5275e1738dull,
+       0xf44ed06f5eebfe79ull, 0x31d706c7214224aeull},
+      {0x1.061f08p+8, 0x1.6071d8p+7, 0x1.a8e56cp+5, 0x1.45b032p+0, 2842, 0xe42f3cd027caf581ull,
+       0xa6cd3f980003a905ull, 0x18797a0decd3c491ull},
+      {0x1.7e357p+8, 0x1.780a14p+7, 0x1.54beacp+4, 0x1.15e1dep-1, 2542, 0x4af966b3b773a781ull,
+       0xbf8c5e63f5217e09ull, 0xab4819e31f65909ull},
+  };
+  std::vector<cv::Mat> pictures;
+  for (int i = 0; i < 4; ++i) pictures.push_back(Render(5, i, 640, 480).picture);
+  auto check = [&](TextureEstimator* estimator, size_t i, const std::string& how) {
+    const TextureEstimate e = estimator->Estimate(pictures[i]);
+    const ExactEstimate& r = recorded[i];
+    const std::string what = how + ", scene " + std::to_string(i);
+    EXPECT_EQ(e.point, cv::Point2f(r.x, r.y)) << what;
+    EXPECT_EQ(e.score, r.score) << what;
+    EXPECT_EQ(e.rise, r.rise) << what;
+    EXPECT_EQ(e.voters, r.voters) << what;
+    EXPECT_EQ(MapHash(estimator->field().orientation), r.orientation) << what;
+    EXPECT_EQ(MapHash(estimator->field().confidence), r.confidence) << what;
+    EXPECT_EQ(MapHash(estimator->scoreMap()), r.scores) << what;
+  };
+  TextureEstimator reused;
+  for (size_t i = 0; i < pictures.size(); ++i) check(&reused, i, "reused");
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    TextureEstimator fresh;
+    check(&fresh, i, "fresh");
+  }
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      TextureEstimator own;
+      for (size_t k = 0; k < pictures.size(); ++k) {
+        check(&own, (t + k) % pictures.size(), "thread " + std::to_string(t));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace

@@ -110,29 +110,34 @@ cv::Mat TextureFilterBank::Kernel(int k, double shift) {
   return kernel;
 }
 
-TextureFilterBank::TextureFilterBank() {
+TextureFilterBank::TextureFilterBank() : kernels_(SharedKernels()) {}
+
+const TextureFilterBank::Kernels& TextureFilterBank::SharedKernels() {
   // The fine level keeps its even pixels, the field's points. A coarse pixel i sits at fine
   // coordinate 2i + 0.5, a quarter of its own pixel past the field point 2i: its kernels are
   // centred a quarter pixel forward, which moves the convolution's output a quarter pixel back.
-  BuildLevel(cv::Size(kTextureWorkingWidth / 2, kTextureWorkingHeight / 2), 2, 0.0, &fine_);
-  BuildLevel(cv::Size(kTextureWorkingWidth / 4, kTextureWorkingHeight / 4), 1, 0.25, &coarse_);
+  static const Kernels kernels{
+      BuildLevel(cv::Size(kTextureWorkingWidth / 2, kTextureWorkingHeight / 2), 2, 0.0),
+      BuildLevel(cv::Size(kTextureWorkingWidth / 4, kTextureWorkingHeight / 4), 1, 0.25)};
+  return kernels;
 }
 
-void TextureFilterBank::BuildLevel(cv::Size size, int fold, double shift, Level* level) {
-  level->size = size;
-  level->fold = fold;
+TextureFilterBank::LevelKernels TextureFilterBank::BuildLevel(cv::Size size, int fold,
+                                                              double shift) {
+  LevelKernels level;
+  level.size = size;
+  level.fold = fold;
   // Even sizes whose halves are fast DFT sizes too.
   const auto dftLength = [fold](int length) {
     return fold * cv::getOptimalDFTSize((length + 2 * kTextureKernelRadius + fold - 1) / fold);
   };
-  level->dftSize = cv::Size(dftLength(size.width), dftLength(size.height));
-  const cv::Size small(level->dftSize.width / fold, level->dftSize.height / fold);
+  level.dftSize = cv::Size(dftLength(size.width), dftLength(size.height));
+  const cv::Size small(level.dftSize.width / fold, level.dftSize.height / fold);
   for (int k = 0; k < kTextureOrientations; ++k) {
-    const cv::Mat spectrum = KernelSpectrum(Kernel(k, shift), level->dftSize);
+    const cv::Mat spectrum = KernelSpectrum(Kernel(k, shift), level.dftSize);
     double largest = 0;
     cv::minMaxLoc(spectrum.reshape(1), nullptr, &largest);
-    std::vector<Level::Tap>& taps = level->kernelTaps[k];
-    taps.clear();
+    std::vector<LevelKernels::Tap>& taps = level.kernelTaps[k];
     for (int y = 0; y < spectrum.rows; ++y) {
       for (int x = 0; x < spectrum.cols; ++x) {
         const cv::Vec2f g = spectrum.at<cv::Vec2f>(y, x);
@@ -141,19 +146,20 @@ void TextureFilterBank::BuildLevel(cv::Size size, int fold, double shift, Level*
                         g[0], g[1]});
       }
     }
-    level->energy[k].create(kTextureFieldHeight, kTextureFieldWidth, CV_32F);
   }
+  return level;
 }
 
-double TextureFilterBank::FilterLevel(const cv::Mat& picture, Level* level) {
+double TextureFilterBank::FilterLevel(const cv::Mat& picture, const LevelKernels& kernels,
+                                      LevelBuffers* level) {
   const int r = kTextureKernelRadius;
   // Mirror padding (the edge pixel repeated) keeps the picture's border from looking like an
   // edge; the DFT's extra size is mirrored too, and no output needed wraps around into it.
-  cv::copyMakeBorder(picture, level->padded, r, level->dftSize.height - picture.rows - r, r,
-                     level->dftSize.width - picture.cols - r, cv::BORDER_REFLECT);
+  cv::copyMakeBorder(picture, level->padded, r, kernels.dftSize.height - picture.rows - r, r,
+                     kernels.dftSize.width - picture.cols - r, cv::BORDER_REFLECT);
   cv::dft(level->padded, level->spectrum, cv::DFT_COMPLEX_OUTPUT);
-  const int fold = level->fold;
-  const cv::Size small(level->dftSize.width / fold, level->dftSize.height / fold);
+  const int fold = kernels.fold;
+  const cv::Size small(kernels.dftSize.width / fold, kernels.dftSize.height / fold);
   level->folded.create(small, CV_32FC2);
   double total = 0;
   const cv::Vec2f* spectrum = level->spectrum.ptr<cv::Vec2f>();
@@ -162,7 +168,7 @@ double TextureFilterBank::FilterLevel(const cv::Mat& picture, Level* level) {
     // Keeping every fold-th output sample is the inverse DFT of the product summed over its
     // fold x fold aliases: multiply and fold in one pass.
     level->folded.setTo(0);
-    for (const Level::Tap& tap : level->kernelTaps[k]) {
+    for (const LevelKernels::Tap& tap : kernels.kernelTaps[k]) {
       const cv::Vec2f f = spectrum[tap.source];
       cv::Vec2f& out = folded[tap.target];
       out[0] += f[0] * tap.re - f[1] * tap.im;
@@ -171,6 +177,7 @@ double TextureFilterBank::FilterLevel(const cv::Mat& picture, Level* level) {
     // The whole inverse: asked for only the first rows, OpenCV's complex inverse DFT drops the
     // last rows of its input instead, where the spectrum's negative vertical frequencies lie.
     cv::dft(level->folded, level->response, cv::DFT_INVERSE);
+    level->energy[k].create(kTextureFieldHeight, kTextureFieldWidth, CV_32F);
     for (int y = 0; y < kTextureFieldHeight; ++y) {
       const cv::Vec2f* in = level->response.ptr<cv::Vec2f>(y);
       float* out = level->energy[k].ptr<float>(y);
@@ -190,10 +197,10 @@ void TextureFilterBank::Analyse(const cv::Mat& gray, TextureField* field) {
   CV_Assert(gray.type() == CV_32F && gray.cols == kTextureWorkingWidth &&
             gray.rows == kTextureWorkingHeight);
   // Exact halvings: area interpolation is the 2x2 mean.
-  cv::resize(gray, fineGray_, fine_.size, 0, 0, cv::INTER_AREA);
-  cv::resize(fineGray_, coarseGray_, coarse_.size, 0, 0, cv::INTER_AREA);
-  const double fineMean = FilterLevel(fineGray_, &fine_);
-  const double coarseMean = FilterLevel(coarseGray_, &coarse_);
+  cv::resize(gray, fineGray_, kernels_.fine.size, 0, 0, cv::INTER_AREA);
+  cv::resize(fineGray_, coarseGray_, kernels_.coarse.size, 0, 0, cv::INTER_AREA);
+  const double fineMean = FilterLevel(fineGray_, kernels_.fine, &fine_);
+  const double coarseMean = FilterLevel(coarseGray_, kernels_.coarse, &coarse_);
   // Each level's maps divided by their common mean, so both scales weigh alike whatever the
   // picture's contrast.
   const float fineScale = fineMean > 0 ? static_cast<float>(1.0 / fineMean) : 0.0f;

@@ -50,7 +50,8 @@ struct TextureField {
 
 class TextureFilterBank {
  public:
-  // Builds the kernels and their spectra for both pyramid levels, once.
+  // Uses the process's kernels and spectra for both pyramid levels (built by the first bank of the
+  // process, then only read, so banks in several threads share them); the buffers are its own.
   TextureFilterBank();
 
   // `gray`: CV_32F, 320x240, grey levels 0..255. Fills `field` (reusing its buffers).
@@ -63,7 +64,8 @@ class TextureFilterBank {
   static cv::Mat Kernel(int k, double shift = 0);
 
  private:
-  struct Level {
+  // What is the same for every bank: one level's sizes and its kernels' spectra.
+  struct LevelKernels {
     cv::Size size;     // the level's picture
     cv::Size dftSize;  // padded for the DFT
     int fold = 1;      // responses kept: every fold-th pixel in x and y
@@ -75,15 +77,24 @@ class TextureFilterBank {
       float re = 0, im = 0;
     };
     std::array<std::vector<Tap>, kTextureOrientations> kernelTaps;
+  };
+  struct Kernels {
+    LevelKernels fine, coarse;
+  };
+  // One bank's working images of one level.
+  struct LevelBuffers {
     cv::Mat padded, spectrum, folded, response;
     std::array<cv::Mat, kTextureOrientations> energy;  // CV_32F, field size
   };
-  static void BuildLevel(cv::Size size, int fold, double shift, Level* level);
+  static const Kernels& SharedKernels();
+  static LevelKernels BuildLevel(cv::Size size, int fold, double shift);
   // Energies of one level's picture on the field grid (squared grey levels). Returns their mean
   // over all orientations and points.
-  static double FilterLevel(const cv::Mat& picture, Level* level);
+  static double FilterLevel(const cv::Mat& picture, const LevelKernels& kernels,
+                            LevelBuffers* buffers);
 
-  Level fine_, coarse_;
+  const Kernels& kernels_;
+  LevelBuffers fine_, coarse_;
   cv::Mat fineGray_, coarseGray_;
 };
 

@@ -122,13 +122,23 @@ float TextureVoteFor(float voterX, float voterY, float direction, cv::Point2f ca
   return VoteForAngle(angle);
 }
 
-TextureVote::TextureVote() {
+TextureVote::TextureVote() : stamps_(SharedStamps()) {
+  for (cv::Mat& bin : bins_) bin.create(kTextureGridRows, kTextureGridColumns, CV_32F);
+}
+
+const TextureVote::Stamps& TextureVote::SharedStamps() {
+  static const Stamps stamps = BuildStamps();
+  return stamps;
+}
+
+TextureVote::Stamps TextureVote::BuildStamps() {
+  Stamps stamps;
   for (int bin = 0; bin < kTextureDirectionBins; ++bin) {
     const float direction = (bin + 0.5f) * kTextureBinDegrees;
     for (int sub = 0; sub < 4; ++sub) {
       // The voter's place within its cell; the cell's own candidate sits at the cell's corner.
       const float ox = kVoterOffset + 2.0f * (sub & 1), oy = kVoterOffset + 2.0f * (sub >> 1);
-      Stamp& stamp = stamps_[bin][sub];
+      Stamp& stamp = stamps[bin][sub];
       for (int t = -kStampReach; t <= 0; ++t) {
         StampRow row;
         row.rowOffset = t;
@@ -151,8 +161,8 @@ TextureVote::TextureVote() {
         stamp.push_back(std::move(row));
       }
     }
-    bins_[bin].create(kTextureGridRows, kTextureGridColumns, CV_32F);
   }
+  return stamps;
 }
 
 void TextureVote::Score(const std::vector<TextureVoter>& voters, cv::Mat* score) {
@@ -355,16 +365,25 @@ float TextureScoreWithoutReach(const std::vector<TextureVoter>& voters, cv::Poin
   return score;
 }
 
-TexturePeakRefinement::TexturePeakRefinement() : voteBySine_(kSineTableSize + 1) {
-  for (int bin = 0; bin < kTextureDirectionBins; ++bin) {
-    const float radians = (bin + 0.5f) * kTextureBinDegrees / kDegreesPerRadian;
-    binDirections_[bin] = cv::Point2f(std::cos(radians), std::sin(radians));
-  }
-  const double maxSine = std::sin(kMaxVoteAngle / kDegreesPerRadian);
-  for (int i = 0; i <= kSineTableSize; ++i) {
-    const double sine = std::sqrt(maxSine * maxSine * i / kSineTableSize);
-    voteBySine_[i] = VoteForAngle(static_cast<float>(std::asin(sine) * kDegreesPerRadian));
-  }
+const TexturePeakRefinement::Tables& TexturePeakRefinement::SharedTables() {
+  static const Tables tables = [] {
+    Tables made;
+    for (int bin = 0; bin < kTextureDirectionBins; ++bin) {
+      const float radians = (bin + 0.5f) * kTextureBinDegrees / kDegreesPerRadian;
+      made.binDirections[bin] = cv::Point2f(std::cos(radians), std::sin(radians));
+    }
+    const double maxSine = std::sin(kMaxVoteAngle / kDegreesPerRadian);
+    made.voteBySine.resize(kSineTableSize + 1);
+    for (int i = 0; i <= kSineTableSize; ++i) {
+      const double sine = std::sqrt(maxSine * maxSine * i / kSineTableSize);
+      made.voteBySine[i] = VoteForAngle(static_cast<float>(std::asin(sine) * kDegreesPerRadian));
+    }
+    return made;
+  }();
+  return tables;
+}
+
+TexturePeakRefinement::TexturePeakRefinement() : tables_(SharedTables()) {
   bins_.assign(static_cast<size_t>(kRefineSide) * kRefineSide * kTextureDirectionBins, 0.0f);
 }
 
@@ -392,7 +411,7 @@ void TexturePeakRefinement::AddVotes(const std::vector<TextureVoter>& voters, fl
   const float windowRadius = kRefineRadius * 1.4143f;
   for (const TextureVoter& voter : voters) {
     const int bin = TextureDirectionBin(voter.direction);
-    const cv::Point2f along = binDirections_[bin];
+    const cv::Point2f along = tables_.binDirections[bin];
     // Voters whose line passes too far from the window to support any of its points are skipped.
     const cv::Point2f toCentre = origin_ - cv::Point2f(voter.x, voter.y);
     if (toCentre.y - kRefineRadius >= 0) continue;  // no window point above the voter
@@ -411,7 +430,8 @@ void TexturePeakRefinement::AddVotes(const std::vector<TextureVoter>& voters, fl
         const float cross = along.x * dy - along.y * dx;
         const float squaredSine = cross * cross / squared;
         if (squaredSine > maxSquaredSine) continue;
-        *binsOfPoint += voterWeight * voteBySine_[static_cast<int>(squaredSine * tableScale)];
+        *binsOfPoint +=
+            voterWeight * tables_.voteBySine[static_cast<int>(squaredSine * tableScale)];
       }
     }
   }

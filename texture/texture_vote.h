@@ -65,7 +65,8 @@ float TextureVoteFor(float voterX, float voterY, float direction, cv::Point2f ca
 // are first moved to the nearest of them (at most 0.71 pixels).
 class TextureVote {
  public:
-  // Builds the stamps of all bins and sub-cell positions, once.
+  // Uses the process's stamps of all bins and sub-cell positions (built by the first vote of the
+  // process, then only read, so votes in several threads share them).
   TextureVote();
 
   // Scores the candidates: `score` becomes CV_32F kTextureGridRows x kTextureGridColumns.
@@ -84,7 +85,11 @@ class TextureVote {
   using Stamp = std::vector<StampRow>;
   // Stamps by bin and sub-cell (0..3: x offset 0.5 or 2.5, y offset 0.5 or 2.5 within a grid
   // cell).
-  std::array<std::array<Stamp, 4>, kTextureDirectionBins> stamps_;
+  using Stamps = std::array<std::array<Stamp, 4>, kTextureDirectionBins>;
+  static const Stamps& SharedStamps();
+  static Stamps BuildStamps();
+
+  const Stamps& stamps_;
   std::array<cv::Mat, kTextureDirectionBins> bins_;
 };
 
@@ -121,6 +126,7 @@ float TextureScoreWithoutReach(const std::vector<TextureVoter>& voters, cv::Poin
 // back.
 class TexturePeakRefinement {
  public:
+  // Uses the process's vote and direction tables (built once, then only read).
   TexturePeakRefinement();
   cv::Point2f Refine(const std::vector<TextureVoter>& voters, cv::Point2f coarse);
   // The latest Refine's window scored again with `more` voters added, each at `weight` times its
@@ -132,8 +138,13 @@ class TexturePeakRefinement {
   void AddVotes(const std::vector<TextureVoter>& voters, float weight, std::vector<float>* bins);
   cv::Point2f Peak(const std::vector<float>& bins) const;
 
-  std::vector<float> voteBySine_;  // the vote by the squared sine of the angle
-  std::array<cv::Point2f, kTextureDirectionBins> binDirections_;  // unit vectors
+  struct Tables {
+    std::vector<float> voteBySine;  // the vote by the squared sine of the angle
+    std::array<cv::Point2f, kTextureDirectionBins> binDirections;  // unit vectors
+  };
+  static const Tables& SharedTables();
+
+  const Tables& tables_;
   cv::Point2f coarse_, origin_;  // of the latest Refine: the grid peak, the window's centre
   std::vector<float> bins_;      // per window point and bin
   std::vector<float> withMore_;  // bins_ with RefineWith's voters added
