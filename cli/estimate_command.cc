@@ -90,6 +90,8 @@ int EstimateCommand::Run(Console& console) {
       status = kExitUsage;
       continue;
     }
+    // A picture's line says it is done: its bitmaps are in their files by then.
+    inspection->Flush();
     out << FormatEstimate(format, path, estimate, methodName, first) << std::flush;
     first = false;
   }

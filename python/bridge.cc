@@ -126,13 +126,16 @@ thread_local std::chrono::steady_clock::time_point DetectorStopCheck::lastAsked;
 
 struct EstimatorCore::State {
   State(const std::string& methodName, const std::string& folder)
-      : console(std::cout, std::cerr),
+      : console(std::cout, messages),
         inspection(folder.empty() ? std::make_unique<Inspection>()
                                   : std::make_unique<ConsoleFolderInspection>(folder, console)),
         method(*ParseMethodName(methodName)),
         runner(inspection.get(), method) {}
   bool inspecting() const { return inspection->Enabled(); }
 
+  // The console lines wait here for the caller's own error stream (in Python, sys.stderr, which a
+  // notebook shows; the process's standard error is the server's terminal).
+  std::ostringstream messages;
   Console console;
   std::unique_ptr<Inspection> inspection;
   EstimationMethod method;
@@ -169,6 +172,7 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr) {
   // Inspecting, the picture goes through the still run: marked on a working copy and saved.
   StillRunResult run;
   state_->runner.RunImage(bgr, &run);
+  state_->inspection->Flush();
   return FromResult(run.estimate, run.Milliseconds());
 }
 
@@ -177,6 +181,8 @@ Estimate EstimatorCore::RunFile(const std::string& path) {
   StillRunResult run;
   state_->lastPicture = cv::Size();
   if (!state_->runner.Run(path, &run)) throw Unreadable(path);
+  // The bitmaps are the caller's to read once the call returns.
+  state_->inspection->Flush();
   state_->lastPicture = cv::Size(run.width, run.height);
   return FromResult(run.estimate, run.Milliseconds());
 }
@@ -190,7 +196,16 @@ std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, cons
     *reason = UnreadablePictureReason(path);
     return std::nullopt;
   }
+  state_->inspection->Flush();
   return RecordOfStillRun(folder, name, run, state_->method);
+}
+
+std::string EstimatorCore::TakeMessages() {
+  // Every call that writes bitmaps has flushed them: the writer thread, which reports failures,
+  // is idle.
+  std::string text = state_->messages.str();
+  state_->messages.str("");
+  return text;
 }
 
 void EstimatorCore::Forget() { state_->lastPicture = cv::Size(); }

@@ -73,8 +73,8 @@ struct Evidence {
 class EstimatorCore {
  public:
   // `method`: one of Methods(). `inspectFolder` empty: no inspection output. Otherwise every
-  // inspection bitmap goes there, as `trellon-cli estimate --inspect` writes them, and the console
-  // line goes to standard error.
+  // inspection bitmap goes there, as `trellon-cli estimate --inspect` writes them, each call's on
+  // disk when it returns, and the console lines wait for TakeMessages.
   EstimatorCore(const std::string& method, const std::string& inspectFolder);
   ~EstimatorCore();
   EstimatorCore(const EstimatorCore&) = delete;
@@ -94,6 +94,9 @@ class EstimatorCore {
   // What the latest Run or RunFile saw; `any` false before the first and after Forget.
   Evidence LastEvidence() const;
   void Forget();
+  // The console lines of the calls since the last take (the pipeline's "Num Line Seg: N", a
+  // bitmap that could not be written), each ending in a line end; empty without inspection.
+  std::string TakeMessages();
 
  private:
   struct State;

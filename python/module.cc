@@ -37,6 +37,15 @@ py::object EstimateObject(const Estimate& e) {
   return EstimateType()(e.x, e.y, static_cast<double>(e.score), e.found, e.ms);
 }
 
+// The pipeline's console lines through Python's sys.stderr, which a notebook shows (the process's
+// own standard error is the notebook server's terminal).
+void PrintMessages(EstimatorCore* core) {
+  const std::string text = core->TakeMessages();
+  if (text.empty()) return;
+  const py::object stderr = py::module_::import("sys").attr("stderr");
+  if (!stderr.is_none()) stderr.attr("write")(text);
+}
+
 // An Estimator refuses a second thread instead of sharing its pipeline, whose images change
 // during a run.
 class PyEstimator {
@@ -67,6 +76,7 @@ class PyEstimator {
       py::gil_scoped_release released;
       estimate = core_->Run(AsBgrIn(picture, rgb));
     }
+    PrintMessages(core_.get());
     return EstimateObject(estimate);
   }
 
@@ -79,6 +89,7 @@ class PyEstimator {
         py::gil_scoped_release released;
         estimate = core_->RunFile(file);
       }
+      PrintMessages(core_.get());
       return EstimateObject(estimate);
     } catch (const UnreadablePicture& e) {
       RaiseUnreadable(e);
@@ -179,6 +190,7 @@ py::object PyEstimator::RecordInFolder(const std::string& folder, const std::str
     py::gil_scoped_release released;
     record = core_->RunInFolder(folder, name, &reason);
   }
+  PrintMessages(core_.get());
   if (!record) return py::make_tuple(py::none(), reason);
   return py::make_tuple(RecordDict(*record), py::none());
 }
@@ -216,6 +228,7 @@ py::list PyEstimator::EstimateMany(const py::iterable& items, const py::object& 
     results = trellon::python::EstimateMany(cores, inputs, onDone, stop);
   });
   core_->Forget();
+  PrintMessages(core_.get());
   py::list estimates;
   for (const ManyResult& result : results) {
     if (result.unreadable) RaiseUnreadable(*result.unreadable);
