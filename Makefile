@@ -34,12 +34,12 @@ test: build
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
 
-# The Python package trellon for /usr/bin/python3: the module and the libraries it links, no
-# programs; installed into that interpreter's local packages (/usr/local/lib/python3.11/
-# dist-packages on Debian 12).
+# The Python package trellon for /usr/bin/python3, installed by pip as a package (pip show
+# trellon) into that interpreter's local packages (/usr/local/lib/python3.11/dist-packages on
+# Debian 12), its module built in this build folder. Debian marks its Python as managed by apt, so
+# pip is told that this one local package is ours.
 python: configure
-	cmake --build $(BUILD) -j $(JOBS) --target _trellon
-	cmake --install $(BUILD) --component python
+	TRELLON_CMAKE_BUILD=$(BUILD) /usr/bin/python3 -m pip install --no-build-isolation --no-deps --break-system-packages .
 
 # The Python tests alone, with the two programs they compare against.
 test-python: configure
