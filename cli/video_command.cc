@@ -25,8 +25,9 @@ VideoCommand::VideoCommand(CLI::App* program)
               {"[--out FILE.avi] [--method NAME] [--smooth[=FRAMES]] [--inspect DIR] FILE"},
               "Estimates every frame of a video file.\n"
               "Resizes every frame of a video file to a width of 640, estimates it and prints\n"
-              "CSV frame,x,y,ms (frames counted from 0, the point in the resized frame; 0,0 for a\n"
-              "frame without an estimate). With --smooth, x,y are the smoothed point and the\n"
+              "CSV frame,x,y,ms (frames numbered from 0 as in the file, a frame the writer\n"
+              "dropped skipped but counted; the point in the resized frame; 0,0 for a frame\n"
+              "without an estimate). With --smooth, x,y are the smoothed point and the\n"
               "columns raw_x,raw_y follow with the frame's own.\n"
               "Exit status: 0 at least one frame processed, 1 usage, 2 the file cannot be\n"
               "opened or holds no readable frame, 4 the --out file cannot be written.",
@@ -101,7 +102,7 @@ int VideoCommand::Run(Console& console) {
       break;
     }
     const VanishingPoint point = run.estimate.point;
-    std::vector<std::string> row = {std::to_string(processed), std::to_string(point.x),
+    std::vector<std::string> row = {std::to_string(video.FrameNumber()), std::to_string(point.x),
                                     std::to_string(point.y),
                                     FormatMilliseconds(run.Milliseconds())};
     if (smoothFrames > 0) {
@@ -140,8 +141,12 @@ int VideoCommand::Run(Console& console) {
     console.Error("trellon-cli video: no frame could be read from " + path);
     return kExitInput;
   }
-  if (announcedFrames > processed) {
-    console.Error("trellon-cli video: " + path + " ended after " + std::to_string(processed) +
+  const int64_t dropped = video.DroppedFrames();
+  if (dropped > 0) console.Error("trellon-cli video: " + path + ": " + DroppedFramesText(dropped));
+  // The header's count holds the dropped frames too.
+  const int64_t reached = processed + dropped;
+  if (announcedFrames > static_cast<double>(reached)) {
+    console.Error("trellon-cli video: " + path + " ended after " + std::to_string(reached) +
                   " of " + std::to_string(static_cast<long>(announcedFrames)) +
                   " frames; the file looks truncated");
   }

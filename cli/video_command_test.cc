@@ -9,6 +9,7 @@
 #include "evaluation/csv.h"
 #include "io/video_source.h"
 #include "pipeline/vanishing_point_estimator.h"
+#include "testing/handmade_avi.h"
 
 namespace trellon::cli {
 namespace {
@@ -205,6 +206,45 @@ TEST_F(VideoCommandTest, AFrameThatDoesNotDecodeEndsTheVideoThereAndSaysWhy) {
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("ended after 2 of 6 frames"), std::string::npos) << result.err;
+}
+
+// Frames the writer dropped, named by the index or not: the rows are the frames' rows in a file
+// without the dropped ones, each numbered as in the file; the end says how many were dropped, and
+// the header's count, which holds them, does not make the file look truncated.
+TEST_F(VideoCommandTest, DroppedFramesAreSkippedAndTheRowsKeepTheFilesNumbers) {
+  std::vector<std::string> packets;
+  for (int i = 0; i < 4; ++i) {
+    cv::Mat frame;
+    cv::resize(cv::imread(DemoScene(1 + i % 3)), frame, kFrameSize);
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", frame, jpeg));
+    packets.emplace_back(jpeg.begin(), jpeg.end());
+  }
+  const std::string whole = folder_ / "whole.avi";
+  testing::WriteFile(
+      whole, trellon::testing::HandmadeAvi(packets, kFrameSize.width, kFrameSize.height, true));
+  const auto clean = RunInProcess({"video", whole});
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  std::vector<CsvRow> expected = RowsWithoutMilliseconds(clean.out);
+  ASSERT_EQ(expected.size(), 5u);
+  // The file's frames 1 and 4 are dropped: the four pictures are its frames 0, 2, 3 and 5.
+  const std::vector<std::string> withDropped = {packets[0], "", packets[1],
+                                                packets[2], "", packets[3]};
+  const char* kNumbers[] = {"0", "2", "3", "5"};
+  for (int i = 0; i < 4; ++i) expected[i + 1][0] = kNumbers[i];
+
+  for (const bool withIndex : {true, false}) {
+    SCOPED_TRACE(withIndex ? "indexed" : "without an index");
+    const std::string path = folder_ / "dropped.avi";
+    testing::WriteFile(path, trellon::testing::HandmadeAvi(withDropped, kFrameSize.width,
+                                                           kFrameSize.height, withIndex));
+    const auto result = RunInProcess({"video", path});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(RowsWithoutMilliseconds(result.out), expected);
+    EXPECT_EQ(result.err, "trellon-cli video: " + path +
+                              ": 2 dropped frames (empty in the file) were skipped; every frame "
+                              "keeps its number in the file\n");
+  }
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ namespace {
 constexpr uint64_t kHeader = 8;  // a chunk's name and size
 // Passing over a stretch that is no chunk header reads the file this much at a time.
 constexpr size_t kScanBlock = size_t{1} << 16;
+// An index entry: the chunk's name, flags, offset and size.
+constexpr uint64_t kIndexEntry = 16;
+// The index is read this many entries at a time.
+constexpr uint64_t kIndexBlockEntries = 4096;
 
 uint32_t Little32(const unsigned char* bytes) {
   return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
@@ -127,30 +131,50 @@ void AviChunks::ParseAviList(uint64_t begin, uint64_t end, bool first) {
       if (moviNames == 0) moviNames = at + kHeader;
       lists_.push_back({at + 12, std::min<uint64_t>(at + kHeader + size, end)});
     } else if (Is(id, "idx1") && first && moviNames != 0) {
-      indexWhole_ = at + kHeader + size <= fileSize_;
-      const uint64_t indexEnd = std::min<uint64_t>(at + kHeader + size, fileSize_);
-      std::vector<unsigned char> bytes(static_cast<size_t>(indexEnd - at - kHeader));
-      if (!ReadAt(at + kHeader, bytes.data(), bytes.size())) return;
-      bool absolute = false;  // offsets from the file's start, as some writers have it
-      bool baseKnown = false;
-      for (size_t e = 0; e + 16 <= bytes.size(); e += 16) {
-        const char* name = reinterpret_cast<const char*>(&bytes[e]);
-        // An entry that names no chunk of the file's streams is a damaged one.
-        if (!IsStreamChunkId(name)) indexWhole_ = false;
-        if (!IsFrameId(name)) continue;
-        const uint64_t offset = Little32(&bytes[e + 8]);
-        if (!baseKnown) {
-          char found[4];
-          uint32_t ignored = 0;
-          absolute = !(ReadHeaderAt(moviNames + offset, found, &ignored) && Is(found, name)) &&
-                     ReadHeaderAt(offset, found, &ignored) && Is(found, name);
-          baseKnown = true;
-        }
-        index_.push_back({absolute ? offset : moviNames + offset, Little32(&bytes[e + 12])});
-      }
+      ParseIndex(at + kHeader, size, moviNames);
     }
     at = After(at, size);
   }
+}
+
+void AviChunks::ParseIndex(uint64_t begin, uint32_t size, uint64_t moviNames) {
+  // An index the file does not hold whole, or longer than any the program reads, is not used:
+  // nothing of it is read.
+  indexWhole_ = begin + size <= fileSize_ && index_.size() <= kMaxIndexEntries &&
+                size / kIndexEntry <= kMaxIndexEntries - index_.size();
+  bool absolute = false;  // offsets from the file's start, as some writers have it
+  bool baseKnown = false;
+  std::vector<unsigned char> block;
+  for (uint64_t at = begin; indexWhole_ && at + kIndexEntry <= begin + size;) {
+    const uint64_t entries =
+        std::min<uint64_t>(kIndexBlockEntries, (begin + size - at) / kIndexEntry);
+    block.resize(static_cast<size_t>(entries * kIndexEntry));
+    if (!ReadAt(at, block.data(), block.size())) {
+      indexWhole_ = false;
+      break;
+    }
+    at += block.size();
+    for (size_t e = 0; e < block.size(); e += kIndexEntry) {
+      const char* name = reinterpret_cast<const char*>(&block[e]);
+      // An entry that names no chunk of the file's streams is a damaged one: the index is not
+      // used, so the rest of it is not read.
+      if (!IsStreamChunkId(name)) {
+        indexWhole_ = false;
+        break;
+      }
+      if (!IsFrameId(name)) continue;
+      const uint64_t offset = Little32(&block[e + 8]);
+      if (!baseKnown) {
+        char found[4];
+        uint32_t ignored = 0;
+        absolute = !(ReadHeaderAt(moviNames + offset, found, &ignored) && Is(found, name)) &&
+                   ReadHeaderAt(offset, found, &ignored) && Is(found, name);
+        baseKnown = true;
+      }
+      index_.push_back({absolute ? offset : moviNames + offset, Little32(&block[e + 12])});
+    }
+  }
+  if (!indexWhole_) index_.clear();
 }
 
 bool AviChunks::IsStreamChunkId(const char id[4]) const {
@@ -181,12 +205,20 @@ AviChunks::Next AviChunks::ReadPacketAt(uint64_t offset, uint32_t size, cv::Mat*
 AviChunks::Next AviChunks::Read(cv::Mat* packet) {
   packet->release();
   if (!file_.is_open()) return Next::kEnd;
-  if (fromIndex_) {
-    if (nextEntry_ >= index_.size()) return Next::kEnd;
+  return fromIndex_ ? ReadFromIndex(packet) : ReadFromLists(packet);
+}
+
+AviChunks::Next AviChunks::ReadFromIndex(cv::Mat* packet) {
+  while (nextEntry_ < index_.size()) {
     const Entry& entry = index_[nextEntry_++];
+    number_ = nextNumber_++;
+    if (entry.size == 0) {
+      ++dropped_;
+      continue;
+    }
     return ReadPacketAt(entry.offset, entry.size, packet);
   }
-  return ReadFromLists(packet);
+  return Next::kEnd;
 }
 
 AviChunks::Next AviChunks::ReadFromLists(cv::Mat* packet) {
@@ -204,7 +236,11 @@ AviChunks::Next AviChunks::ReadFromLists(cv::Mat* packet) {
       position_ += 12;  // a "rec " list groups chunks: go through its contents
     } else if (IsFrameId(id)) {
       position_ = After(at, size);
-      if (size == 0) continue;  // a frame dropped by the writer
+      number_ = nextNumber_++;
+      if (size == 0) {
+        ++dropped_;
+        continue;
+      }
       return ReadPacketAt(at, size, packet);
     } else if (IsName(id)) {
       position_ = After(at, size);

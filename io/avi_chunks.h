@@ -6,8 +6,13 @@
 // or missing index, as in a file cut short) they are read from the "movi" lists in file order,
 // chunk after chunk. A stretch that is no chunk header is passed over up to the stream's next chunk
 // name. A packet is handed over only when the file holds all of it: a chunk that the end of the
-// file cuts short is no frame. OpenDML files ("AVIX" parts after the first) are read part after
-// part.
+// file cuts short is no frame. A chunk of no bytes is a frame the writer dropped: it is passed
+// over, counted, and keeps its number, so every packet carries the number it has in the file.
+// OpenDML files ("AVIX" parts after the first) are read part after part.
+//
+// The index is read a block at a time, and at most kMaxIndexEntries of its entries are kept: a
+// longer one (no camera's file comes near it; a damaged or hostile size field claims gigabytes) is
+// passed over for the "movi" lists, which hold every frame too.
 #ifndef TRELLON_IO_AVI_CHUNKS_H_
 #define TRELLON_IO_AVI_CHUNKS_H_
 
@@ -36,6 +41,15 @@ class AviChunks {
   // Whether the frames come from the index (false: from the "movi" lists).
   bool FromIndex() const { return fromIndex_; }
 
+  // The video stream's number of the packet the latest Read handed over (or found cut or too
+  // large): frames counted from 0 in the file's order, the dropped ones included. -1 before.
+  int64_t Number() const { return number_; }
+  // The dropped frames (chunks of no bytes) Read has passed over so far.
+  int64_t Dropped() const { return dropped_; }
+
+  // More index entries than this (16 bytes each, every stream's) and the index is passed over.
+  static constexpr size_t kMaxIndexEntries = size_t{1} << 20;
+
  private:
   struct Range {
     uint64_t begin, end;  // a "movi" list's chunks, end clamped to the file
@@ -49,11 +63,13 @@ class AviChunks {
   bool ReadHeaderAt(uint64_t offset, char id[4], uint32_t* size);
   void ParseTop();
   void ParseAviList(uint64_t begin, uint64_t end, bool first);
-  void ParseIndex(uint64_t begin, uint64_t end);
+  // The "idx1" chunk's `size` bytes from `begin`; `moviNames` is where the first "movi" name is.
+  void ParseIndex(uint64_t begin, uint32_t size, uint64_t moviNames);
   bool IsFrameId(const char id[4]) const;
   // A chunk of one of the file's streams (or a "rec " group), as an index entry names it.
   bool IsStreamChunkId(const char id[4]) const;
   Next ReadPacketAt(uint64_t offset, uint32_t size, cv::Mat* packet);
+  Next ReadFromIndex(cv::Mat* packet);
   Next ReadFromLists(cv::Mat* packet);
   uint64_t NextFrameIdAfter(uint64_t offset, uint64_t end);
 
@@ -68,6 +84,9 @@ class AviChunks {
   size_t nextEntry_ = 0;
   size_t nextList_ = 0;
   uint64_t position_ = 0;
+  int64_t nextNumber_ = 0;  // the number of the stream's next frame, dropped or not
+  int64_t number_ = -1;
+  int64_t dropped_ = 0;
 };
 
 }  // namespace trellon

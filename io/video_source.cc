@@ -71,11 +71,20 @@ bool IsMotionJpegFourcc(int fourcc) {
                      [&](const char* tag) { return text == tag; });
 }
 
+std::string DroppedFramesText(int64_t dropped) {
+  return std::to_string(dropped) +
+         (dropped == 1 ? " dropped frame (empty in the file) was"
+                       : " dropped frames (empty in the file) were") +
+         " skipped; every frame keeps its number in the file";
+}
+
 bool VideoFileSource::Open(const std::string& path) {
   Release();
   ended_ = false;
   stopReason_.clear();
   framesRead_ = 0;
+  frameNumber_ = -1;
+  droppedFrames_ = 0;
   // A named pipe (or any other non-regular file) would block the open until something writes to
   // it, and a device might never end: such a path is a video that does not open.
   std::error_code error;
@@ -129,21 +138,27 @@ bool VideoFileSource::Read(cv::Mat* frame) {
   frame->release();
   if (!IsOpened()) return false;
   if (decodesPackets_) return ReadPacketFrame(frame);
+  const int64_t number = frameNumber_ + 1;
   try {
     if (!capture_.read(*frame) || frame->empty()) return Stop("");
   } catch (const cv::Exception&) {
     frame->release();
-    return Stop("frame " + std::to_string(framesRead_) + " could not be decoded");
+    return Stop("frame " + std::to_string(number) + " could not be decoded");
   }
+  frameNumber_ = number;
   ++framesRead_;
   return true;
 }
 
 bool VideoFileSource::ReadPacketFrame(cv::Mat* frame) {
-  const std::string name = "frame " + std::to_string(framesRead_);
   cv::Mat packet;
+  int64_t number = frameNumber_ + 1;
   if (readsChunks_) {
-    switch (chunks_.Read(&packet)) {
+    const AviChunks::Next next = chunks_.Read(&packet);
+    number = chunks_.Number();
+    droppedFrames_ = chunks_.Dropped();
+    const std::string name = "frame " + std::to_string(number);
+    switch (next) {
       case AviChunks::Next::kPacket:
         break;
       case AviChunks::Next::kEnd:
@@ -157,14 +172,14 @@ bool VideoFileSource::ReadPacketFrame(cv::Mat* frame) {
     try {
       if (!capture_.grab() || !capture_.retrieve(packet) || packet.empty()) return Stop("");
     } catch (const cv::Exception&) {
-      return Stop(name + " does not decode as a JPEG picture");
+      return Stop("frame " + std::to_string(number) + " does not decode as a JPEG picture");
     }
   }
-  return DecodePacket(packet, frame);
+  return DecodePacket(packet, number, frame);
 }
 
-bool VideoFileSource::DecodePacket(const cv::Mat& packet, cv::Mat* frame) {
-  const std::string name = "frame " + std::to_string(framesRead_);
+bool VideoFileSource::DecodePacket(const cv::Mat& packet, int64_t number, cv::Mat* frame) {
+  const std::string name = "frame " + std::to_string(number);
   // Only the JPEG reader may see a packet: the decoders are chosen by content, and some of the
   // others end the whole program on damaged input.
   if (!StartsLikeJpeg(packet)) return Stop(name + " does not decode as a JPEG picture");
@@ -181,6 +196,7 @@ bool VideoFileSource::DecodePacket(const cv::Mat& packet, cv::Mat* frame) {
     frame->release();
     return Stop(name + " is " + size + " where the file declares " + SizeText(declaredSize_));
   }
+  frameNumber_ = number;
   ++framesRead_;
   return true;
 }

@@ -9,10 +9,13 @@
 // index does not lose the frames, and a frame the end of the file cuts short is no frame. A packet
 // that does not decode, is not a whole JPEG picture (no end marker), or decodes at a size other
 // than the declared one, ends the video there, as a truncated file would; the frames before it are
-// kept. Streams of other codecs are decoded by the capture as before.
+// kept. A frame the writer dropped (an AVI chunk of no bytes) is passed over and counted; every
+// frame keeps the number it has in the file. Streams of other codecs are decoded by the capture as
+// before.
 #ifndef TRELLON_IO_VIDEO_SOURCE_H_
 #define TRELLON_IO_VIDEO_SOURCE_H_
 
+#include <cstdint>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
@@ -24,6 +27,10 @@ namespace trellon {
 // True for the four-character codes of Motion-JPEG (MJPG, mjpe, jpeg, AVRn, ...), in any letter
 // case; `fourcc` is what CAP_PROP_FOURCC reports.
 bool IsMotionJpegFourcc(int fourcc);
+
+// What the end of a video says of its `dropped` frames (more than 0): "2 dropped frames (empty in
+// the file) were skipped; every frame keeps its number in the file".
+std::string DroppedFramesText(int64_t dropped);
 
 class VideoFileSource {
  public:
@@ -44,7 +51,7 @@ class VideoFileSource {
   bool Read(cv::Mat* frame);
   bool Ended() const { return ended_; }
   // Empty after a plain end; otherwise a sentence without the file name, such as "frame 3 does
-  // not decode as a JPEG picture".
+  // not decode as a JPEG picture" (the frame's number in the file).
   const std::string& StopReason() const { return stopReason_; }
 
   // Motion-JPEG: packets decoded here rather than by the capture.
@@ -56,11 +63,16 @@ class VideoFileSource {
   // Frames per second, 0 when the container does not say.
   double Fps() const { return fps_; }
   int FramesRead() const { return framesRead_; }
+  // The number in the file of the frame the latest Read gave: frames counted from 0, the dropped
+  // ones included. -1 before the first.
+  int64_t FrameNumber() const { return frameNumber_; }
+  // The dropped frames passed over so far.
+  int64_t DroppedFrames() const { return droppedFrames_; }
 
  private:
   bool ReadPacketFrame(cv::Mat* frame);
-  // The packet's picture, or false after Stop with the reason.
-  bool DecodePacket(const cv::Mat& packet, cv::Mat* frame);
+  // The picture of the packet of frame `number`, or false after Stop with the reason.
+  bool DecodePacket(const cv::Mat& packet, int64_t number, cv::Mat* frame);
   bool Stop(const std::string& reason);
 
   cv::VideoCapture capture_;
@@ -71,6 +83,8 @@ class VideoFileSource {
   double announcedFrames_ = 0;
   double fps_ = 0;
   int framesRead_ = 0;
+  int64_t frameNumber_ = -1;
+  int64_t droppedFrames_ = 0;
   bool ended_ = false;
   std::string stopReason_;
 };

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
 #include <vector>
 
+#include "testing/handmade_avi.h"
 #include "testing/temp_folder.h"
 
 namespace trellon {
@@ -288,6 +291,59 @@ TEST_F(VideoFileSourceTest, ADamagedIndexOrChunkSizeLosesNoFrame) {
     ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames)) << source.StopReason();
     for (size_t i = 0; i < frames.size(); ++i) {
       EXPECT_EQ(cv::norm(frames[i], expected[i], cv::NORM_INF), 0) << "frame " << i;
+    }
+  }
+}
+
+// Frames the writer dropped (chunks of no bytes) are passed over, with the index naming them and
+// without one; every other frame comes, with its number in the file, and the count is kept. A
+// damaged frame after a dropped one is named by its number in the file.
+TEST_F(VideoFileSourceTest, DroppedFramesArePassedOverAndTheOthersKeepTheirNumbers) {
+  constexpr int kClipFrames = 8;
+  const struct {
+    const char* name;
+    std::vector<int> dropped;
+    int damaged;  // the frame whose packet has no start marker, -1 for none
+    std::string reason;
+  } kCases[] = {
+      {"one in the middle", {3}, -1, ""},
+      {"the first", {0}, -1, ""},
+      {"two in a row at the end", {6, 7}, -1, ""},
+      {"one before a damaged frame", {1}, 3, "frame 3 does not decode as a JPEG picture"},
+  };
+  for (const bool withIndex : {true, false}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (withIndex ? ", indexed" : ", without an index"));
+      std::vector<std::string> packets;
+      std::vector<cv::Mat> expected;
+      std::vector<int64_t> numbers;
+      for (int i = 0; i < kClipFrames; ++i) {
+        std::vector<uchar> jpeg;
+        ASSERT_TRUE(cv::imencode(".jpg", Scene(i), jpeg));
+        std::string packet(jpeg.begin(), jpeg.end());
+        if (std::count(c.dropped.begin(), c.dropped.end(), i) > 0) packet.clear();
+        if (i == c.damaged) packet[0] = '\0';
+        if (!packet.empty() && (c.damaged < 0 || i < c.damaged)) {
+          expected.push_back(cv::imdecode(jpeg, cv::IMREAD_COLOR));
+          numbers.push_back(i);
+        }
+        packets.push_back(packet);
+      }
+      const fs::path path = folder_ / "dropped.avi";
+      WriteBytes(path, testing::HandmadeAvi(packets, kSize.width, kSize.height, withIndex));
+      VideoFileSource source;
+      ASSERT_TRUE(source.Open(path.string()));
+      EXPECT_EQ(source.AnnouncedFrames(), kClipFrames);
+      std::vector<int64_t> read;
+      cv::Mat frame;
+      for (size_t i = 0; source.Read(&frame); ++i) {
+        ASSERT_LT(i, expected.size());
+        EXPECT_EQ(cv::norm(frame, expected[i], cv::NORM_INF), 0) << "frame " << i;
+        read.push_back(source.FrameNumber());
+      }
+      EXPECT_EQ(read, numbers);
+      EXPECT_EQ(source.DroppedFrames(), static_cast<int64_t>(c.dropped.size()));
+      EXPECT_EQ(source.StopReason(), c.reason);
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -192,10 +193,10 @@ struct HtmlRequest {
 ReportOutcome WriteReport(const std::vector<Record>& records, const ReportFiles& files,
                           const HtmlRequest& page = {});
 
-// One frame of `trellon-cli video`: its number (from 0) and its estimate in the frame resized to
-// a width of 640.
+// One frame of `trellon-cli video`: its number in the file (from 0, dropped frames counted) and its
+// estimate in the frame resized to a width of 640.
 struct FrameEstimate {
-  int frame = 0;
+  int64_t frame = 0;
   Estimate estimate;
 };
 
@@ -209,7 +210,8 @@ class VideoFrames {
   VideoFrames& operator=(const VideoFrames&) = delete;
 
   // The next frame's estimate; false at the end. After the end, EndMessages says what the command
-  // line says then (a damaged or refused frame, a truncated file) and FramesDone how many came.
+  // line says then (a damaged or refused frame, dropped frames, a truncated file) and FramesDone
+  // how many came.
   bool Next(FrameEstimate* estimate);
   const std::vector<std::string>& EndMessages() const;
   int FramesDone() const;

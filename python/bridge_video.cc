@@ -41,7 +41,8 @@ bool VideoFrames::Next(FrameEstimate* estimate) {
     std::string refused;
     FrameRunResult run;
     if (s.runner.Run(frame, &run, &refused)) {
-      estimate->frame = s.done++;
+      estimate->frame = s.video.FrameNumber();
+      ++s.done;
       estimate->estimate.x = run.estimate.point.x;
       estimate->estimate.y = run.estimate.point.y;
       estimate->estimate.score = run.estimate.score;
@@ -54,8 +55,12 @@ bool VideoFrames::Next(FrameEstimate* estimate) {
   // A damaged frame ends the video as a cut would; the frames before it stand.
   s.ended = true;
   if (!s.video.StopReason().empty()) s.endMessages.push_back(s.path + ": " + s.video.StopReason());
-  if (s.done > 0 && s.announcedFrames > s.done) {
-    s.endMessages.push_back(s.path + " ended after " + std::to_string(s.done) + " of " +
+  const int64_t dropped = s.video.DroppedFrames();
+  if (dropped > 0) s.endMessages.push_back(s.path + ": " + DroppedFramesText(dropped));
+  // The header's count holds the dropped frames too.
+  const int64_t reached = s.done + dropped;
+  if (s.done > 0 && s.announcedFrames > static_cast<double>(reached)) {
+    s.endMessages.push_back(s.path + " ended after " + std::to_string(reached) + " of " +
                             std::to_string(static_cast<long>(s.announcedFrames)) +
                             " frames; the file looks truncated");
   }

@@ -2,7 +2,9 @@
 
 import csv
 import io
+import struct
 import subprocess
+import warnings
 
 import cv2
 import pytest
@@ -55,3 +57,51 @@ def test_unreadable_videos(tmp_path, video):
     with pytest.warns(RuntimeWarning):
         frames = list(trellon.estimate_video(tmp_path / "cut.avi"))
     assert 0 < len(frames) < 10
+
+
+def handmade_avi(packets, size, with_index):
+    """A Motion-JPEG AVI file laid out chunk by chunk: packets[i] is frame i's JPEG picture, b""
+    for a frame the writer dropped (a chunk of no bytes); with_index adds the "idx1" that names
+    each frame, a dropped one with size 0."""
+    def chunk(name, data):
+        return name + struct.pack("<I", len(data)) + data + b"\0" * (len(data) % 2)
+
+    width, height = size
+    frames = len(packets)
+    avih = struct.pack("<14I", 40000, 0, 0, 0x10 if with_index else 0, frames, 0, 1, 0, width,
+                       height, 0, 0, 0, 0)
+    strh = b"vidsMJPG" + struct.pack("<10I4H", 0, 0, 0, 1, 25, 0, frames, 0, 0xFFFFFFFF, 0, 0, 0,
+                                     width, height)
+    strf = struct.pack("<IiiHH4sI4I", 40, width, height, 1, 24, b"MJPG", width * height * 3,
+                       0, 0, 0, 0)
+    header = chunk(b"LIST", b"hdrl" + chunk(b"avih", avih) + chunk(
+        b"LIST", b"strl" + chunk(b"strh", strh) + chunk(b"strf", strf)))
+    movi, index = b"", b""
+    for packet in packets:
+        index += b"00dc" + struct.pack("<3I", 0x10 if packet else 0, 4 + len(movi), len(packet))
+        movi += chunk(b"00dc", packet)
+    body = b"AVI " + header + chunk(b"LIST", b"movi" + movi)
+    if with_index:
+        body += chunk(b"idx1", index)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+@pytest.mark.parametrize("with_index", [True, False], ids=["indexed", "without index"])
+def test_dropped_frames_keep_the_files_numbers(tmp_path, scenes, with_index):
+    """Frames 1 and 4 of six were dropped: the rows are the other four's, numbered as in the file,
+    and a warning says how many were dropped (and nothing of a truncated file)."""
+    packets = [cv2.imencode(".jpg", cv2.resize(cv2.imread(scene), (640, 480)))[1].tobytes()
+               for scene in scenes[:4]]
+    (tmp_path / "whole.avi").write_bytes(handmade_avi(packets, (640, 480), True))
+    whole = list(trellon.estimate_video(tmp_path / "whole.avi"))
+    dropped = packets[:1] + [b""] + packets[1:3] + [b""] + packets[3:]
+    path = tmp_path / "dropped.avi"
+    path.write_bytes(handmade_avi(dropped, (640, 480), with_index))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        frames = list(trellon.estimate_video(path))
+    assert [f.frame for f in frames] == [0, 2, 3, 5]
+    assert [(f.x, f.y) for f in frames] == [(f.x, f.y) for f in whole]
+    assert [str(w.message) for w in caught] == [
+        f"{path}: 2 dropped frames (empty in the file) were skipped; every frame keeps its number "
+        "in the file"]

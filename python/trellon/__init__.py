@@ -62,9 +62,10 @@ def estimate_video(path, method="edges"):
     y, score, found, ms), the point in the resized frame's pixels.
 
     The file is opened at once: FileNotFoundError, IsADirectoryError or ValueError (with the
-    command line's reason) when it cannot be. At the end, a damaged or refused frame or a truncated
-    file gives a RuntimeWarning, as the command line names them; a video without one readable frame
-    raises ValueError.
+    command line's reason) when it cannot be. `frame` is the frame's number in the file: a frame
+    the writer dropped (empty in the file) is skipped but counted. At the end, a damaged or refused
+    frame, dropped frames or a truncated file give a RuntimeWarning, as the command line names
+    them; a video without one readable frame raises ValueError.
     """
     return _trellon._VideoFrames(path, method)
 
