@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames = 6;
+constexpr size_t kFrames = 6;
 
 void Put32At(std::string* bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -35,9 +35,11 @@ double PeakResidentBytes() {
 
 TEST(AviChunksTest, TheIndexIsReadInBoundedMemory) {
   std::vector<std::string> packets;
-  for (int i = 0; i < kFrames; ++i) {
+  for (size_t i = 0; i < kFrames; ++i) {
     std::vector<uchar> jpeg;
-    ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(24, 32, CV_8UC3, cv::Scalar(40 * i, 90, 200)), jpeg));
+    ASSERT_TRUE(cv::imencode(
+        ".jpg", cv::Mat(24, 32, CV_8UC3, cv::Scalar(40.0 * static_cast<double>(i), 90, 200)),
+        jpeg));
     packets.emplace_back(jpeg.begin(), jpeg.end());
   }
   const std::string clip = testing::HandmadeAvi(packets, 32, 24, true);
@@ -84,10 +86,10 @@ TEST(AviChunksTest, TheIndexIsReadInBoundedMemory) {
     ASSERT_TRUE(chunks.Open(path.string()));
     EXPECT_EQ(chunks.FromIndex(), c.fromIndex);
     cv::Mat packet;
-    for (int i = 0; i < kFrames; ++i) {
+    for (size_t i = 0; i < kFrames; ++i) {
       ASSERT_EQ(chunks.Read(&packet), AviChunks::Next::kPacket) << "frame " << i;
       EXPECT_EQ(std::string(packet.ptr<char>(), packet.total()), packets[i]) << "frame " << i;
-      EXPECT_EQ(chunks.Number(), i);
+      EXPECT_EQ(chunks.Number(), static_cast<int64_t>(i));
     }
     EXPECT_EQ(chunks.Read(&packet), AviChunks::Next::kEnd);
     // The most the kept entries take, and the reader's own blocks.
