@@ -9,7 +9,9 @@
 #include "evaluation/batch_summary.h"
 #include "evaluation/console_inspection.h"
 #include "evaluation/html_report.h"
+#include "evaluation/labels.h"
 #include "evaluation/normalised_error.h"
+#include "evaluation/picture_list.h"
 #include "evaluation/shard.h"
 #include "evaluation/whole_number.h"
 
@@ -25,13 +27,21 @@ std::string ThroughputLine(int pictures, double seconds) {
   return text;
 }
 
+// ", 2 ground truths read loosely" after the picture counts, when there are any.
+std::string LooseCount(size_t notes) {
+  if (notes == 0) return "";
+  return ", " + std::to_string(notes) +
+         (notes == 1 ? " ground truth read loosely" : " ground truths read loosely");
+}
+
 }  // namespace
 
 BatchCommand::BatchCommand(CLI::App* program)
     : Command(program, "batch",
               {"[--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]",
                "[--plot-normalised FILE.png] [--html FILE] [--html-thumb PX]",
-               "[--method NAME] [--jobs N] [--shard K/N] [--inspect DIR] FOLDER"},
+               "[--method NAME] [--jobs N] [--shard K/N] [--inspect DIR]",
+               "[--pictures GLOB,...] [--labels FILE] [--label-columns NAME,X,Y] FOLDER"},
               "Estimates and scores a folder of pictures with ground truth.\n"
               "Estimates every *.bmp picture of FOLDER in picture-list order, scores it against\n"
               "its ground truth (the .txt of the same name), writes VP_Distance.txt and\n"
@@ -39,7 +49,9 @@ BatchCommand::BatchCommand(CLI::App* program)
               "error also the normalised error (distance / picture diagonal): mean, median and\n"
               "the shares within 0.05 and 0.10. --html writes a page to look at the results.\n"
               "Exit status: 0 all pictures processed, 1 usage, 2 FOLDER cannot be listed,\n"
-              "3 some pictures could not be read, 4 a result file could not be written.",
+              "3 some pictures could not be read, 4 a result file could not be written.\n"
+              "--pictures takes other kinds of picture ('*.png,*.jpg'), --labels one labels\n"
+              "file for the folder (a picture without a label is estimated, not scored).",
               "FOLDER", "the picture folder") {
   AddValueOption("--output", "DIR",
                  "the output folder (default: $TRELLON_OUTPUT_DIR, else ./trellon-output)",
@@ -59,6 +71,9 @@ BatchCommand::BatchCommand(CLI::App* program)
                  &shard_);
   AddValueOption("--inspect", "DIR",
                  "write each picture's inspection bitmaps into DIR/<picture name>/", &inspect_);
+  dataset_.AddTo([this](const std::string& name, const std::string& valueName,
+                        const std::string& help,
+                        std::string* value) { AddValueOption(name, valueName, help, value); });
 }
 
 std::string BatchCommand::ValueProblem(int* jobs, Shard* shard, int* thumbnailWidth) const {
@@ -91,21 +106,38 @@ int BatchCommand::Run(Console& console) {
   int thumbnailWidth = 0;
   const std::string problem = ValueProblem(&settings.jobs, &settings.shard, &thumbnailWidth);
   if (!problem.empty()) return UsageError(problem, console);
+  const std::string datasetProblem = dataset_.Problem(*app());
+  if (!datasetProblem.empty()) return UsageError(datasetProblem, console);
   std::string methodProblem;
   const std::optional<EstimationMethod> method = ChosenMethod(&methodProblem);
   if (!method) return UsageError(methodProblem, console);
   settings.folder = arguments()[0];
   settings.method = *method;
   settings.inspectFolder = inspect_;
+  settings.pictures = dataset_.patterns();
   std::string invalid;
   if (!settings.IsValid(&invalid)) return UsageError(invalid, console);
 
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::string> names;
-  if (!ListBatchPictures(settings.folder, settings.shard, &names)) {
+  std::vector<std::string> allNames, names;
+  if (!ListBatchPictures(settings.folder, Shard{}, &allNames, settings.pictures)) {
     console.Warn("cannot list the folder " + settings.folder);
     return kExitInput;
   }
+  ListBatchPictures(settings.folder, settings.shard, &names, settings.pictures);
+  if (allNames.empty()) {
+    const std::string hint = NoPictureHint(settings.folder, settings.pictures);
+    if (!hint.empty()) console.Warn(hint);
+  }
+  BatchLabels labels;
+  std::string labelsProblem;
+  if (!LoadBatchLabels(settings.folder, allNames, names, dataset_.labelsFile(), dataset_.columns(),
+                       &labels, &labelsProblem)) {
+    console.Warn("labels refused: " + labelsProblem);
+    return kExitInput;
+  }
+  for (const std::string& note : labels.notes) console.Warn(note);
+  settings.labels = &labels.points;
   if (!settings.inspectFolder.empty()) PrepareInspectionFolder(settings.inspectFolder, console);
   const auto results = RunBatchPictures(names, settings, console);
 
@@ -116,7 +148,8 @@ int BatchCommand::Run(Console& console) {
   const bool allRead = records.size() == results.size();
   console.Error("pictures: " + std::to_string(records.size()) + " processed, " +
                 std::to_string(ScoredDistances(records).size()) + " scored, " +
-                std::to_string(results.size() - records.size()) + " unreadable");
+                std::to_string(results.size() - records.size()) + " unreadable" +
+                LooseCount(labels.notes.size()));
 
   bool written = true;
   auto writeRecords = [&](const std::string& path, const char* label, const std::string& contents) {
@@ -139,6 +172,7 @@ int BatchCommand::Run(Console& console) {
     page.title = "Trellon batch of " + settings.folder;
     page.pictureFolder = settings.folder;
     page.thumbnailWidth = thumbnailWidth;
+    page.notes = labels.notes;
     writeRecords(htmlPath(), "html", FormatBatchPage(records, page));
   }
   const double seconds =

@@ -11,6 +11,7 @@
 #include "cli/estimate_command.h"
 #include "cli/exit_codes.h"
 #include "cli/report_command.h"
+#include "cli/score_command.h"
 #include "cli/video_command.h"
 
 namespace trellon::cli {
@@ -62,9 +63,10 @@ int RunCli(const std::vector<std::string>& args, Console& console) {
   ReportCommand report(&program);
   VideoCommand video(&program);
   CompareCommand compare(&program);
+  ScoreCommand score(&program);
   HelpCommand help(&program);
   program.footer("`trellon-cli COMMAND --help` lists a command's options.");
-  Command* const commands[] = {&estimate, &batch, &report, &video, &compare, &help};
+  Command* const commands[] = {&estimate, &batch, &report, &video, &compare, &score, &help};
   std::string usage = "usage:";
   for (const Command* command : commands) usage += "\n" + command->Usage("  ", kLongestName);
   usage += "\n  trellon-cli --version";

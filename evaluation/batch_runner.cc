@@ -8,14 +8,22 @@
 
 #include "estimation/still_run.h"
 #include "evaluation/console_inspection.h"
-#include "evaluation/ground_truth_score.h"
+#include "evaluation/point_distance.h"
 #include "evaluation/progress.h"
 #include "io/picture_decoding.h"
 
 namespace trellon {
 
+void ScoreRecord(const LabelPoint& label, PictureRecord* record) {
+  record->hasGroundTruth = true;
+  record->groundTruthX = label.x;
+  record->groundTruthY = label.y;
+  record->distance = LabelDistance(label.x, label.y, record->point.x, record->point.y);
+}
+
 PictureRecord RecordOfStillRun(const std::string& folder, const std::string& name,
-                               const StillRunResult& run, EstimationMethod method) {
+                               const StillRunResult& run, EstimationMethod method,
+                               const LabelMap* labels) {
   PictureRecord record;
   record.method = MethodName(method);
   record.source = run.source;
@@ -26,12 +34,15 @@ PictureRecord RecordOfStillRun(const std::string& folder, const std::string& nam
   record.score = run.estimate.score;
   record.found = run.estimate.found;
   record.ms = run.Milliseconds();
-  if (const auto truth = ScoreAgainstGroundTruth(folder, name, run.estimate.point)) {
-    record.hasGroundTruth = true;
-    record.groundTruthX = truth->x;
-    record.groundTruthY = truth->y;
-    record.distance = truth->distance;
+  record.folder = folder;
+  if (labels != nullptr) {
+    const auto label = labels->find(name);
+    if (label != labels->end()) ScoreRecord(label->second, &record);
+    return record;
   }
+  std::vector<std::string> notes;  // the caller that wants them reads the labels beforehand
+  const LabelMap own = ReadPictureGroundTruth(folder, {name}, &notes);
+  if (!own.empty()) ScoreRecord(own.begin()->second, &record);
   return record;
 }
 
@@ -78,7 +89,8 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
       if (perPicture != nullptr) perPicture->SetPicture(names[i]);
       StillRunResult estimate;
       if (runner.Run(path, &estimate)) {
-        results[i] = RecordOfStillRun(settings.folder, names[i], estimate, settings.method);
+        results[i] =
+            RecordOfStillRun(settings.folder, names[i], estimate, settings.method, settings.labels);
       } else {
         console.Warn("cannot read picture " + path + ": " + UnreadablePictureReason(path));
       }

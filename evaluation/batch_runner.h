@@ -16,9 +16,14 @@
 namespace trellon {
 
 // The record of one still run of the picture listed as `name` in `folder`: its estimate, its size
-// and time, and its ground truth and distance when the picture has one.
+// and time, and its ground truth and distance when the picture has one: its label in `labels`, or
+// with `labels` null the ground-truth file beside it.
 PictureRecord RecordOfStillRun(const std::string& folder, const std::string& name,
-                               const StillRunResult& run, EstimationMethod method);
+                               const StillRunResult& run, EstimationMethod method,
+                               const LabelMap* labels = nullptr);
+
+// Sets the record's ground truth to `label` and its distance from the estimate.
+void ScoreRecord(const LabelPoint& label, PictureRecord* record);
 
 // One entry per name (of settings.folder; settings.shard is the caller's to apply, see
 // ListBatchPictures): the record, or nullopt when the picture could not be read (warned of on the

@@ -18,6 +18,8 @@ bool BatchSettings::IsValid(std::string* why) const {
     *why = "jobs must be at least 1";
   } else if (shard.count < 1 || shard.index < 0 || shard.index >= shard.count) {
     *why = "the shard must be K/N with 0 <= K < N";
+  } else if (pictures.empty()) {
+    *why = "no picture pattern given";
   } else if (ParseMethodName(MethodName(method)) != method) {
     *why = "unknown estimation method";
   } else {
@@ -27,9 +29,9 @@ bool BatchSettings::IsValid(std::string* why) const {
 }
 
 bool ListBatchPictures(const std::string& folder, const Shard& shard,
-                       std::vector<std::string>* names) {
+                       std::vector<std::string>* names, const PicturePatterns& patterns) {
   bool listed = false;
-  const std::vector<std::string> entries = ListPictures(folder, &listed);
+  const std::vector<std::string> entries = ListPictures(folder, patterns, &listed);
   names->clear();
   if (!listed) return false;
   std::vector<std::string> files;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "estimation/estimation_method.h"
+#include "evaluation/labels.h"
+#include "evaluation/picture_list.h"
 #include "evaluation/shard.h"
 
 namespace trellon {
@@ -23,7 +25,11 @@ struct BatchSettings {
   int jobs = DefaultBatchJobs();  // workers, one estimator each; results do not depend on it
   Shard shard;                    // the whole list by default
   EstimationMethod method = kDefaultMethod;
-  std::string inspectFolder;  // empty: no inspection output
+  std::string inspectFolder;                            // empty: no inspection output
+  PicturePatterns pictures = DefaultPicturePatterns();  // the folder's entries that are pictures
+  // The labels to score against, read beforehand (see labels.h); null: the ground-truth file
+  // beside each picture, read as it is estimated. Not owned.
+  const LabelMap* labels = nullptr;
   // Called after each picture, read or not, with the number of pictures done so far; from the
   // worker that finished it, so several calls may run at once.
   std::function<void(size_t done)> onPictureDone;
@@ -39,7 +45,8 @@ struct BatchSettings {
 // The batch's pictures of `folder` in list order (sub-folders left out: they are no pictures, and
 // the shards agree on the rest), then the shard's share. False when the folder cannot be listed.
 bool ListBatchPictures(const std::string& folder, const Shard& shard,
-                       std::vector<std::string>* names);
+                       std::vector<std::string>* names,
+                       const PicturePatterns& patterns = DefaultPicturePatterns());
 
 }  // namespace trellon
 

@@ -21,8 +21,10 @@ std::string CsvRecord(const CsvRow& fields) {
   return record + "\n";
 }
 
-bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* error) {
+bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* error,
+              std::vector<int>* lines) {
   rows->clear();
+  if (lines != nullptr) lines->clear();
   CsvRow row;
   std::string field;
   bool inQuotes = false;
@@ -30,7 +32,9 @@ bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* e
   bool rowStarted = false;
   int line = 1;
   int quoteLine = 1;  // where the open quoted field began
+  int rowLine = 1;    // where the record being read began
   auto endRow = [&] {
+    if (lines != nullptr) lines->push_back(rowLine);
     row.push_back(field);
     field.clear();
     rows->push_back(row);
@@ -62,6 +66,7 @@ bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* e
       if (c == '\r') ++i;
       if (rowStarted || !field.empty() || afterQuote) endRow();
       ++line;
+      rowLine = line;
     } else if (afterQuote) {
       *error = "line " + std::to_string(line) + ": text after a closing quote";
       return false;

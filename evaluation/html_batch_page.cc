@@ -31,7 +31,7 @@ std::string MethodsOf(const std::vector<PictureRecord>& records) {
   return methods.empty() ? "none" : methods;
 }
 
-std::string Summary(const std::vector<PictureRecord>& records) {
+std::string Summary(const std::vector<PictureRecord>& records, size_t looseGroundTruths) {
   const std::vector<float> distances = ScoredDistances(records);
   const RunFigures figures = FiguresOf(records);
   const NormalisedErrorSummary& normalised = figures.errors;
@@ -44,6 +44,9 @@ std::string Summary(const std::vector<PictureRecord>& records) {
   std::string rows = SummaryRow("pictures", std::to_string(records.size())) +
                      SummaryRow("scored", std::to_string(distances.size())) +
                      SummaryRow("found", std::to_string(found));
+  if (looseGroundTruths > 0) {
+    rows += SummaryRow("ground truths read loosely", std::to_string(looseGroundTruths));
+  }
   const std::string mean = "<span class=\"mean\">" + HtmlEscape(MeanLine(distances)) + "</span>";
   if (distances.empty()) {
     rows += SummaryRow("mean distance", mean);
@@ -64,6 +67,14 @@ std::string Summary(const std::vector<PictureRecord>& records) {
   return "<table class=\"summary\">\n" + rows + "</table>\n";
 }
 
+// The ground truths read loosely, named where the reader starts.
+std::string Notes(const std::vector<std::string>& notes) {
+  if (notes.empty()) return "";
+  std::string list = "<ul class=\"notes\">\n";
+  for (const std::string& note : notes) list += "<li>" + HtmlEscape(note) + "</li>\n";
+  return list + "</ul>\n";
+}
+
 std::string Curves(const std::vector<PictureRecord>& records) {
   const std::string pixels = PngDataUri(DrawAccuracyCurve(ScoredDistances(records)));
   const std::string normalised = PngDataUri(DrawNormalisedAccuracyCurve(NormalisedErrors(records)));
@@ -78,9 +89,30 @@ std::string Curves(const std::vector<PictureRecord>& records) {
 
 }  // namespace
 
+std::string PagePicturePath(const PictureRecord& record, const BatchPageSettings& settings) {
+  const std::string& folder =
+      settings.pictureFolder.empty() ? record.folder : settings.pictureFolder;
+  return (std::filesystem::path(folder) / record.name).string();
+}
+
+std::string MissingPicturesProblem(const std::vector<PictureRecord>& records,
+                                   const BatchPageSettings& settings) {
+  if (records.empty()) return "";
+  std::error_code error;
+  for (const PictureRecord& r : records) {
+    if (std::filesystem::exists(PagePicturePath(r, settings), error)) return "";
+  }
+  const std::string folder = !settings.pictureFolder.empty() ? settings.pictureFolder
+                             : !records[0].folder.empty()    ? records[0].folder
+                                                             : "the working folder";
+  return "none of the " + std::to_string(records.size()) + " records' pictures is in " + folder +
+         ": the page shows grey boxes in their place";
+}
+
 std::string FormatBatchPage(const std::vector<PictureRecord>& records,
                             const BatchPageSettings& settings) {
-  std::string page = PageStart(settings.title) + Summary(records) + Curves(records) +
+  std::string page = PageStart(settings.title) + Notes(settings.notes) +
+                     Summary(records, settings.notes.size()) + Curves(records) +
                      "<h2>Pictures, worst first</h2>\n" + GalleryControls() +
                      "<div class=\"gallery\" id=\"gallery\">\n";
   std::vector<const PictureRecord*> pointers;
@@ -89,8 +121,7 @@ std::string FormatBatchPage(const std::vector<PictureRecord>& records,
   const std::vector<size_t> order = WorstFirst(pointers);
   for (size_t rank = 0; rank < order.size(); ++rank) {
     const PictureRecord& record = records[order[rank]];
-    const LoadedPicture loaded =
-        LoadPicture((std::filesystem::path(settings.pictureFolder) / record.name).string());
+    const LoadedPicture loaded = LoadPicture(PagePicturePath(record, settings));
     const bool missing = loaded.picture.empty();
     page += std::string("<figure class=\"item") + (record.found ? "" : " no-estimate") + "\"" +
             ItemAttributes(order[rank], rank, &record) + ">" +

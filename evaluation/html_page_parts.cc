@@ -1,6 +1,7 @@
 #include "evaluation/html_page_parts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
 
@@ -36,6 +37,7 @@ figcaption { font-size: 0.8em; line-height: 1.35; margin-top: 0.2em; }
 table.pictures th { max-width: 12em; }
 table.pictures td { background: #fff; }
 table.pictures td div { font-size: 0.8em; line-height: 1.35; margin-top: 0.2em; }
+ul.notes { background: #fff4d6; border: 1px solid #e0c060; padding: 0.5em 0.5em 0.5em 2em; }
 )";
 
 // Sorting by name (the list order) or error (worst first), and a filter on the normalised error;
@@ -178,7 +180,8 @@ std::string Thumbnail(const PictureRecord& record, const LoadedPicture& loaded, 
     ThumbnailMarks marks;
     if (record.found) marks.estimate = record.point;
     if (record.hasGroundTruth) {
-      marks.groundTruth = VanishingPoint{record.groundTruthX, record.groundTruthY};
+      marks.groundTruth = VanishingPoint{static_cast<int>(std::lround(record.groundTruthX)),
+                                         static_cast<int>(std::lround(record.groundTruthY))};
     }
     const cv::Mat thumbnail = MakeThumbnail(loaded.picture, maxWidth, marks);
     size = thumbnail.size();
@@ -200,8 +203,8 @@ std::string Caption(const PictureRecord& record) {
                                            std::to_string(record.point.y)
                                      : "<span class=\"none\">no estimate</span>";
   if (record.hasGroundTruth) {
-    caption += " · truth " + std::to_string(record.groundTruthX) + ", " +
-               std::to_string(record.groundTruthY) + "<br><span class=\"distance\">" +
+    caption += " · truth " + FormatPixels(record.groundTruthX) + ", " +
+               FormatPixels(record.groundTruthY) + "<br><span class=\"distance\">" +
                Fixed(record.distance, 2) + " px · " + Fixed(ErrorOf(record), 4) +
                " of the diagonal</span>";
   } else {

@@ -24,8 +24,11 @@ inline constexpr int kMaxThumbnailWidth = 2048;
 
 struct BatchPageSettings {
   std::string title;
-  std::string pictureFolder;  // empty: the names are read from the working directory
+  // Empty: each record's own folder (where the batch read it), else the working directory.
+  std::string pictureFolder;
   int thumbnailWidth = kDefaultThumbnailWidth;
+  // Lines the reader should see above the summary: the ground truths read loosely.
+  std::vector<std::string> notes;
 };
 
 // The batch page: its summary (pictures, scored, found, the mean as the report prints it, the
@@ -33,6 +36,13 @@ struct BatchPageSettings {
 // per picture), both accuracy curves and the gallery of every record, worst first.
 std::string FormatBatchPage(const std::vector<PictureRecord>& records,
                             const BatchPageSettings& settings);
+
+// Where the page reads a record's picture: the settings' folder, else the record's own.
+std::string PagePicturePath(const PictureRecord& record, const BatchPageSettings& settings);
+// "none of the 86 records' pictures is in FOLDER" when not one of them is found there (the page
+// would show only grey boxes); empty otherwise.
+std::string MissingPicturesProblem(const std::vector<PictureRecord>& records,
+                                   const BatchPageSettings& settings);
 
 // One method's records over one folder.
 struct CompareRun {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "evaluation/csv.h"
+#include "evaluation/label_table.h"
 #include "evaluation/point_distance.h"
 #include "evaluation/whole_number.h"
 
@@ -53,6 +54,12 @@ std::string ShortestFloat(float value) {
   return std::string(text, result.ptr);
 }
 
+std::string FormatPixels(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
 std::string FormatMilliseconds(double ms) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", ms);
@@ -66,11 +73,11 @@ std::string FormatRecordsCsv(const std::vector<PictureRecord>& records) {
   std::string text = CsvRecord(header);
   for (const PictureRecord& r : records) {
     const bool gt = r.hasGroundTruth;
-    text += CsvRecord(
-        {r.name, std::to_string(r.width), std::to_string(r.height), std::to_string(r.point.x),
-         std::to_string(r.point.y), ShortestFloat(r.score), Bool(r.found),
-         gt ? std::to_string(r.groundTruthX) : "", gt ? std::to_string(r.groundTruthY) : "",
-         gt ? ShortestFloat(r.distance) : "", FormatMilliseconds(r.ms), r.method, r.source});
+    text += CsvRecord({r.name, std::to_string(r.width), std::to_string(r.height),
+                       std::to_string(r.point.x), std::to_string(r.point.y), ShortestFloat(r.score),
+                       Bool(r.found), gt ? FormatPixels(r.groundTruthX) : "",
+                       gt ? FormatPixels(r.groundTruthY) : "", gt ? ShortestFloat(r.distance) : "",
+                       FormatMilliseconds(r.ms), r.method, r.source});
   }
   return text;
 }
@@ -102,8 +109,8 @@ std::string FormatRecordsJson(const std::vector<PictureRecord>& records) {
             ",\"height\":" + std::to_string(r.height) + ",\"x\":" + std::to_string(r.point.x) +
             ",\"y\":" + std::to_string(r.point.y) + ",\"score\":" + ShortestFloat(r.score) +
             ",\"found\":" + Bool(r.found) +
-            ",\"gt_x\":" + (gt ? std::to_string(r.groundTruthX) : "null") +
-            ",\"gt_y\":" + (gt ? std::to_string(r.groundTruthY) : "null") +
+            ",\"gt_x\":" + (gt ? FormatPixels(r.groundTruthX) : "null") +
+            ",\"gt_y\":" + (gt ? FormatPixels(r.groundTruthY) : "null") +
             ",\"distance\":" + (gt ? ShortestFloat(r.distance) : "null") +
             ",\"ms\":" + FormatMilliseconds(r.ms) + ",\"method\":" + JsonString(r.method) +
             ",\"source\":" + JsonString(r.source) + "}";
@@ -151,10 +158,11 @@ bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* record
     if (column.count(kMethodColumn) > 0) r.method = row[column[kMethodColumn]];
     if (column.count(kSourceColumn) > 0) r.source = row[column[kSourceColumn]];
     if (ok && !gtEmpty) {
-      r.hasGroundTruth = ParseInt(field("gt_x"), 1, kIntMax, &r.groundTruthX) &&
-                         ParseInt(field("gt_y"), 1, kIntMax, &r.groundTruthY);
+      r.hasGroundTruth = ParsePixels(field("gt_x"), &r.groundTruthX) &&
+                         ParsePixels(field("gt_y"), &r.groundTruthY) && r.groundTruthX > 0 &&
+                         r.groundTruthY > 0;
       ok = r.hasGroundTruth;
-      r.distance = PointDistance(r.groundTruthX, r.groundTruthY, r.point.x, r.point.y);
+      r.distance = LabelDistance(r.groundTruthX, r.groundTruthY, r.point.x, r.point.y);
     }
     if (!ok) {
       *error = where + "a field does not hold a value of its column (picture \"" + r.name + "\")";

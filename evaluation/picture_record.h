@@ -3,8 +3,9 @@
 // CSV (RFC 4180, one header line, one record per picture in list order):
 //   name,width,height,x,y,score,found,gt_x,gt_y,distance,ms,method,source
 // JSON: an array of objects with the same keys; gt_x, gt_y and distance are null (empty in CSV)
-// when the picture has no ground truth. found is true/false; score and distance are written with
-// the fewest digits that read back as the same single-precision value; ms has two decimals.
+// when the picture has no ground truth; gt_x and gt_y are whole pixels unless a label had
+// fractions. found is true/false; score and distance are written with the fewest digits that read
+// back as the same single-precision value; ms has two decimals.
 #ifndef TRELLON_EVALUATION_PICTURE_RECORD_H_
 #define TRELLON_EVALUATION_PICTURE_RECORD_H_
 
@@ -23,15 +24,20 @@ struct PictureRecord {
   float score = 0;       // largest smoothed vote score
   bool found = false;    // false when no candidate scored
   bool hasGroundTruth = false;
-  int groundTruthX = 0;
-  int groundTruthY = 0;
-  float distance = 0;            // PointDistance(ground truth, estimate) when hasGroundTruth
+  double groundTruthX = 0;  // pixels; whole from the dialog's files, with fractions from labels
+  double groundTruthY = 0;
+  float distance = 0;            // LabelDistance(ground truth, estimate) when hasGroundTruth
   double ms = 0;                 // duration of Process alone
   std::string method = "edges";  // the estimation method's name
   // The method whose point was kept (MethodEstimator::source()): fused names one of the two; ""
   // when nothing was found, and in files written before it was recorded.
   std::string source;
+  // The folder the picture was read from, for a page made later; not part of the CSV or JSON.
+  std::string folder;
 };
+
+// The ground truth's coordinate as the CSV and JSON write it: "320" for a whole pixel, "320.25".
+std::string FormatPixels(double value);
 
 // Distances of the scored records, in record order.
 std::vector<float> ScoredDistances(const std::vector<PictureRecord>& records);

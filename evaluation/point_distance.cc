@@ -13,4 +13,11 @@ float PointDistance(int ax, int ay, int bx, int by) {
   return std::sqrt(s);
 }
 
+float LabelDistance(double gx, double gy, int bx, int by) {
+  const float dx = static_cast<float>(gx - bx);
+  const float dy = static_cast<float>(gy - by);
+  const float s = dx * dx + dy * dy;
+  return std::sqrt(s);
+}
+
 }  // namespace trellon

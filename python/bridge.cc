@@ -53,7 +53,7 @@ Estimate FromResult(const EstimateResult& result, double ms) {
 Record WithDistance(Record record) {
   if (record.hasGroundTruth) {
     record.distance =
-        PointDistance(record.groundTruthX, record.groundTruthY, record.point.x, record.point.y);
+        LabelDistance(record.groundTruthX, record.groundTruthY, record.point.x, record.point.y);
   }
   return record;
 }

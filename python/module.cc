@@ -19,6 +19,7 @@
 #include "python/arguments.h"
 #include "python/bridge.h"
 #include "python/line_segments.h"
+#include "python/records.h"
 #include "python/watched_run.h"
 
 namespace py = pybind11;
@@ -131,56 +132,6 @@ class PyEstimator {
   std::vector<std::unique_ptr<EstimatorCore>> helpers_;
   std::mutex busy_;
 };
-
-py::dict RecordDict(const Record& r) {
-  py::dict d;
-  d["name"] = r.name;
-  d["width"] = r.width;
-  d["height"] = r.height;
-  d["x"] = r.point.x;
-  d["y"] = r.point.y;
-  // The values the CSV holds: read back, each gives the same record.
-  d["score"] = std::stod(FormatScore(r.score));
-  d["found"] = r.found;
-  d["gt_x"] = r.hasGroundTruth ? py::object(py::int_(r.groundTruthX)) : py::none();
-  d["gt_y"] = r.hasGroundTruth ? py::object(py::int_(r.groundTruthY)) : py::none();
-  d["distance"] =
-      r.hasGroundTruth ? py::object(py::float_(std::stod(FormatScore(r.distance)))) : py::none();
-  d["ms"] = std::round(r.ms * 100) / 100;
-  d["method"] = r.method;
-  d["source"] = r.source;
-  return d;
-}
-
-Record RecordFromDict(const py::handle& item) {
-  if (!py::isinstance<py::dict>(item)) {
-    Raise(PyExc_TypeError, "a record is a dict with the batch's fields, not " + TypeName(item));
-  }
-  const py::dict d = py::reinterpret_borrow<py::dict>(item);
-  auto field = [&](const char* key) -> py::object {
-    if (!d.contains(key)) Raise(PyExc_KeyError, std::string("a record lacks '") + key + "'");
-    return d[key];
-  };
-  Record r;
-  r.name = field("name").cast<std::string>();
-  r.width = field("width").cast<int>();
-  r.height = field("height").cast<int>();
-  r.point.x = field("x").cast<int>();
-  r.point.y = field("y").cast<int>();
-  r.score = field("score").cast<float>();
-  r.found = field("found").cast<bool>();
-  r.ms = field("ms").cast<double>();
-  // Records made before the method was kept are the edge method's.
-  if (d.contains("method")) r.method = d["method"].cast<std::string>();
-  if (d.contains("source")) r.source = d["source"].cast<std::string>();
-  const py::object gx = field("gt_x"), gy = field("gt_y");
-  r.hasGroundTruth = !gx.is_none() && !gy.is_none();
-  if (r.hasGroundTruth) {
-    r.groundTruthX = gx.cast<int>();
-    r.groundTruthY = gy.cast<int>();
-  }
-  return r;
-}
 
 py::object PyEstimator::RecordInFolder(const std::string& folder, const std::string& name) {
   std::unique_lock<std::mutex> lock = Claim();
@@ -364,7 +315,7 @@ py::tuple WriteReportOf(const py::iterable& records, const py::object& output,
                         int htmlThumb, const py::object& json, const py::object& plot,
                         const py::object& plotNormalised) {
   std::vector<Record> converted;
-  for (const py::handle item : records) converted.push_back(RecordFromDict(item));
+  for (const py::handle item : records) converted.push_back(RecordFromDict(item, converted.size()));
   auto pathOf = [](const py::object& path, const char* what) {
     return path.is_none() ? std::string() : PathArgument(path, what);
   };

@@ -76,7 +76,10 @@ def test_a_batch_of_another_method_equals_the_command_line_row_for_row(cli, fold
     cli_csv = (tmp_path / "cli.csv").read_text()
     with pytest.warns(RuntimeWarning):
         records = trellon.batch(folder, method=method, jobs=2)
-    assert [{k: v for k, v in r.items() if k != "ms"} for r in records] == csv_records(cli_csv)
+    # The folder travels with the records, not in the CSV.
+    assert {r["folder"] for r in records} == {os.fspath(folder)}
+    assert [{k: v for k, v in r.items() if k not in ("ms", "folder")}
+            for r in records] == csv_records(cli_csv)
     assert all(r["method"] == method for r in records)
     # ms as the CSV writes it: two decimals.
     assert all(round(r["ms"], 2) == r["ms"] for r in records)
