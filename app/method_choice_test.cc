@@ -37,7 +37,7 @@ TEST(MethodChoiceTest, SitsBelowTheRightColumnAndStartsWithTheDefault) {
   DialogRig rig(folder.path().string());
   QComboBox* combo = MethodCombo(*rig.dialog);
   ASSERT_NE(combo, nullptr);
-  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->count(), 4);
   EXPECT_EQ(combo->currentText(), "edges");
   EXPECT_EQ(rig.dialog->method(), EstimationMethod::kEdges);
   const QRect deleteButton = rig.dialog->Control(IDC_DELETE_IMAGE)->geometry();
@@ -95,6 +95,15 @@ TEST(MethodChoiceTest, TheStillRunUsesTheChosenMethodAndShowsItsOwnWindows) {
   ASSERT_EQ(rig.dialog->RunStillImage(0), 1);
   EXPECT_EQ(shown->count("canny"), 0u) << "the edge method did not run";
   EXPECT_EQ(shown->count("Texture votes"), 1u);
+  EXPECT_EQ(shown->count("VP estimation"), 1u);
+
+  shown->clear();
+  MethodCombo(*rig.dialog)->setCurrentText("surface");
+  EXPECT_EQ(rig.dialog->method(), EstimationMethod::kSurface);
+  ASSERT_EQ(rig.dialog->RunStillImage(0), 1);
+  EXPECT_EQ(shown->count("canny"), 0u) << "the edge method did not run";
+  EXPECT_EQ(shown->count("Texture votes"), 0u) << "the texture estimator did not run";
+  EXPECT_EQ(shown->count("Surface"), 1u);
   EXPECT_EQ(shown->count("VP estimation"), 1u);
 }
 

@@ -1,8 +1,8 @@
-// Speed of the texture estimator and the fused estimator beside the edge method (Process), on
-// the rendered small (320x240) and demo (640x480) scenes, one core, no inspection output. Each
+// Speed of the texture, surface and fused estimators beside the edge method (Process), on the
+// rendered small (320x240) and demo (640x480) scenes, one core, no inspection output. Each
 // iteration handles the next picture in turn and is timed on its own; "median_ms" is the median
-// over those per-picture times. Targets: texture at most Process's time on the same pictures; fused
-// at most the sum of the two.
+// over those per-picture times. Targets: texture at most Process's time on the same pictures; the
+// surface at most half the texture's; fused at most the sum of the cues it reads.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -12,6 +12,7 @@
 #include "estimation/fused_estimator.h"
 #include "io/heap_settings.h"
 #include "pipeline/vanishing_point_estimator.h"
+#include "surface/surface_estimator.h"
 #include "texture/texture_estimator.h"
 
 namespace trellon {
@@ -41,6 +42,11 @@ void BM_TextureEstimate(benchmark::State& state) {
       state, [](TextureEstimator& e, const cv::Mat& picture) { e.Estimate(picture); });
 }
 
+void BM_SurfaceEstimate(benchmark::State& state) {
+  TimeEstimator<SurfaceEstimator>(
+      state, [](SurfaceEstimator& e, const cv::Mat& picture) { e.Estimate(picture); });
+}
+
 void BM_FusedEstimate(benchmark::State& state) {
   TimeEstimator<FusedEstimator>(
       state, [](FusedEstimator& e, const cv::Mat& picture) { e.Estimate(picture); });
@@ -57,6 +63,7 @@ int main(int argc, char** argv) {
   const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
       {"Process", trellon::BM_Process},
       {"TextureEstimator::Estimate", trellon::BM_TextureEstimate},
+      {"SurfaceEstimator::Estimate", trellon::BM_SurfaceEstimate},
       {"FusedEstimator::Estimate", trellon::BM_FusedEstimate}};
   for (const auto& [name, function] : benchmarks) {
     // Five passes over each size's pictures.

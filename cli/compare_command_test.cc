@@ -62,7 +62,7 @@ TEST(CompareCommandTest, EstimateAndBatchTakeTheMethod) {
   EXPECT_NE(Lines(texture.out).at(1).find(",true,texture"), std::string::npos) << texture.out;
   const auto bad = RunInProcess({"estimate", "--method", "hough", testing::DemoScene(1)});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find("--method needs one of edges, texture, fused, not \"hough\""),
+  EXPECT_NE(bad.err.find("--method needs one of edges, texture, fused, surface, not \"hough\""),
             std::string::npos)
       << bad.err;
 

@@ -17,6 +17,8 @@ constexpr MethodEntry kMethods[] = {
      "the orientation of the surface's texture, pixels voting along it (best on unpaved roads)"},
     {EstimationMethod::kFused, "fused",
      "both, the picture's own evidence choosing between them (best overall, costs both)"},
+    {EstimationMethod::kSurface, "surface",
+     "the walkway's own surface from the bottom of the picture, its two borders crossing"},
 };
 
 }  // namespace

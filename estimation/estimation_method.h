@@ -1,6 +1,6 @@
 // The estimation methods a user can choose: the edge method (the program's own, the default
-// everywhere), the texture-orientation estimator, and the two fused. Names are the ones `--method`
-// and the Python module take.
+// everywhere), the texture-orientation estimator, the two fused, and the walkway-surface estimator.
+// Names are the ones `--method` and the Python module take.
 //
 // A new method is one estimator class in a room of its own (as texture/), one row in the table of
 // estimation_method.cc and one branch in MethodEstimator::Estimate; the still run, the frame run,
@@ -14,11 +14,11 @@
 
 namespace trellon {
 
-enum class EstimationMethod { kEdges, kTexture, kFused };
+enum class EstimationMethod { kEdges, kTexture, kFused, kSurface };
 
 inline constexpr EstimationMethod kDefaultMethod = EstimationMethod::kEdges;
 
-// "edges", "texture", "fused".
+// "edges", "texture", "fused", "surface".
 const char* MethodName(EstimationMethod method);
 // The method of that name; nothing for any other text.
 std::optional<EstimationMethod> ParseMethodName(const std::string& name);

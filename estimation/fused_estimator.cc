@@ -15,7 +15,7 @@ double MillisecondsSince(Clock::time_point start) {
 }  // namespace
 
 FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges,
-                          TextureEstimator* texture, FusionRule* rule) {
+                          TextureEstimator* texture, SurfaceEstimator* surface, FusionRule* rule) {
   FusedResult result;
   if (picture.empty() || picture.type() != CV_8UC3) return result;
   auto start = Clock::now();
@@ -31,6 +31,10 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
   result.textureMilliseconds = MillisecondsSince(start);
 
   start = Clock::now();
+  result.surface = surface->Estimate(picture);
+  result.surfaceMilliseconds = MillisecondsSince(start);
+
+  start = Clock::now();
   EdgeEvidence evidence;
   evidence.found = result.edgesFound;
   evidence.point = result.edgesPoint;
@@ -42,13 +46,16 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
   textureEvidence.estimate = result.texture;
   textureEvidence.score = texture->scoreMap();
   textureEvidence.refinement = &texture->refinement();
-  result.fused = rule->Fuse(textureEvidence, evidence, picture.size());
+  SurfaceEvidence surfaceEvidence;
+  surfaceEvidence.estimate = result.surface;
+  surfaceEvidence.apexScore = surface->apexScore();
+  result.fused = rule->Fuse(textureEvidence, evidence, picture.size(), &surfaceEvidence);
   result.fusionMilliseconds = MillisecondsSince(start);
   return result;
 }
 
 FusedResult FusedEstimator::Estimate(const cv::Mat& picture) {
-  return EstimateFused(picture, &edges_, &texture_, &rule_);
+  return EstimateFused(picture, &edges_, &texture_, &surface_, &rule_);
 }
 
 }  // namespace trellon

@@ -8,6 +8,7 @@
 
 #include "estimation/fusion.h"
 #include "pipeline/vanishing_point_estimator.h"
+#include "surface/surface_estimator.h"
 #include "texture/texture_estimator.h"
 
 namespace trellon {
@@ -15,17 +16,19 @@ namespace trellon {
 struct FusedResult {
   FusedEstimate fused;
   TextureEstimate texture;
+  SurfaceEstimate surface;
   bool edgesFound = false;
   cv::Point2f edgesPoint;
   float edgesScore = 0;
-  double edgesMilliseconds = 0, textureMilliseconds = 0, fusionMilliseconds = 0;
+  double edgesMilliseconds = 0, textureMilliseconds = 0, surfaceMilliseconds = 0,
+         fusionMilliseconds = 0;
 };
 
 // The fused estimate of `picture` (8-bit BGR, at least 1x1) with parts owned elsewhere: the edge
 // method's estimator runs Process on it (with its inspection output), then the texture estimator,
 // then the rule. Anything but such a picture gives found false from both methods.
 FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges,
-                          TextureEstimator* texture, FusionRule* rule);
+                          TextureEstimator* texture, SurfaceEstimator* surface, FusionRule* rule);
 
 class FusedEstimator {
  public:
@@ -37,11 +40,13 @@ class FusedEstimator {
 
   VanishingPointEstimator& edges() { return edges_; }
   TextureEstimator& texture() { return texture_; }
+  SurfaceEstimator& surface() { return surface_; }
   const FusionRule& rule() const { return rule_; }
 
  private:
   VanishingPointEstimator edges_;
   TextureEstimator texture_;
+  SurfaceEstimator surface_;
   FusionRule rule_;
 };
 

@@ -229,6 +229,9 @@ TEST(FusedEstimatorTest, RenderedWalkwaysLieNearTheirVanishingPoint) {
         chosen = kFusionAgreedTextureShare * result.texture.point +
                  (1 - kFusionAgreedTextureShare) * result.edgesPoint;
         break;
+      case FusedSource::kSurface:
+        chosen = result.surface.point;
+        break;
       default:
         EXPECT_EQ(result.fused.source, FusedSource::kTexture);
         if (result.fused.refined) chosen = result.fused.point;

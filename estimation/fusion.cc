@@ -15,6 +15,8 @@ const char* FusedSourceName(FusedSource source) {
       return "texture";
     case FusedSource::kBoth:
       return "both";
+    case FusedSource::kSurface:
+      return "surface";
     case FusedSource::kNone:
       break;
   }
@@ -53,8 +55,11 @@ float ScoreAt(const cv::Mat& score, cv::Point2f p) {
 }
 
 FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidence& edges,
-                               cv::Size pictureSize) {
+                               cv::Size pictureSize, const SurfaceEvidence* surface) {
   FusedEstimate fused = Choose(texture, edges, pictureSize);
+  if (surface != nullptr && surface->estimate.found) {
+    ChooseWithSurface(texture, edges, *surface, pictureSize, &fused);
+  }
   if (fused.found && edges.lines != nullptr) {
     const cv::Point2f crossing = LineCrossingNear(fused.point, *edges.lines, kLineRecordFrame,
                                                   std::hypot(pictureSize.width, pictureSize.height),
@@ -136,6 +141,51 @@ FusedEstimate FusionRule::Choose(const TextureEvidence& texture, const EdgeEvide
     fused.refined = true;
   }
   return fused;
+}
+
+void FusionRule::ChooseWithSurface(const TextureEvidence& texture, const EdgeEvidence& edges,
+                                   const SurfaceEvidence& surface, cv::Size pictureSize,
+                                   FusedEstimate* fused) {
+  const cv::Point2f surfacePoint = surface.estimate.point;
+  if (!fused->found) {
+    fused->found = true;
+    fused->source = FusedSource::kSurface;
+    fused->point = surfacePoint;
+    return;
+  }
+  // Texture and lines at both points, as the two methods' rule reads them.
+  lineVoters_.Collect(edges.longLine, edges.orientation, &voters_);
+  const cv::Point2f keptWorking = TextureEstimator::WorkingPoint(fused->point, pictureSize);
+  const cv::Point2f surfaceWorking = TextureEstimator::WorkingPoint(surfacePoint, pictureSize);
+  const Around atKept = CellsAround(keptWorking, kTextureGridColumns, kTextureGridRows);
+  const Around atSurface = CellsAround(surfaceWorking, kTextureGridColumns, kTextureGridRows);
+  cells_.assign(atKept.cells, atKept.cells + 4);
+  cells_.insert(cells_.end(), atSurface.cells, atSurface.cells + 4);
+  ScoreCandidatesAboveChance(voters_, cells_, &cellScores_, &cellChances_);
+  float linesAtKept = 0, linesAtSurface = 0;
+  for (int i = 0; i < 4; ++i) {
+    linesAtKept += atKept.weights[i] * std::max(0.0f, cellScores_[i]);
+    linesAtSurface += atSurface.weights[i] * std::max(0.0f, cellScores_[4 + i]);
+  }
+  const float keptEvidence = ScoreAt(texture.score, keptWorking) + kFusionLineWeight * linesAtKept;
+  const float surfaceEvidence =
+      ScoreAt(texture.score, surfaceWorking) + kFusionLineWeight * linesAtSurface;
+  // The surface's term: its apex score there (1 at its own point) times its confidence above the
+  // least that finds a surface, in units of the kept point's own evidence.
+  const float unit = kFusionSurfaceWeight *
+                     std::max(0.0f, surface.estimate.confidence - kMinSurfaceConfidence) *
+                     std::max(0.0f, keptEvidence);
+  const auto apexScoreAt = [&](cv::Point2f picturePoint) {
+    return std::max(0.0f, SurfaceScoreAt(surface.apexScore, SurfaceEstimator::WorkingPoint(
+                                                                picturePoint, pictureSize)));
+  };
+  fused->jointAtKept = keptEvidence + unit * apexScoreAt(fused->point);
+  fused->jointAtSurface = surfaceEvidence + unit * apexScoreAt(surfacePoint);
+  if (fused->jointAtSurface > fused->jointAtKept) {
+    fused->source = FusedSource::kSurface;
+    fused->point = surfacePoint;
+    fused->refined = false;
+  }
 }
 
 }  // namespace trellon

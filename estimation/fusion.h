@@ -21,6 +21,7 @@
 
 #include "estimation/line_voters.h"
 #include "pipeline/line_extension.h"
+#include "surface/surface_estimator.h"
 #include "texture/texture_estimator.h"
 #include "texture/texture_vote.h"
 
@@ -49,10 +50,19 @@ constexpr float kFusionRefineLineScore = 20.0f;
 // The lines' weight beside the texture's voters in that refinement.
 constexpr float kFusionRefineLineWeight = 0.5f;
 
-// Where the fused point came from.
-enum class FusedSource { kNone, kEdges, kTexture, kBoth };
+// The surface's weight in the joint score. At the surface's own apex (apex score 1) its term is
+// this times its confidence above kMinSurfaceConfidence, times the evidence of texture and lines
+// at the point the two other methods' rule kept; elsewhere in proportion to the apex score there.
+// A clear walkway (confidence 0.4 to 0.7) then outweighs texture and lines that point at a lawn or
+// a hedge, and a surface found at the least confidence adds nothing. Lighter (4 to 8), the lawns
+// and hedges keep more of the walk's frames; from 20 up, surfaces found beside a road's verge or on
+// the rendered walkways' lawns win against a right texture point.
+constexpr float kFusionSurfaceWeight = 12.0f;
 
-// "edges", "texture", "both" (the agreeing points' mean), or "" for none.
+// Where the fused point came from.
+enum class FusedSource { kNone, kEdges, kTexture, kBoth, kSurface };
+
+// "edges", "texture", "both" (the agreeing points' mean), "surface", or "" for none.
 const char* FusedSourceName(FusedSource source);
 
 struct FusedEstimate {
@@ -66,6 +76,8 @@ struct FusedEstimate {
   float jointAtTexture = 0;   // J at the texture point
   float lineAtTexture = 0;    // L+ at the texture point
   float lineRiseAtEdges = 0;  // the lines' score above chance at the edge point / their chance
+  float jointAtSurface = 0;   // J with the surface's term, at the surface point
+  float jointAtKept = 0;      // the same at the point the rule of the two other methods kept
   bool refined = false;       // the kept texture point moved toward the lines' crossing
   bool crossed = false;       // the point moved to the crossing of the long lines aiming at it
   // Those lines, x0, y0, x1, y1 in picture pixels; only while KeepMaps is on, for showing them.
@@ -92,14 +104,21 @@ struct EdgeEvidence {
   const std::vector<LineRecord>* lines = nullptr;
 };
 
+// The surface estimator's result as the fusion needs it (SurfaceEstimator's accessors).
+struct SurfaceEvidence {
+  SurfaceEstimate estimate;
+  cv::Mat apexScore;  // apexScore(): 1 at the best apex
+};
+
 // A score map's value at a working-picture point, bilinear between the grid's candidates (the
 // nearest border candidate's outside the grid). 0 for an empty map.
 float ScoreAt(const cv::Mat& score, cv::Point2f workingPoint);
 
 class FusionRule {
  public:
+  // `surface` may be null: the two other methods alone, as when the surface found no point.
   FusedEstimate Fuse(const TextureEvidence& texture, const EdgeEvidence& edges,
-                     cv::Size pictureSize);
+                     cv::Size pictureSize, const SurfaceEvidence* surface = nullptr);
 
   // Whether Fuse makes the whole maps below and lists the crossing's lines, for showing them; the
   // choice reads only the cells around the two points (ScoreCandidatesAboveChance), the same
@@ -116,6 +135,11 @@ class FusionRule {
   // The point of one method or of both, before the lines' crossing.
   FusedEstimate Choose(const TextureEvidence& texture, const EdgeEvidence& edges,
                        cv::Size pictureSize);
+  // The surface's point against the point of the two others' rule, on the joint score with the
+  // surface's evidence added.
+  void ChooseWithSurface(const TextureEvidence& texture, const EdgeEvidence& edges,
+                         const SurfaceEvidence& surface, cv::Size pictureSize,
+                         FusedEstimate* fused);
 
   bool keepMaps_ = false;
   std::vector<cv::Point> cells_;

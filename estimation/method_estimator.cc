@@ -5,6 +5,7 @@
 #include "estimation/fused_estimator.h"
 #include "estimation/fused_votes_image.h"
 #include "estimation/fusion.h"
+#include "surface/surface_image.h"
 #include "texture/texture_votes_image.h"
 
 namespace trellon {
@@ -33,9 +34,19 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
     source_ = result_.found ? FusedSource::kEdges : FusedSource::kNone;
     return result_;
   }
-  if (!texture_) texture_ = std::make_unique<TextureEstimator>();
   result_ = EstimateResult{};
   result_.point = VanishingPoint{0, 0};
+  if (method_ == EstimationMethod::kSurface) {
+    if (!surface_) surface_ = std::make_unique<SurfaceEstimator>();
+    const SurfaceEstimate surface = surface_->Estimate(picture);
+    result_.found = surface.found;
+    result_.score = surface.confidence;
+    if (surface.found) result_.point = WholePixels(surface.point);
+    source_ = surface.found ? FusedSource::kSurface : FusedSource::kNone;
+    ShowSurface(picture, surface);
+    return result_;
+  }
+  if (!texture_) texture_ = std::make_unique<TextureEstimator>();
   if (method_ == EstimationMethod::kTexture) {
     const TextureEstimate texture = texture_->Estimate(picture);
     result_.found = texture.found;
@@ -47,15 +58,18 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
   }
   if (!fusion_) fusion_ = std::make_unique<FusionRule>();
   fusion_->KeepMaps(inspection_ != nullptr && inspection_->Enabled() && inspection_->Debug());
-  const FusedResult fused = EstimateFused(picture, edges_, texture_.get(), fusion_.get());
+  if (!surface_) surface_ = std::make_unique<SurfaceEstimator>();
+  const FusedResult fused =
+      EstimateFused(picture, edges_, texture_.get(), surface_.get(), fusion_.get());
   result_.found = fused.fused.found;
   source_ = fused.fused.source;
   // The chosen method's own score: the two scales differ, so the score says how sure the source
   // of the point was, not how it compares with the other method's. The agreeing points' mean
   // takes the texture's, the larger share.
-  result_.score = fused.fused.source == FusedSource::kEdges  ? fused.edgesScore
-                  : fused.fused.source == FusedSource::kNone ? 0.0f
-                                                             : fused.texture.score;
+  result_.score = fused.fused.source == FusedSource::kEdges     ? fused.edgesScore
+                  : fused.fused.source == FusedSource::kSurface ? fused.surface.confidence
+                  : fused.fused.source == FusedSource::kNone    ? 0.0f
+                                                                : fused.texture.score;
   if (fused.fused.found) result_.point = WholePixels(fused.fused.point);
   result_.ms = edges_->result().ms;
   ShowFusedVotes(picture, fused);
@@ -71,6 +85,14 @@ void MethodEstimator::ShowFusedVotes(const cv::Mat& picture, const FusedResult& 
   if (votes.empty()) return;
   inspection_->Save(kTextureVotesBitmap, votes);
   inspection_->Show(kTextureVotesWindow, votes);
+}
+
+void MethodEstimator::ShowSurface(const cv::Mat& picture, const SurfaceEstimate& estimate) {
+  if (inspection_ == nullptr || !inspection_->Enabled() || !inspection_->Debug()) return;
+  const cv::Mat image = DrawSurface(picture, surface_->likeness(), estimate);
+  if (image.empty()) return;
+  inspection_->Save(kSurfaceBitmap, image);
+  inspection_->Show(kSurfaceWindow, image);
 }
 
 void MethodEstimator::ShowTextureVotes(const cv::Mat& picture, const TextureEstimate& estimate) {

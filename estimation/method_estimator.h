@@ -12,6 +12,7 @@
 #include "estimation/fusion.h"
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point_estimator.h"
+#include "surface/surface_estimator.h"
 #include "texture/texture_estimator.h"
 
 namespace trellon {
@@ -25,6 +26,9 @@ struct FusedResult;
 // Shown under the Debug switch when the texture estimator ran.
 inline constexpr char kTextureVotesWindow[] = "Texture votes";
 inline constexpr char kTextureVotesBitmap[] = "Texture votes.bmp";
+// The surface estimator's: the pixels alike to the surface, its two borders and their crossing.
+inline constexpr char kSurfaceWindow[] = "Surface";
+inline constexpr char kSurfaceBitmap[] = "Surface.bmp";
 
 class MethodEstimator {
  public:
@@ -44,8 +48,8 @@ class MethodEstimator {
   // changes only when the edge method runs (edges, fused).
   const EstimateResult& Estimate(const cv::Mat& picture);
   const EstimateResult& result() const { return result_; }
-  // The method whose point the latest estimate kept: "edges" or "texture", for "fused" also
-  // "both" (the agreeing points' mean); "" when it found none.
+  // The method whose point the latest estimate kept: "edges", "texture" or "surface", for "fused"
+  // also "both" (the agreeing points' mean); "" when it found none.
   const char* source() const { return FusedSourceName(source_); }
   // Which method's point the latest fused estimate took; kNone after the other methods and when
   // the fused method found no point.
@@ -56,15 +60,19 @@ class MethodEstimator {
   VanishingPointEstimator& edges() { return *edges_; }
   // The texture estimator with its latest score map; null until the texture or fused method ran.
   const TextureEstimator* texture() const { return texture_.get(); }
+  // The surface estimator with its latest likeness; null until the surface method ran.
+  const SurfaceEstimator* surface() const { return surface_.get(); }
 
  private:
   void ShowTextureVotes(const cv::Mat& picture, const TextureEstimate& estimate);
   void ShowFusedVotes(const cv::Mat& picture, const FusedResult& fused);
+  void ShowSurface(const cv::Mat& picture, const SurfaceEstimate& estimate);
 
   VanishingPointEstimator* edges_;
   Inspection* inspection_;
   EstimationMethod method_;
   std::unique_ptr<TextureEstimator> texture_;
+  std::unique_ptr<SurfaceEstimator> surface_;
   std::unique_ptr<FusionRule> fusion_;
   EstimateResult result_;
   // Whose point the latest estimate kept, whichever the method.

@@ -46,8 +46,8 @@ TEST(ParallelEstimatorsTest, MixedMethodsAndInspectionsGiveWhatEachGivesAlone) {
     }
   }
   std::vector<EstimatorSetup> setups;
-  for (const EstimationMethod method :
-       {EstimationMethod::kEdges, EstimationMethod::kTexture, EstimationMethod::kFused}) {
+  for (const EstimationMethod method : {EstimationMethod::kEdges, EstimationMethod::kTexture,
+                                        EstimationMethod::kFused, EstimationMethod::kSurface}) {
     setups.push_back({method, false, false});
     setups.push_back({method, true, true});
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -94,8 +95,9 @@ void FuzzVideo(const uint8_t* data, size_t size) {
   if (size == 0 || !WriteScratch(path, data, size)) return;
   static FrameRunner runners[] = {FrameRunner(nullptr, EstimationMethod::kEdges),
                                   FrameRunner(nullptr, EstimationMethod::kTexture),
-                                  FrameRunner(nullptr, EstimationMethod::kFused)};
-  FrameRunner& runner = runners[data[size - 1] % 3];
+                                  FrameRunner(nullptr, EstimationMethod::kFused),
+                                  FrameRunner(nullptr, EstimationMethod::kSurface)};
+  FrameRunner& runner = runners[data[size - 1] % std::size(runners)];
   // The programs' reader: Motion-JPEG packets decoded by the JPEG reader, damaged ones ending the
   // video.
   VideoFileSource video;
@@ -122,7 +124,7 @@ void FuzzVideo(const uint8_t* data, size_t size) {
 
 void FuzzMethods(const uint8_t* data, size_t size) {
   if (size < kMethodHeader) return;
-  const auto method = static_cast<EstimationMethod>(data[0] % 3);
+  const auto method = static_cast<EstimationMethod>(data[0] % 4);
   const int width = 1 + (data[1] | data[2] << 8) % kMaxMethodSide;
   const int height = 1 + (data[3] | data[4] << 8) % kMaxMethodSide;
   cv::Mat picture(height, width, CV_8UC3, cv::Scalar::all(0));
@@ -136,7 +138,8 @@ void FuzzMethods(const uint8_t* data, size_t size) {
   static MethodEstimator estimators[] = {
       MethodEstimator(&edges, nullptr, EstimationMethod::kEdges),
       MethodEstimator(&edges, nullptr, EstimationMethod::kTexture),
-      MethodEstimator(&edges, nullptr, EstimationMethod::kFused)};
+      MethodEstimator(&edges, nullptr, EstimationMethod::kFused),
+      MethodEstimator(&edges, nullptr, EstimationMethod::kSurface)};
   MethodEstimator& estimator = estimators[static_cast<int>(method)];
   CheckEstimate(estimator.Estimate(picture), picture, method);
 }

@@ -216,8 +216,11 @@ Evidence EstimatorCore::LastEvidence() const {
   if (size.empty()) return evidence;
   evidence.any = true;
   MethodEstimator& method = state_->runner.methodEstimator();
-  evidence.edges = state_->method != EstimationMethod::kTexture;
-  evidence.texture = state_->method != EstimationMethod::kEdges && method.texture() != nullptr;
+  evidence.edges =
+      state_->method == EstimationMethod::kEdges || state_->method == EstimationMethod::kFused;
+  evidence.texture = (state_->method == EstimationMethod::kTexture ||
+                      state_->method == EstimationMethod::kFused) &&
+                     method.texture() != nullptr;
   if (evidence.edges) {
     const LineEvidenceStage& stage = *method.edges().lineEvidenceStage;
     if (!stage.longLineImage.image().empty()) {

@@ -380,7 +380,8 @@ PYBIND11_MODULE(_trellon, m) {
   py::class_<PyEstimator>(m, "Estimator", R"(One estimation pipeline.
 
 method: the estimator, one of trellon.METHODS: 'edges' (the program's own edge method, the default),
-'texture' (the texture-orientation estimator) or 'fused' (both, the picture's own evidence choosing).
+'texture' (the texture-orientation estimator), 'fused' (both, the picture's own evidence choosing)
+or 'surface' (the walkway's own surface and its two borders).
 inspect_dir: a folder for the inspection bitmaps ("original.bmp", ..., "VP mark.bmp"), written on
     every estimate as trellon-cli estimate --inspect writes them; None writes nothing.
 

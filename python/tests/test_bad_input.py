@@ -71,9 +71,9 @@ def test_unreadable_files_raise_the_command_line_reason(cli, tmp_path):
 
 
 def test_unknown_method_names_the_accepted_ones():
-    with pytest.raises(ValueError, match="'hough'.*accepted: 'edges', 'texture', 'fused'"):
+    with pytest.raises(ValueError, match="'hough'.*accepted: 'edges', 'texture', 'fused', 'surface'"):
         trellon.Estimator(method="hough")
-    assert trellon.METHODS == ("edges", "texture", "fused")
+    assert trellon.METHODS == ("edges", "texture", "fused", "surface")
 
 
 GRAY = np.zeros((40, 50))

@@ -36,7 +36,12 @@ def test_rows_equal_the_command_line(cli, video, scenes, method):
     frames = list(trellon.estimate_video(video, method=method))
     assert [(f.frame, f.x, f.y) for f in frames] == cli_rows(cli, video, method)
     assert len(frames) == 2 * len(scenes)
-    assert all(isinstance(f, trellon.FrameEstimate) and f.found and f.ms > 0 for f in frames)
+    assert all(isinstance(f, trellon.FrameEstimate) and f.ms > 0 for f in frames)
+    # The surface gives no point where the ground ahead is not one surface between borders; the
+    # other methods find every one of these walkways.
+    found = [f.found for f in frames]
+    assert all(found) if method != "surface" else found.count(True) >= len(frames) // 2
+    assert all((f.x, f.y) == (0, 0) for f in frames if not f.found)
     frame = frames[0]
     assert frame._asdict().keys() == {"frame", "x", "y", "score", "found", "ms"}
     # Points are in the 640-wide frame.
