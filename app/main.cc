@@ -10,8 +10,11 @@
 #include "app/trellon_app.h"
 #include "io/heap_settings.h"
 #include "io/output_folder.h"
+#include "io/temporaries_in_flight.h"
 
 int main(int argc, char** argv) {
+  // First, so that Ctrl-C, a kill or exit() anywhere later leaves no temporary file behind.
+  trellon::RemoveTemporariesOnSignals();
   // Help and version are answered before the toolkit looks for a display: they need none.
   if (const std::optional<std::string> information =
           trellon::InformationAskedFor(std::vector<std::string>(argv + 1, argv + argc))) {

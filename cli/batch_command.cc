@@ -14,6 +14,7 @@
 #include "evaluation/picture_list.h"
 #include "evaluation/shard.h"
 #include "evaluation/whole_number.h"
+#include "io/output_folder_lock.h"
 
 namespace trellon::cli {
 
@@ -49,7 +50,8 @@ BatchCommand::BatchCommand(CLI::App* program)
               "error also the normalised error (distance / picture diagonal): mean, median and\n"
               "the shares within 0.05 and 0.10. --html writes a page to look at the results.\n"
               "Exit status: 0 all pictures processed, 1 usage, 2 FOLDER cannot be listed,\n"
-              "3 some pictures could not be read, 4 a result file could not be written.\n"
+              "3 some pictures could not be read, 4 a result file could not be written or the\n"
+              "output folder is in use by another run.\n"
               "--pictures takes other kinds of picture ('*.png,*.jpg'), --labels one labels\n"
               "file for the folder (a picture without a label is estimated, not scored).",
               "FOLDER", "the picture folder") {
@@ -138,6 +140,14 @@ int BatchCommand::Run(Console& console) {
   }
   for (const std::string& note : labels.notes) console.Warn(note);
   settings.labels = &labels.points;
+  // Taken before the first picture, so that a second batch into the folder is turned away at once
+  // rather than after its work; held until the last file is written.
+  OutputFolderLock folderLock;
+  std::string refusal;
+  if (!folderLock.Take(ChosenOutputFolder(output_), "trellon-cli batch", &refusal)) {
+    console.Warn(refusal);
+    return kExitOutput;
+  }
   if (!settings.inspectFolder.empty()) PrepareInspectionFolder(settings.inspectFolder, console);
   const auto results = RunBatchPictures(names, settings, console);
 

@@ -7,8 +7,11 @@
 #include "cli/commands.h"
 #include "io/heap_settings.h"
 #include "io/output_folder.h"
+#include "io/temporaries_in_flight.h"
 
 int main(int argc, char** argv) {
+  // First, so that Ctrl-C, a kill or exit() anywhere later leaves no temporary file behind.
+  trellon::RemoveTemporariesOnSignals();
   trellon::KeepPictureBuffersInTheHeap();
   // The output folder is decided once, against the directory the program was started in.
   trellon::OutputFolder();

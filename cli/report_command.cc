@@ -8,6 +8,7 @@
 #include "evaluation/batch_summary.h"
 #include "evaluation/html_report.h"
 #include "evaluation/picture_list.h"
+#include "io/output_folder_lock.h"
 
 namespace trellon::cli {
 
@@ -49,7 +50,8 @@ ReportCommand::ReportCommand(CLI::App* program)
               "line as one batch over the same pictures. A picture in two CSVs is an error.\n"
               "--html writes the batch's page, its thumbnails read from the pictures folder.\n"
               "Exit status: 0 merged, 1 usage, 2 a CSV cannot be read or is malformed,\n"
-              "4 a result file could not be written.",
+              "4 a result file could not be written or the output folder is in use by another\n"
+              "run.",
               "CSV", "the CSV files of the runs to merge") {
   AddValueOption("--output", "DIR",
                  "the output folder (default: $TRELLON_OUTPUT_DIR, else ./trellon-output)",
@@ -96,6 +98,12 @@ int ReportCommand::Run(Console& console) {
   SummaryFiles files;
   files.outputFolder = ChosenOutputFolder(output_);
   files.plotPath = plot_;
+  OutputFolderLock folderLock;
+  std::string refusal;
+  if (!folderLock.Take(files.outputFolder, "trellon-cli report", &refusal)) {
+    console.Error("trellon-cli report: " + refusal);
+    return kExitOutput;
+  }
   bool written = WriteSummary(merged, files, console);
   if (!htmlPath().empty()) {
     BatchPageSettings page;

@@ -1,5 +1,7 @@
-// Files that matter (reports, lists) are written to a temporary file in the same folder and renamed
-// into place: a crash or a full disk never leaves a half-written file over a good one.
+// Files that matter (reports, lists) are written to a temporary file beside their place and renamed
+// into it: a crash or a full disk never leaves a half-written file over a good one. A symbolic link
+// is followed and the file it leads to replaced; a device or a named pipe is written through, as
+// io/output_target.h tells.
 #ifndef TRELLON_IO_ATOMIC_FILE_H_
 #define TRELLON_IO_ATOMIC_FILE_H_
 

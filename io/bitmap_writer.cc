@@ -106,9 +106,10 @@ void BitmapWriter::EncodeAndReplace(const std::string& path, const cv::Mat& imag
     cause = error ? error.message() : "the write failed";
   }
   // The earlier bitmap under this name belongs to another picture; without it a reader finds no
-  // bitmap rather than a wrong one.
+  // bitmap rather than a wrong one. Only a file of our own kind goes: never a device, a pipe or a
+  // link that someone put under the name.
   std::error_code ignored;
-  fs::remove(target, ignored);
+  if (fs::is_regular_file(fs::symlink_status(target, ignored))) fs::remove(target, ignored);
   report_(path, cause);
 }
 

@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <opencv2/imgcodecs.hpp>
+#include <vector>
+
+#include "io/output_target.h"
+#include "io/temporary_file.h"
 
 namespace trellon {
 
@@ -99,6 +103,24 @@ std::string Header(cv::Size size, double fps) {
   return h;
 }
 
+// The `size` bytes of `from` (from its start) into `to`. False, errno set, on failure.
+bool SendWhole(int from, uint64_t size, int to) {
+  std::vector<char> buffer(1 << 16);
+  for (uint64_t done = 0; done < size;) {
+    const ssize_t n = pread(from, buffer.data(),
+                            static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - done)),
+                            static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    if (!WriteAll(to, buffer.data(), static_cast<size_t>(n))) return false;
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 MotionJpegWriter::~MotionJpegWriter() { Abandon(); }
@@ -108,20 +130,25 @@ bool MotionJpegWriter::Open(const std::string& path, cv::Size size, double fps) 
   problem_.clear();
   index_.clear();
   largestFrame_ = 0;
-  path_ = path;
   size_ = size;
   if (size.width <= 0 || size.height <= 0 || size.width > 0xFFFF || size.height > 0xFFFF ||
       !(fps > 0 && fps < 1e6)) {
     return Fail("frames of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
                 " at this frame rate cannot be stored");
   }
-  temporary_ = path + ".tmp-XXXXXX";
-  fd_ = mkstemp(temporary_.data());
-  if (fd_ < 0) {
-    const std::string cause = std::strerror(errno);
-    temporary_.clear();
-    return Fail(cause);
+  OutputTarget target;
+  std::error_code error;
+  if (!ResolveOutputTarget(path, &target, &error)) return Fail(error.message());
+  if (target.kind == OutputTarget::Kind::kWriteThrough) {
+    // A device or a pipe takes the bytes in order, but the header's counts are known only at the
+    // end: the file is made where it cannot be left behind and sent whole by Finish.
+    throughFd_ = OpenForWritingThrough(target, &error);
+    if (throughFd_ < 0) return Fail(error.message());
+    fd_ = OpenNamelessFile(&error);
+  } else if (temporary_.Create(target.path, &error)) {
+    fd_ = temporary_.fd();
   }
+  if (fd_ < 0) return Fail(error.message());
   written_ = 0;
   const std::string header = Header(size, fps);
   if (!WriteBytes(header.data(), header.size())) return false;
@@ -180,33 +207,34 @@ bool MotionJpegWriter::Finish() {
       !WriteAt(kMoviSizeAt, static_cast<uint32_t>(moviEnd - moviStart_))) {
     return false;
   }
-  // A full disk may show only now, when the file system allocates what it had deferred.
-  if (fsync(fd_) != 0 || fchmod(fd_, 0644) != 0) return Fail(std::strerror(errno));
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) return Fail(std::strerror(errno));
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) return Fail(std::strerror(errno));
-  temporary_.clear();
+  if (throughFd_ >= 0) {
+    const bool sent = SendWhole(fd, written_, throughFd_);
+    const std::string cause = sent ? std::string() : std::strerror(errno);
+    close(fd);
+    const int through = throughFd_;
+    throughFd_ = -1;
+    if (!sent) return Fail(cause);
+    if (close(through) != 0) return Fail(std::strerror(errno));
+    return true;
+  }
+  // A full disk may show only now, when the file system allocates what it had deferred.
+  std::error_code error;
+  if (!temporary_.Install(true, &error)) return Fail(error.message());
   return true;
 }
 
 void MotionJpegWriter::Abandon() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0 && fd_ != temporary_.fd()) close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) std::remove(temporary_.c_str());
-  temporary_.clear();
+  if (throughFd_ >= 0) close(throughFd_);
+  throughFd_ = -1;
+  temporary_.Discard();
 }
 
 bool MotionJpegWriter::WriteBytes(const void* data, size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  for (size_t done = 0; done < size;) {
-    const ssize_t n = write(fd_, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(std::strerror(errno));
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (!WriteAll(fd_, data, size)) return Fail(std::strerror(errno));
   written_ += size;
   return true;
 }

@@ -2,7 +2,9 @@
 // The frames go into a temporary file beside the target, renamed into place by Finish: a full disk,
 // a kill or a failed write never leaves a broken video under the target's name, and a video that
 // was there before stays until the new one is whole. A failure is kept with its cause, and every
-// later call does nothing; the temporary file is then removed.
+// later call does nothing; the temporary file is then removed. A target that is a symbolic link is
+// followed; one that is a device or a named pipe is opened by Open and gets the whole file from
+// Finish (the frames wait in a file without a name), as io/output_target.h tells.
 //
 // The file is AVI 1.0 (RIFF "AVI ", one video stream "00dc", an "idx1" index), which holds up to
 // 4 GB: a frame that would take the file past that fails with its own cause.
@@ -13,6 +15,8 @@
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
+
+#include "io/temporary_file.h"
 
 namespace trellon {
 
@@ -42,9 +46,9 @@ class MotionJpegWriter {
   bool WriteAt(uint64_t offset, uint32_t value);
   bool Fail(const std::string& cause);
 
-  std::string path_;
-  std::string temporary_;
-  int fd_ = -1;
+  TemporaryFile temporary_;  // beside a regular target
+  int fd_ = -1;              // the file the frames go into: temporary_'s, or one without a name
+  int throughFd_ = -1;       // a device's or a pipe's, that gets the whole file
   cv::Size size_;
   uint64_t written_ = 0;    // bytes in the file so far
   uint64_t moviStart_ = 0;  // where the "movi" fourcc is

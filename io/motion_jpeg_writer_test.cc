@@ -1,6 +1,7 @@
 #include "io/motion_jpeg_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
+#include <thread>
 
 #include "io/video_source.h"
 #include "testing/small_mount.h"
@@ -85,6 +87,40 @@ TEST(MotionJpegWriterTest, AFullDiskLeavesThePreviousVideoAndNoPartialFile) {
   EXPECT_FALSE(writer.Write(Frame(1))) << "nothing after a failure";
   EXPECT_EQ(Bytes(path), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 1);
+}
+
+void WriteClip(const std::string& path, MotionJpegWriter* writer) {
+  ASSERT_TRUE(writer->Open(path, cv::Size(160, 120), 25)) << writer->Problem();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(writer->Write(Frame(i))) << writer->Problem();
+  ASSERT_TRUE(writer->Finish()) << writer->Problem();
+}
+
+// A link is followed and stays a link; /dev/null takes the video and stays the device; a named
+// pipe gets the very bytes a regular file would hold, header counts included. Nothing else is
+// left in the folder.
+TEST(MotionJpegWriterTest, ALinkADeviceAndAPipeGetTheWholeVideo) {
+  testing::TempFolder folder;
+  MotionJpegWriter writer;
+  WriteClip(folder / "plain.avi", &writer);
+  const std::string plain = Bytes(folder / "plain.avi");
+
+  fs::create_symlink("plain.avi", folder / "link.avi");
+  WriteClip(folder / "link.avi", &writer);
+  EXPECT_TRUE(fs::is_symlink(folder / "link.avi"));
+  EXPECT_EQ(Bytes(folder / "plain.avi"), plain);
+
+  WriteClip("/dev/null", &writer);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  const std::string pipe = folder / "pipe.avi";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = Bytes(pipe); });
+  WriteClip(pipe, &writer);
+  reader.join();
+  EXPECT_EQ(received, plain);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);
 }
 
 }  // namespace
