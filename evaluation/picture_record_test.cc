@@ -33,8 +33,8 @@ TEST(RecordsCsvTest, RoundTripsEveryFieldAndAwkwardNames) {
   // Neither the default method nor the default source, so a dropped column shows.
   fused.method = "fused";
   fused.source = "both";
-  const std::vector<PictureRecord> records = {Scored("a.bmp", 323, 236, 320, 240, 74743.03f),
-                                              fused, unscored};
+  const std::vector<PictureRecord> records = {Scored("a.bmp", 323, 236, 320, 240, 74743.03f), fused,
+                                              unscored};
   std::vector<PictureRecord> parsed;
   std::string error;
   ASSERT_TRUE(ParseRecordsCsv(FormatRecordsCsv(records), &parsed, &error)) << error;
