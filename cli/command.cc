@@ -38,6 +38,18 @@ CLI::Option* Command::AddValueOption(const std::string& name, const std::string&
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
+CLI::Option* Command::AddRepeatableOption(const std::string& name, const std::string& valueName,
+                                          const std::string& help,
+                                          std::vector<std::string>* values) {
+  CLI::Option* option = app_->add_option(name, *values, help)
+                            ->option_text(valueName)
+                            ->expected(1)
+                            ->allow_extra_args(false)
+                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  repeatable_.push_back(option);
+  return option;
+}
+
 CLI::Option* Command::AddFlag(const std::string& name, const std::string& help) {
   // A flag takes its last value, so a repeat gets here as well.
   return app_->add_flag(name, help);
@@ -79,7 +91,9 @@ std::string Command::RepeatedOrValuedOption() const {
     for (const std::string& result : option->results()) {
       if (isFlag && result != "true") return "option " + name + " takes no value";
     }
-    if (option->count() > 1) return "option " + name + " given twice";
+    const bool repeatable =
+        std::find(repeatable_.begin(), repeatable_.end(), option) != repeatable_.end();
+    if (option->count() > 1 && !repeatable) return "option " + name + " given twice";
   }
   return "";
 }

@@ -49,6 +49,9 @@ class Command {
   // An option that takes a value, shown as "NAME VALUE_NAME".
   CLI::Option* AddValueOption(const std::string& name, const std::string& valueName,
                               const std::string& help, std::string* value);
+  // An option that may be given several times, each value kept in order.
+  CLI::Option* AddRepeatableOption(const std::string& name, const std::string& valueName,
+                                   const std::string& help, std::vector<std::string>* values);
   CLI::Option* AddFlag(const std::string& name, const std::string& help);
   // A flag that may carry a value, "--name" or "--name=VALUE" (never a separate word, which stays
   // an argument); bare it sets *value to `bareValue`.
@@ -73,6 +76,7 @@ class Command {
   std::vector<std::string> arguments_;
   std::string method_ = MethodName(kDefaultMethod);
   std::vector<const CLI::Option*> valuedFlags_;  // AddFlagWithValue's
+  std::vector<const CLI::Option*> repeatable_;   // AddRepeatableOption's
   std::string html_, htmlThumb_;
 };
 

@@ -101,5 +101,65 @@ TEST_F(GroundTruthFileTest, MissingShortFolderOrPipeFilesScoreNothing) {
   EXPECT_EQ(y, -1);
 }
 
+TEST_F(GroundTruthFileTest, TheBatchKeepsFractionsAndNamesEveryLooseLine) {
+  const struct {
+    const char* name;
+    std::string truth;
+    bool valid;
+    double x, y;       // the point the batch scores
+    const char* note;  // after "ground truth PATH: "; empty for none
+  } kCases[] = {
+      {"plain", "h\nh\nh\nh\n320 240\r\n", true, 320, 240, ""},
+      {"sub-pixel", "h\nh\nh\nh\n  320.5 240.25 \n", true, 320.5, 240.25, ""},
+      {"exponent", "h\nh\nh\nh\n2.15e2 4.9e1\n", true, 2, 4,
+       "line 5 \"2.15e2 4.9e1\" is not two plain numbers above 0: read as (2, 4)"},
+      {"huge", "h\nh\nh\nh\n1e308 1e308\n", true, 1, 1, "read as (1, 1)"},
+      {"tab", "h\nh\nh\nh\n320\t240\n", false, 0, 0,
+       "line 5 \"320\\t240\" is not two plain numbers above 0: not scored"},
+      {"words", "h\nh\nh\nh\n320 240 centre\n", true, 320, 240, "read as (320, 240)"},
+      {"saturated", "h\nh\nh\nh\n99999999999 5\n", true, 2147483647, 5, "read as"},
+      {"short", "1 2\n", false, 0, 0, "has no line 5: not scored"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir_ / (std::string(c.name) + ".txt")).string();
+    std::ofstream(path, std::ios::binary) << c.truth;
+    const GroundTruthReading reading = ReadGroundTruthReading(path);
+    EXPECT_EQ(reading.valid, c.valid);
+    if (c.valid) {
+      EXPECT_EQ(reading.exactX, c.x);
+      EXPECT_EQ(reading.exactY, c.y);
+      int x = 0, y = 0;  // the dialog's reading is whole pixels, as ever
+      ASSERT_EQ(ReadGroundTruthFile(path, &x, &y), 1);
+      EXPECT_EQ(x, static_cast<int>(c.x));
+    }
+    const std::string note = LooseGroundTruthNote(path, reading);
+    if (std::string(c.note).empty()) {
+      EXPECT_EQ(note, "");
+    } else {
+      EXPECT_EQ(note.rfind("ground truth " + path + ": ", 0), 0u) << note;
+      EXPECT_NE(note.find(c.note), std::string::npos) << note;
+    }
+  }
+  EXPECT_EQ(LooseGroundTruthNote((dir_ / "missing.txt").string(),
+                                 ReadGroundTruthReading((dir_ / "missing.txt").string())),
+            "");
+}
+
+TEST_F(GroundTruthFileTest, ALineWithoutEndStopsTheReadingAtItsBound) {
+  const std::string path = (dir_ / "endless.txt").string();
+  {
+    std::ofstream file(path, std::ios::binary);
+    const std::string block(1 << 20, '7');
+    for (size_t written = 0; written <= kMaxGroundTruthLineBytes; written += block.size()) {
+      file << block;
+    }
+  }
+  const GroundTruthReading reading = ReadGroundTruthReading(path);
+  EXPECT_FALSE(reading.valid);
+  EXPECT_EQ(reading.tooLongLine, 1);
+  EXPECT_NE(LooseGroundTruthNote(path, reading).find("line 1 is longer than"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace trellon

@@ -110,7 +110,8 @@ bool IsPictureExtension(const std::string& extension) {
 
 }  // namespace
 
-std::string NoPictureHint(const std::string& folder, const PicturePatterns& patterns) {
+std::string NoPictureHint(const std::string& folder, const PicturePatterns& patterns,
+                          const std::string& option) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::directory_iterator it(folder, error);
@@ -139,7 +140,7 @@ std::string NoPictureHint(const std::string& folder, const PicturePatterns& patt
   }
   std::string wanted;
   for (const std::string& pattern : patterns) wanted += (wanted.empty() ? "" : " or ") + pattern;
-  return "no " + wanted + " picture in " + folder + "; it holds " + holds + ": --pictures '" +
+  return "no " + wanted + " picture in " + folder + "; it holds " + holds + ": " + option + "'" +
          suggested + "'";
 }
 

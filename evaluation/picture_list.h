@@ -43,7 +43,9 @@ std::vector<std::string> ListPictures(const std::string& folder, const PicturePa
 // *.png:
 // --pictures '*.png'", naming the picture files it holds by kind. Empty when an entry matches or
 // the folder holds no picture file of a kind the decoders know.
-std::string NoPictureHint(const std::string& folder, const PicturePatterns& patterns);
+// `option` is how the face asks for patterns ("--pictures ", "pictures=").
+std::string NoPictureHint(const std::string& folder, const PicturePatterns& patterns,
+                          const std::string& option = "--pictures ");
 
 // True for a bracketed sub-folder entry such as "[old.bmp]".
 bool IsFolderEntry(const std::string& entry);

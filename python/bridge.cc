@@ -188,7 +188,7 @@ Estimate EstimatorCore::RunFile(const std::string& path) {
 }
 
 std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, const std::string& name,
-                                                 std::string* reason) {
+                                                 std::string* reason, const LabelMap* labels) {
   ThrowingDetectorErrors throwing;
   const std::string path = (std::filesystem::path(folder) / name).string();
   StillRunResult run;
@@ -197,7 +197,7 @@ std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, cons
     return std::nullopt;
   }
   state_->inspection->Flush();
-  return RecordOfStillRun(folder, name, run, state_->method);
+  return RecordOfStillRun(folder, name, run, state_->method, labels);
 }
 
 std::string EstimatorCore::TakeMessages() {
@@ -317,9 +317,56 @@ std::vector<std::string> PictureFiles(const std::string& folder) {
   return files;
 }
 
+std::vector<std::string> PictureFiles(const std::string& folder, const std::string& patterns,
+                                      std::string* hint) {
+  PicturePatterns parsed;
+  std::string why;
+  if (!ParsePicturePatterns(patterns, &parsed, &why)) throw std::invalid_argument(why);
+  std::vector<std::string> files;
+  if (!ListBatchPictures(folder, Shard{}, &files, parsed)) {
+    throw std::runtime_error("cannot list the folder " + folder);
+  }
+  if (files.empty()) *hint = NoPictureHint(folder, parsed, "pictures=");
+  return files;
+}
+
+namespace {
+
+LabelColumns ColumnsOf(const std::string& columns) {
+  LabelColumns parsed;
+  std::string why;
+  if (!columns.empty() && !ParseLabelColumns(columns, &parsed, &why)) {
+    throw std::invalid_argument("label_columns needs three column names 'name,x,y'");
+  }
+  return parsed;
+}
+
+}  // namespace
+
+BatchLabels FolderLabels(const std::string& folder, const std::vector<std::string>& names,
+                         const std::string& labelsFile, const std::string& columns) {
+  BatchLabels labels;
+  std::string error;
+  if (!LoadBatchLabels(folder, names, names, labelsFile, ColumnsOf(columns), &labels, &error)) {
+    throw std::invalid_argument(error);
+  }
+  return labels;
+}
+
+ScoreResult ScorePredictions(const Table& predictions, ScoreRequest request,
+                             const std::string& columns) {
+  request.columns = ColumnsOf(columns);
+  ScoreResult result;
+  std::string error;
+  if (!ScorePredictionTable(predictions, "", request, &result, &error)) {
+    throw std::invalid_argument(error);
+  }
+  return result;
+}
+
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
                       const std::string& method, const std::function<void(size_t)>& onDone,
-                      const std::atomic<bool>* stop) {
+                      const std::atomic<bool>* stop, const LabelMap* labels) {
   std::ostringstream out, err;
   Console console(out, err);
   BatchSettings settings;
@@ -328,6 +375,7 @@ BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>&
   settings.onPictureDone = onDone;
   settings.method = *ParseMethodName(method);
   settings.stop = stop;
+  settings.labels = labels;
   std::string invalid;
   if (!settings.IsValid(&invalid)) throw std::invalid_argument(invalid);
   BatchOutcome outcome;
@@ -386,6 +434,8 @@ ReportOutcome WriteReport(const std::vector<Record>& records, const ReportFiles&
     settings.title = "Trellon batch of " + std::to_string(converted.size()) + " pictures";
     settings.pictureFolder = page.pictureFolder;
     if (page.thumbnailWidth > 0) settings.thumbnailWidth = page.thumbnailWidth;
+    const std::string missing = MissingPicturesProblem(converted, settings);
+    if (!missing.empty()) console.Warn(missing);
     if (WriteResultFile(page.htmlPath, FormatBatchPage(converted, settings), console)) {
       console.Error("html: " + page.htmlPath);
     } else {

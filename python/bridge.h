@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "evaluation/html_report.h"
+#include "evaluation/labels.h"
 #include "evaluation/picture_record.h"
+#include "evaluation/predictions.h"
 
 namespace trellon::python {
 
@@ -89,8 +91,9 @@ class EstimatorCore {
   Estimate RunFile(const std::string& path);
   // A picture of a batch folder, scored against its ground truth; nullopt when it cannot be read
   // (with *reason set to the command line's reason).
+  // `labels` null: the .txt beside the picture.
   std::optional<Record> RunInFolder(const std::string& folder, const std::string& name,
-                                    std::string* reason);
+                                    std::string* reason, const LabelMap* labels = nullptr);
 
   // What the latest Run or RunFile saw; `any` false before the first and after Forget.
   Evidence LastEvidence() const;
@@ -117,6 +120,21 @@ std::optional<std::pair<int, int>> ReadGroundTruthPoint(const std::string& txtPa
 // The batch's picture files of `folder` in the dialog's order (sub-folders left out). Throws
 // std::runtime_error when the folder cannot be listed.
 std::vector<std::string> PictureFiles(const std::string& folder);
+// The same for other patterns ("*.png,*.jpg"); std::invalid_argument for patterns that are not.
+// *hint says what the folder holds instead when none matches (see NoPictureHint).
+std::vector<std::string> PictureFiles(const std::string& folder, const std::string& patterns,
+                                      std::string* hint);
+
+// The labels a batch of `names` in `folder` scores against: from `labelsFile` ("": the .txt
+// beside each picture), its columns `columns` ("": recognised). std::invalid_argument with the
+// file and line for a refused labels file.
+BatchLabels FolderLabels(const std::string& folder, const std::vector<std::string>& names,
+                         const std::string& labelsFile, const std::string& columns);
+
+// Scores predictions against labels (evaluation/predictions.h); `columns` as above.
+// std::invalid_argument naming the record or the line for what is refused.
+ScoreResult ScorePredictions(const Table& predictions, ScoreRequest request,
+                             const std::string& columns);
 
 // One input of EstimateMany: a BGR picture, or a file when `path` is not empty.
 struct ManyInput {
@@ -144,9 +162,10 @@ struct BatchOutcome {
 // the worker that did it.
 // `stop` set ends the batch early (see BatchSettings::stop). Throws std::invalid_argument for
 // settings no batch runs with.
+// `labels` null: the .txt beside each picture.
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
                       const std::string& method, const std::function<void(size_t)>& onDone,
-                      const std::atomic<bool>* stop);
+                      const std::atomic<bool>* stop, const LabelMap* labels = nullptr);
 int DefaultJobs();
 // The allocator settings trellon-cli starts with: picture-sized blocks stay in the heap instead
 // of being mapped and faulted in again for every picture (about a tenth of each estimate).

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/batch_summary.h"
+#include "evaluation/distance_report.h"
+#include "evaluation/normalised_error.h"
 #include "python/arguments.h"
 #include "python/bridge.h"
 #include "python/line_segments.h"
@@ -98,7 +101,9 @@ class PyEstimator {
   }
 
   // One picture of a batch folder: the record's fields, or None and the reason.
-  py::object RecordInFolder(const std::string& folder, const std::string& name);
+  // `labels`: None for the .txt beside the picture, or {name: (x, y)}.
+  py::object RecordInFolder(const std::string& folder, const std::string& name,
+                            const py::object& labels);
 
   py::list EstimateMany(const py::iterable& items, const py::object& jobs,
                         const std::string& channels, const py::object& progress);
@@ -133,13 +138,21 @@ class PyEstimator {
   std::mutex busy_;
 };
 
-py::object PyEstimator::RecordInFolder(const std::string& folder, const std::string& name) {
+py::object PyEstimator::RecordInFolder(const std::string& folder, const std::string& name,
+                                       const py::object& labels) {
+  LabelMap given;
+  if (!labels.is_none()) {
+    for (const auto& [key, point] : labels.cast<py::dict>()) {
+      const auto xy = point.cast<std::pair<double, double>>();
+      given[key.cast<std::string>()] = LabelPoint{xy.first, xy.second};
+    }
+  }
   std::unique_lock<std::mutex> lock = Claim();
   std::string reason;
   std::optional<Record> record;
   {
     py::gil_scoped_release released;
-    record = core_->RunInFolder(folder, name, &reason);
+    record = core_->RunInFolder(folder, name, &reason, labels.is_none() ? nullptr : &given);
   }
   PrintMessages(core_.get());
   if (!record) return py::make_tuple(py::none(), reason);
@@ -277,30 +290,63 @@ class PyVideoFrames {
   std::mutex busy_;
 };
 
-std::vector<std::string> PictureListOf(const py::object& folder) {
+std::vector<std::string> PictureListOf(const py::object& folder, const std::string& pictures) {
   const std::string path = PathArgument(folder, "folder");
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) Raise(PyExc_FileNotFoundError, "no such folder: " + path);
   if (!fs::is_directory(status)) Raise(PyExc_NotADirectoryError, "not a folder: " + path);
+  std::string hint;
+  std::vector<std::string> files;
   try {
-    return PictureFiles(path);
+    files = PictureFiles(path, pictures, &hint);
+  } catch (const std::invalid_argument& e) {
+    Raise(PyExc_ValueError, std::string("pictures: ") + e.what());
   } catch (const std::runtime_error& e) {
     Raise(PyExc_OSError, e.what());
   }
+  if (!hint.empty()) Warn(hint);
+  return files;
+}
+
+std::string OptionalText(const py::object& value, const char* what) {
+  if (value.is_none()) return "";
+  if (!py::isinstance<py::str>(value)) {
+    Raise(PyExc_TypeError, std::string(what) + " must be a str, not " + TypeName(value));
+  }
+  return value.cast<std::string>();
+}
+
+// The labels of a batch, read before it starts; the loose ground truths warned of.
+BatchLabels LabelsOf(const std::string& folder, const std::vector<std::string>& names,
+                     const py::object& labels, const py::object& labelColumns) {
+  const std::string file = labels.is_none() ? "" : PathArgument(labels, "labels");
+  const std::string columns = OptionalText(labelColumns, "label_columns");
+  if (file.empty() && !columns.empty()) Raise(PyExc_ValueError, "label_columns needs labels");
+  BatchLabels read;
+  try {
+    py::gil_scoped_release released;
+    read = FolderLabels(folder, names, file, columns);
+  } catch (const std::invalid_argument& e) {
+    Raise(PyExc_ValueError, e.what());
+  }
+  for (const std::string& note : read.notes) Warn(note);
+  return read;
 }
 
 py::list Batch(const py::object& folder, const py::object& jobs, const py::object& progress,
-               const std::string& method) {
+               const std::string& method, const std::string& pictures, const py::object& labels,
+               const py::object& labelColumns) {
   const std::string path = PathArgument(folder, "folder");
-  const std::vector<std::string> names = PictureListOf(folder);
   const int workers = JobsArgument(jobs);
   CheckProgress(progress);
   CheckMethod(method);
+  const std::vector<std::string> names = PictureListOf(folder, pictures);
+  const BatchLabels read = LabelsOf(path, names, labels, labelColumns);
   BatchOutcome outcome;
   RunWatched(names.size(), progress, [&](const auto& onDone, const std::atomic<bool>* stop) {
-    outcome = RunBatch(path, names, workers, method, onDone, stop);
+    outcome = RunBatch(path, names, workers, method, onDone, stop, &read.points);
   });
   for (const std::string& message : outcome.messages) Warn(message);
   py::list records;
@@ -308,6 +354,73 @@ py::list Batch(const py::object& folder, const py::object& jobs, const py::objec
     if (record) records.append(RecordDict(*record));
   }
   return records;
+}
+
+// {name: (x, y)} and the notes, for the Dask batch's client to hand its tasks.
+py::tuple FolderLabelsOf(const py::object& folder, const std::vector<std::string>& names,
+                         const py::object& labels, const py::object& labelColumns) {
+  const std::string path = PathArgument(folder, "folder");
+  const std::string file = labels.is_none() ? "" : PathArgument(labels, "labels");
+  const std::string columns = OptionalText(labelColumns, "label_columns");
+  BatchLabels read;
+  try {
+    py::gil_scoped_release released;
+    read = FolderLabels(path, names, file, columns);
+  } catch (const std::invalid_argument& e) {
+    Raise(PyExc_ValueError, e.what());
+  }
+  py::dict points;
+  for (const auto& [name, point] : read.points)
+    points[py::str(name)] = py::make_tuple(point.x, point.y);
+  return py::make_tuple(points, read.notes);
+}
+
+// (records, notes, unpredicted) of trellon.score.
+py::tuple ScoreOf(const py::iterable& predictions, const py::object& labels,
+                  const py::object& labelColumns, const py::object& pictures,
+                  const std::string& name) {
+  const Table predicted = TableOfRecords(predictions);
+  ScoreRequest request;
+  request.method = name;
+  request.picturesFolder = pictures.is_none() ? "" : PathArgument(pictures, "pictures");
+  Table labelTable;
+  if (IsPathLike(labels)) {
+    request.labelsFile = PathArgument(labels, "labels");
+  } else if (!labels.is_none()) {
+    labelTable = TableOfRecords(py::reinterpret_borrow<py::iterable>(labels));
+    request.labelsTable = &labelTable;
+  }
+  const std::string columns = OptionalText(labelColumns, "label_columns");
+  ScoreResult result;
+  try {
+    py::gil_scoped_release released;
+    result = ScorePredictions(predicted, request, columns);
+  } catch (const std::invalid_argument& e) {
+    Raise(PyExc_ValueError, e.what());
+  }
+  py::list records;
+  for (const Record& record : result.records) records.append(RecordDict(record));
+  const std::vector<float> distances = ScoredDistances(result.records);
+  const NormalisedErrorSummary normalised =
+      SummariseNormalisedErrors(NormalisedErrors(result.records));
+  py::object mean = py::none(), median = py::none();
+  if (!distances.empty()) {
+    mean = py::float_(SumDistances(distances) / static_cast<float>(distances.size()));
+    median = py::float_(Median(std::vector<double>(distances.begin(), distances.end())));
+  }
+  const std::string normalisedLine =
+      distances.empty() ? "" : FormatNormalisedErrorSummary(normalised);
+  py::dict summary;
+  summary["scored"] = distances.size();
+  summary["mean"] = mean;
+  summary["median"] = median;
+  summary["normalised_mean"] = normalised.mean;
+  summary["normalised_median"] = normalised.median;
+  summary["within_005"] = normalised.withinFive;
+  summary["within_010"] = normalised.withinTen;
+  summary["mean_line"] = MeanLine(distances);
+  summary["normalised_line"] = normalisedLine;
+  return py::make_tuple(records, result.notes, result.unpredicted, summary);
 }
 
 py::tuple WriteReportOf(const py::iterable& records, const py::object& output,
@@ -439,6 +552,7 @@ With 'texture' and 'fused' (the texture vote ran):
       score of the point (texture_x[c], texture_y[r]); empty when the picture was unusable.
 Raises RuntimeError before the first estimate (and after estimate_many).)")
       .def("_record_in_folder", &PyEstimator::RecordInFolder, py::arg("folder"), py::arg("name"),
+           py::arg("labels") = py::none(),
            "(record dict or None, reason or None) for one picture of a batch folder.")
       .def_property_readonly("method", &PyEstimator::method)
       .def_property_readonly("inspect_dir", &PyEstimator::inspectDir)
@@ -454,13 +568,17 @@ Raises RuntimeError before the first estimate (and after estimate_many).)")
       R"(The ground-truth point (x, y) of a ground-truth text file (fifth line "x y", both above 0),
 or None when the file holds none (missing, short, malformed, not a regular file).)");
 
-  m.def("picture_list", &PictureListOf, py::arg("folder"),
+  m.def("picture_list", &PictureListOf, py::arg("folder"), py::arg("pictures") = "*.bmp",
         R"(The folder's picture files ("*.bmp", any letter case) in the dialog's order (sorted
 ignoring letter case), sub-folders left out: the pictures a batch runs, in its order.
+pictures: other file-name patterns, comma-separated, letter case ignored ('*.png,*.jpg').
+A folder where none matches but other pictures lie gives a RuntimeWarning naming them.
 Raises FileNotFoundError or NotADirectoryError for a folder that is missing or a file.)");
 
   m.def("batch", &Batch, py::arg("folder"), py::arg("jobs") = py::none(),
         py::arg("progress") = py::none(), py::arg("method") = "edges",
+        py::arg("pictures") = "*.bmp", py::arg("labels") = py::none(),
+        py::arg("label_columns") = py::none(),
         R"(Runs trellon-cli batch on a folder without writing files and returns its records.
 
 jobs: parallel workers, one estimator each (None: one per core); the results do not depend on it.
@@ -470,7 +588,37 @@ progress: None or progress(done, total), called on this thread after each pictur
 method: one of trellon.METHODS, as trellon-cli batch --method.
 Returns one dict per readable picture, in list order, with the CSV's fields and values: name,
 width, height, x, y, score, found, gt_x, gt_y, distance (None without ground truth), ms (two
-decimals) and method. Each unreadable picture gives a RuntimeWarning naming it and the reason.)");
+decimals), method, source and folder. Each unreadable picture gives a RuntimeWarning naming it
+and the reason.
+pictures: the folder's pictures by file-name patterns, as picture_list takes them.
+labels: a labels file (CSV with a header, or JSON records) to score against instead of the .txt
+    beside each picture; label_columns 'name,x,y' names its columns (default: recognised ones).
+    A refused labels file raises ValueError naming the file and the line, before any estimate.)");
+
+  m.def(
+      "_picture_files",
+      [](const py::object& folder, const std::string& pictures) {
+        const std::string path = PathArgument(folder, "folder");
+        std::string hint;
+        std::vector<std::string> files;
+        try {
+          files = PictureFiles(path, pictures, &hint);
+        } catch (const std::invalid_argument& e) {
+          Raise(PyExc_ValueError, std::string("pictures: ") + e.what());
+        } catch (const std::runtime_error& e) {
+          Raise(PyExc_OSError, e.what());
+        }
+        return py::make_tuple(files, hint);
+      },
+      py::arg("folder"), py::arg("pictures") = "*.bmp",
+      "(files, hint): picture_list without its warning, for the Dask batch's client.");
+  m.def("_folder_labels", &FolderLabelsOf, py::arg("folder"), py::arg("names"),
+        py::arg("labels") = py::none(), py::arg("label_columns") = py::none(),
+        "({name: (x, y)}, notes): what a batch of the folder scores against.");
+  m.def("_score", &ScoreOf, py::arg("predictions"), py::arg("labels"),
+        py::arg("label_columns") = py::none(), py::arg("pictures") = py::none(),
+        py::arg("name") = "predictions",
+        "(records, notes, unpredicted): predictions (dicts) scored against labels.");
 
   py::class_<ProgressLine>(m, "_ProgressLine", "trellon-cli batch's progress line on a terminal.")
       .def(py::init<int>(), py::arg("total"))

@@ -11,13 +11,15 @@ estimate_file(path)  one picture file, read as trellon-cli estimate reads it
 estimate_video(path) the frames of a video, as trellon-cli video runs them (FrameEstimate each)
 batch(folder)        trellon-cli batch's records, without files
 write_report(...)    the batch's files (CSV, VP_Distance.txt, curve, HTML page) from records
+score(predictions, labels)  anyone's predictions scored as the batch scores Trellon's (Score)
 read_ground_truth, picture_list, accuracy_curve, detect_line_segments
 trellon.dask_batch   the batch spread over a Dask cluster (/usr/bin/python3 -m trellon.dask_batch)
 """
 
 import os as _os
+import warnings as _warnings
 
-from trellon._results import Estimate, FrameEstimate
+from trellon._results import Estimate, FrameEstimate, Score
 from trellon._trellon import (
     METHODS,
     Estimator,
@@ -35,6 +37,7 @@ __all__ = [
     "Estimate",
     "Estimator",
     "FrameEstimate",
+    "Score",
     "__version__",
     "accuracy_curve",
     "batch",
@@ -43,6 +46,7 @@ __all__ = [
     "estimate_video",
     "picture_list",
     "read_ground_truth",
+    "score",
     "write_report",
 ]
 
@@ -74,6 +78,61 @@ def _optional_path(path):
     return None if path is None else _os.fspath(path)
 
 
+def _records_of(records, what):
+    """A DataFrame's rows or any iterable of dicts, as a list of dicts."""
+    if hasattr(records, "to_dict") and hasattr(records, "columns"):
+        return records.to_dict("records")
+    if isinstance(records, (str, bytes)) or not hasattr(records, "__iter__"):
+        raise TypeError(f"{what} must be records (dicts), a DataFrame or a mapping, "
+                        f"not {type(records).__name__}")
+    return list(records)
+
+
+def _predictions_of(predictions):
+    if isinstance(predictions, dict):
+        records = []
+        for name, point in predictions.items():
+            if point is None:
+                records.append({"name": name})
+                continue
+            try:
+                x, y = point
+            except (TypeError, ValueError):
+                raise TypeError(f"the prediction of {name!r} must be (x, y), not {point!r}") from None
+            records.append({"name": name, "x": x, "y": y})
+        return records
+    return _records_of(predictions, "predictions")
+
+
+def score(predictions, labels=None, pictures=None, label_columns=None, name="predictions"):
+    """Scores anyone's predictions as trellon-cli score does and returns a Score: the figures the
+    command line prints (mean, median, normalised mean and median, the shares within 0.05 and 0.10,
+    the mean line) and the per-picture records, as trellon.batch returns them.
+
+    predictions: records (dicts with name, x, y; found, width, height optional), a pandas
+        DataFrame of them, or a mapping name -> (x, y). A missing point (None, NaN) found nothing.
+        Points are rounded to whole pixels.
+    labels: a labels file (CSV or JSON), records or a DataFrame (name, x, y or gt_x, gt_y), a
+        mapping name -> (x, y); None for the ground-truth .txt beside each picture in `pictures`.
+    pictures: the pictures' folder: their sizes when the predictions lack width and height, their
+        .txt ground truth, and the folder the records keep for write_report's page.
+    Raises ValueError naming the record or the file and line of what is refused.
+    """
+    if isinstance(labels, dict):
+        labels = [{"name": n, "x": p[0], "y": p[1]} for n, p in labels.items()]
+    elif labels is not None and not isinstance(labels, (str, bytes, _os.PathLike)):
+        labels = _records_of(labels, "labels")
+    records, notes, unpredicted, figures = _trellon._score(
+        _predictions_of(predictions), labels, label_columns=label_columns,
+        pictures=_optional_path(pictures), name=name)
+    for note in notes:
+        _warnings.warn(note, RuntimeWarning, stacklevel=2)
+    if unpredicted:
+        _warnings.warn(f"{len(unpredicted)} labelled pictures have no prediction, the first "
+                       f"{unpredicted[0]}", RuntimeWarning, stacklevel=2)
+    return Score(records=records, **figures)
+
+
 def write_report(records, output=None, csv=None, html=None, pictures=None, html_thumb=240,
                  json=None, plot=None, plot_normalised=None):
     """Writes what trellon-cli batch leaves behind, from records in list order (as batch returns
@@ -81,14 +140,22 @@ def write_report(records, output=None, csv=None, html=None, pictures=None, html_
     ./trellon-output), the CSV at `csv` and the JSON at `json` when given, the curve at `plot`
     instead of the output folder, the curve over the normalised error at `plot_normalised`, and the
     self-contained HTML page of `batch --html` at `html` when given, its thumbnails (at most
-    `html_thumb` pixels wide) read from the folder `pictures` (None: the working folder). Returns
-    the mean line the batch prints last. Raises OSError naming the file when one cannot be written
-    (the others are written).
+    `html_thumb` pixels wide) read from the folder `pictures` (None: each record's own folder, as
+    trellon.batch keeps it, else the working folder); a folder holding none of the records'
+    pictures gives a RuntimeWarning. Returns the mean line the batch prints last. Raises OSError
+    naming the file when one cannot be written (the others are written).
+
+    records: as trellon.batch returns them, a pandas DataFrame of them or its to_dict('records'):
+    None or NaN for a missing value, NumPy numbers, no 'source'. A value of the wrong kind raises
+    TypeError naming the field and the record.
     """
     written, mean_line, messages, _ = _trellon._write_report(
-        records, _optional_path(output), _optional_path(csv), html=_optional_path(html),
+        _records_of(records, "records"), _optional_path(output), _optional_path(csv), html=_optional_path(html),
         pictures=_optional_path(pictures), html_thumb=html_thumb, json=_optional_path(json),
         plot=_optional_path(plot), plot_normalised=_optional_path(plot_normalised))
+    for message in messages:
+        if message.startswith("none of the "):
+            _warnings.warn(message, RuntimeWarning, stacklevel=2)
     if not written:
         raise OSError("; ".join(m for m in messages if "cannot write" in m))
     return mean_line

@@ -36,3 +36,27 @@ class FrameEstimate(NamedTuple):
     score: float
     found: bool
     ms: float
+
+
+class Score(NamedTuple):
+    """Predictions scored as trellon-cli score scores them: the figures it prints and the records.
+
+    scored: the pictures with a label and a prediction.
+    mean, median: the distance in pixels (mean as the mean line computes it, in single
+        precision); None when nothing was scored.
+    normalised_mean, normalised_median: the distance over the picture's diagonal.
+    within_005, within_010: the shares (0 to 1) of scored pictures within 0.05 and 0.10 of it.
+    mean_line, normalised_line: the lines the command line prints.
+    records: one dict per prediction, in picture-list order, as trellon.batch returns them.
+    """
+
+    scored: int
+    mean: float
+    median: float
+    normalised_mean: float
+    normalised_median: float
+    within_005: float
+    within_010: float
+    mean_line: str
+    normalised_line: str
+    records: list

@@ -2,7 +2,8 @@
 
     /usr/bin/python3 -m trellon.dask_batch FOLDER [--scheduler ADDRESS] [--workers N]
         [--method NAME] [--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]
-        [--plot-normalised FILE.png]
+        [--plot-normalised FILE.png] [--pictures GLOB,...] [--labels FILE]
+        [--label-columns NAME,X,Y]
 
 The picture list is split into tasks; each worker thread keeps one Estimator and runs the
 pictures of a task as trellon-cli batch runs them. The client writes the same CSV,
@@ -48,10 +49,11 @@ def _thread_estimator(method):
     return estimators[method]
 
 
-def run_pictures(folder, names, method="edges"):
-    """One task: [(record or None, reason or None)] for `names` of `folder`, in order."""
+def run_pictures(folder, names, method="edges", labels=None):
+    """One task: [(record or None, reason or None)] for `names` of `folder`, in order, scored
+    against `labels` ({name: (x, y)}, read by the client), or the .txt beside each picture."""
     estimator = _thread_estimator(method)
-    return [estimator._record_in_folder(folder, name) for name in names]
+    return [estimator._record_in_folder(folder, name, labels) for name in names]
 
 
 def _chunks(names, threads):
@@ -64,7 +66,8 @@ def _error(text):
 
 
 def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=None,
-        method="edges", json=None, plot=None, plot_normalised=None):
+        method="edges", json=None, plot=None, plot_normalised=None, pictures="*.bmp", labels=None,
+        label_columns=None):
     """Runs the batch as the command line does; returns trellon-cli batch's exit status.
 
     scheduler: a Dask scheduler address, or None for a LocalCluster of `workers` processes.
@@ -72,6 +75,8 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
     output, csv, json, plot, plot_normalised: as trellon-cli batch's --output, --csv, --json,
         --plot and --plot-normalised (None: the program's output folder, no such file).
     progress: None or progress(done, total), pictures done so far, called on this thread.
+    pictures, labels, label_columns: as trellon-cli batch's --pictures, --labels and
+        --label-columns; the labels are read (and refused) here, before any task runs.
     Messages go to standard error and the mean line to standard output, as the command does.
     """
     from dask.distributed import Client, LocalCluster, as_completed
@@ -84,10 +89,23 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
         raise ValueError(f"unknown method {method!r}; accepted: {', '.join(trellon.METHODS)}")
     start = time.monotonic()
     try:
-        names = trellon.picture_list(folder)
+        names = _trellon._picture_files(folder, pictures)
+    except ValueError as refused:
+        _error(f"trellon.dask_batch: {refused}")
+        return 1
     except OSError:
         _error(f"trellon.dask_batch: cannot list the folder {folder}")
         return 2
+    if not names[0] and names[1]:
+        _error("trellon.dask_batch: " + names[1].replace("pictures=", "--pictures "))
+    names = names[0]
+    try:
+        points, notes = _trellon._folder_labels(folder, names, labels, label_columns)
+    except ValueError as refused:
+        _error(f"trellon.dask_batch: labels refused: {refused}")
+        return 2
+    for note in notes:
+        _error(f"trellon.dask_batch: {note}")
     worker_folder = os.path.abspath(folder)
 
     cluster = None
@@ -112,7 +130,9 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
             threads = sum(client.nthreads().values()) or 1
             chunks = _chunks(names, threads)
             futures = [
-                client.submit(run_pictures, worker_folder, chunk, method, pure=False, retries=2)
+                client.submit(run_pictures, worker_folder, chunk, method,
+                              {n: points[n] for n in chunk if n in points}, pure=False,
+                              retries=2)
                 for chunk in chunks
             ]
             index = {future.key: i for i, future in enumerate(futures)}
@@ -142,7 +162,10 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
             else:
                 records.append(record)
     scored = sum(1 for r in records if r["distance"] is not None)
-    _error(f"pictures: {len(records)} processed, {scored} scored, {unreadable} unreadable")
+    loose = ""
+    if notes:
+        loose = f", {len(notes)} ground truth{'s' if len(notes) > 1 else ''} read loosely"
+    _error(f"pictures: {len(records)} processed, {scored} scored, {unreadable} unreadable{loose}")
 
     def path(p):
         return None if p is None else os.fspath(p)
@@ -202,6 +225,12 @@ def main(argv=None):
                         help="write the curve to FILE.png, not the output folder")
     parser.add_argument("--plot-normalised", type=_non_empty, metavar="FILE.png",
                         help="also write the curve over the normalised error to FILE.png")
+    parser.add_argument("--pictures", type=_non_empty, metavar="GLOB,...", default="*.bmp",
+                        help="the folder's pictures by name patterns (default: *.bmp)")
+    parser.add_argument("--labels", type=_non_empty, metavar="FILE",
+                        help="score against the labels of FILE (CSV or JSON), not the .txt files")
+    parser.add_argument("--label-columns", type=_non_empty, metavar="NAME,X,Y",
+                        help="the labels file's columns (default: recognised names)")
     try:
         args = parser.parse_args(argv)
     except SystemExit as exit_:
@@ -212,7 +241,8 @@ def main(argv=None):
         return 1
     return run(args.folder, args.scheduler, args.workers, args.output, args.csv,
                method=args.method, json=args.json, plot=args.plot,
-               plot_normalised=args.plot_normalised)
+               plot_normalised=args.plot_normalised, pictures=args.pictures, labels=args.labels,
+               label_columns=args.label_columns)
 
 
 if __name__ == "__main__":
