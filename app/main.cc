@@ -15,21 +15,17 @@
 int main(int argc, char** argv) {
   // First, so that Ctrl-C, a kill or exit() anywhere later leaves no temporary file behind.
   trellon::RemoveTemporariesOnSignals();
+  const std::vector<std::string> given(argv + 1, argv + argc);
   // Help and version are answered before the toolkit looks for a display: they need none.
-  if (const std::optional<std::string> information =
-          trellon::InformationAskedFor(std::vector<std::string>(argv + 1, argv + argc))) {
+  if (const std::optional<std::string> information = trellon::InformationAskedFor(given)) {
     std::cout << *information;
     return 0;
   }
-  trellon::KeepPictureBuffersInTheHeap();
-  // Decided before anything changes the working directory (loading a folder does).
-  trellon::OutputFolder();
-  trellon::CTrellonApp app(argc, argv);  // takes Qt's own options out of argv
-
+  // So is a mistake in the program's own arguments: it is named, with status 1, also without a
+  // display, where the toolkit would end the program on finding none.
   trellon::ProgramArguments arguments;
   std::string error;
-  if (!trellon::ParseProgramArguments(std::vector<std::string>(argv + 1, argv + argc), &arguments,
-                                      &error)) {
+  if (!trellon::ParseProgramArguments(trellon::WithoutToolkitOptions(given), &arguments, &error)) {
     std::cerr << "trellon: " << error << "\n" << trellon::ProgramUsage();
     return 1;
   }
@@ -39,6 +35,11 @@ int main(int argc, char** argv) {
               << (notThere ? " (" + notThere.message() + ")" : std::string()) << "\n";
     return 1;
   }
+  trellon::KeepPictureBuffersInTheHeap();
+  // Decided before anything changes the working directory (loading a folder does).
+  trellon::OutputFolder();
+  trellon::CTrellonApp app(argc, argv);  // takes the toolkit's own options out of argv
+
   trellon::DialogServices services;
   services.method = arguments.method;
   services.startFolder = arguments.folder;

@@ -25,6 +25,11 @@ bool ParseProgramArguments(const std::vector<std::string>& arguments, ProgramArg
 // The usage, the methods and the folder, for --help and after an error.
 std::string ProgramUsage();
 
+// `arguments` without the toolkit's own options (Qt's "-platform NAME", "-style=NAME", "-reverse",
+// and the X11 platform's "-display NAME", each also with two dashes), as the toolkit takes them out
+// when it starts: the program's own arguments are checked before the toolkit looks for a display.
+std::vector<std::string> WithoutToolkitOptions(const std::vector<std::string>& arguments);
+
 // The text `--help` (or `-h`) or `--version` asks for anywhere among the options, else none. It
 // needs no display, so the program answers it before the toolkit opens one.
 std::optional<std::string> InformationAskedFor(const std::vector<std::string>& arguments);

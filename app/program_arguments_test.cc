@@ -33,6 +33,25 @@ TEST(ProgramArgumentsTest, MethodAndFolderAreChosenAndBadArgumentsAreNamed) {
   }
 }
 
+// What the toolkit takes for itself is passed over; everything else, also after "--", is the
+// program's.
+TEST(ProgramArgumentsTest, TheToolkitsOwnOptionsArePassedOver) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> own;
+  } kCases[] = {
+      {{"-platform", "offscreen", "pictures"}, {"pictures"}},
+      {{"--platform", "xcb", "-display", ":1", "--method", "fused"}, {"--method", "fused"}},
+      {{"-style=fusion", "-reverse", "-stylesheet", "a.qss", "pictures"}, {"pictures"}},
+      {{"-platform"}, {"-platform"}},  // no value: the toolkit leaves it, the program refuses it
+      {{"--", "-odd", "--method", "bogus"}, {"--", "-odd", "--method", "bogus"}},
+      {{"-platformx", "--methods"}, {"-platformx", "--methods"}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(WithoutToolkitOptions(c.arguments), c.own) << c.arguments.front();
+  }
+}
+
 TEST(ProgramArgumentsTest, HelpAndVersionAreAnsweredWhereverTheyStand) {
   const std::string usage = ProgramUsage();
   EXPECT_NE(usage.find("edges (default)"), std::string::npos) << usage;
