@@ -1,10 +1,13 @@
 #include "app/platform/image_windows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsView>
+#include <QKeySequence>
 #include <QLayout>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWindow>
@@ -62,6 +65,7 @@ void ImageWindows::Arrange(const std::string& name) {
   const bool seenBefore = known.frame.isValid();
   known.widget = window;
   window->installEventFilter(this);
+  MendControls(*window);
   if (seenBefore) {
     KeepOnWorkArea(known, known.frame.topLeft());  // made anew: back where it was
   } else if (dialog_ != nullptr) {
@@ -116,6 +120,36 @@ void ImageWindows::FitToPicture(QWidget& window) {
     if (bar != nullptr) bar->setMaximumWidth(width);
   }
   if (window.layout() != nullptr) window.layout()->activate();
+}
+
+void ImageWindows::MendControls(QWidget& window) {
+  QWidget* picture = window.findChild<QGraphicsView*>()->viewport();
+  // The library's zooms redraw the view's frame but not the picture inside it, which changed only
+  // when the mouse next moved over it. Connected after the library's own, so they run after them.
+  const auto repaint = [picture] { picture->update(); };
+  for (QAction* action : window.findChildren<QAction*>()) {
+    QObject::connect(action, &QAction::triggered, picture, repaint);
+  }
+  QShortcut* zoomOne = nullptr;
+  QShortcut* properties = nullptr;
+  for (QShortcut* shortcut : window.findChildren<QShortcut*>()) {
+    QObject::connect(shortcut, &QShortcut::activated, picture, repaint);
+    if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_Z)) zoomOne = shortcut;
+    if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_P)) properties = shortcut;
+  }
+  // The toolbar names Ctrl+P for "Zoom x1" (whose own key is Ctrl+Z) and for the properties
+  // window, which the library gives it and which is empty here: Ctrl+P zooms to x1, and the
+  // properties window keeps its toolbar button.
+  if (zoomOne != nullptr && properties != nullptr) {
+    QObject::disconnect(properties, &QShortcut::activated, nullptr, nullptr);
+    QObject::connect(properties, &QShortcut::activated, zoomOne, &QShortcut::activated);
+    for (QAction* action : window.findChildren<QAction*>()) {
+      if (action->text().startsWith(QStringLiteral("Display properties"))) {
+        action->setText(QStringLiteral("Display properties window"));
+        action->setToolTip(action->text());
+      }
+    }
+  }
 }
 
 void ImageWindows::MoveFrameTo(QWidget& window, const QPoint& frameTopLeft) {

@@ -5,7 +5,8 @@
 // it a place beside the dialog the first time it appears, in the order the windows appear. After
 // that a window stays where it is, or where the person moved it, also when it is closed and shown
 // again or made anew after all windows were destroyed, as long as it fits the screen's work area
-// there: one that grew past its edge gets a new place beside the dialog.
+// there: one that grew past its edge gets a new place beside the dialog. The windows' toolbar
+// actions and shortcuts show their effect at once, and Ctrl+P is "Zoom x1", as its toolbar says.
 #ifndef TRELLON_APP_PLATFORM_IMAGE_WINDOWS_H_
 #define TRELLON_APP_PLATFORM_IMAGE_WINDOWS_H_
 
@@ -50,6 +51,8 @@ class ImageWindows : public QObject {
   // Puts the window at `frameTopLeft` when it fits the work area there, else beside the dialog.
   void KeepOnWorkArea(Known& known, const QPoint& frameTopLeft);
   static void FitToPicture(QWidget& window);
+  // Once for each window the library makes.
+  static void MendControls(QWidget& window);
   QSize FittedFrameSize(const QWidget& window) const;
   static void MoveFrameTo(QWidget& window, const QPoint& frameTopLeft);
   // The window's outer rectangle; before the window manager framed it, the dialog's frame is

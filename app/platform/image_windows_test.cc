@@ -1,12 +1,18 @@
 // The image library's windows beside a dialog, on the offscreen screen: each sized to its picture,
 // placed clear of the dialog and of the others in the order they appear, and kept where it was
-// moved, also when it is closed and shown again or made anew.
+// moved, also when it is closed and shown again or made anew; its zooms show at once.
 #include "app/platform/image_windows.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGraphicsView>
+#include <QImage>
+#include <QTest>
+#include <functional>
+#include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 
 #include "app/dialog_test_support.h"
@@ -109,6 +115,74 @@ TEST_F(ImageWindowsTest, AWindowThatGrowsPastTheEdgeComesBackOntoTheWorkArea) {
   const QRect late = grows->frameGeometry();
   EXPECT_TRUE(work.contains(late)) << "at " << late.x() << "," << late.y();
   EXPECT_FALSE(late.intersects(dialog.frameGeometry()));
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+void Settle() {
+  for (int i = 0; i < 10; ++i) {
+    QApplication::processEvents();
+    QTest::qWait(5);
+  }
+}
+
+// A zoom by shortcut or toolbar repaints the picture at once, not when the mouse next moves over
+// it; Ctrl+P is "Zoom x1", as the toolbar says, and opens no other window.
+TEST_F(ImageWindowsTest, ZoomsShowAtOnceAndCtrlPZoomsToOne) {
+  cv::Mat picture(120, 160, CV_8UC3);
+  cv::randu(picture, 0, 255);
+  cv::imshow("zoomed", picture);
+  windows.Arrange("zoomed");
+  QWidget* window = FindImageWindow("zoomed");
+  ASSERT_NE(window, nullptr);
+  QGraphicsView* view = window->findChild<QGraphicsView*>();
+  QApplication::setActiveWindow(window);
+  Settle();
+  const QImage atOne = view->viewport()->grab().toImage();
+  QAction* zoomOne = nullptr;
+  for (QAction* action : window->findChildren<QAction*>()) {
+    if (action->text().startsWith("Zoom x1")) zoomOne = action;
+  }
+  ASSERT_NE(zoomOne, nullptr);
+  const auto topLevels = [] {
+    int visible = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) visible += widget->isVisible();
+    return visible;
+  };
+  const int windowsBefore = topLevels();
+
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    bool atOneAfter;
+  } kSteps[] = {
+      {"Ctrl++", [&] { QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier); }, false},
+      {"Ctrl++ again", [&] { QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier); }, false},
+      {"Ctrl+P", [&] { QTest::keyClick(view, Qt::Key_P, Qt::ControlModifier); }, true},
+      {"Ctrl++ once more", [&] { QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier); },
+       false},
+      {"the toolbar's Zoom x1", [&] { zoomOne->trigger(); }, true},
+  };
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.name);
+    PaintCounter counter(view->viewport());
+    step.act();
+    Settle();
+    EXPECT_GT(counter.paints, 0) << "the picture is not repainted";
+    EXPECT_EQ(view->viewport()->grab().toImage() == atOne, step.atOneAfter);
+    EXPECT_EQ(topLevels(), windowsBefore) << "another window opened";
+  }
 }
 
 }  // namespace
