@@ -40,9 +40,11 @@ std::optional<QPoint> FreeSpot(const QRect& workArea, const QRect& dialog,
   return std::nullopt;
 }
 
-// A cascade down `room`, `step` pixels a stage to the right and down (only down once the right
-// edge is reached, and the other way round): the first stage no placed window starts near, or,
-// every stage taken, the stage after as many as there are windows; none when `size` does not fit.
+// A cascade down `room`, `step` pixels a stage to the right and down; where the room's right edge
+// stops it, the next stage starts again at its left edge, one step lower still (and the other way
+// round in a room wider than high), so that no window lies straight below the one before,
+// hiding all of it but its title bar. The first stage no placed window starts near, or, every
+// stage taken, the stage after as many as there are windows; none when `size` does not fit.
 std::optional<QPoint> Cascade(const QRect& room, const std::vector<QRect>& placed,
                               const QSize& size, int step) {
   if (room.width() < size.width() || room.height() < size.height()) return std::nullopt;
@@ -50,7 +52,7 @@ std::optional<QPoint> Cascade(const QRect& room, const std::vector<QRect>& place
   const int down = (room.height() - size.height()) / step;
   const int stages = 1 + std::max(across, down);
   auto stageAt = [&](int stage) {
-    return room.topLeft() + QPoint(std::min(stage, across), std::min(stage, down)) * step;
+    return room.topLeft() + QPoint(stage % (across + 1), stage % (down + 1)) * step;
   };
   for (int stage = 0; stage < stages; ++stage) {
     const QPoint at = stageAt(stage);

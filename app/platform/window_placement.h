@@ -14,9 +14,10 @@ namespace trellon {
 // they appeared:
 // 1. the first free spot, in reading order, to the right of or below the dialog or the placed
 //    windows, that fits the work area and overlaps neither the dialog nor a placed window;
-// 2. else a cascade, `step` pixels a stage to the right and down, in the room to the right of the
-//    dialog (below it when the window fits only there), at the first stage no placed window
-//    starts at: windows overlap one another, each title bar in sight, but not the dialog;
+// 2. else a cascade, `step` pixels a stage to the right and down (again from the room's left edge
+//    where its right edge stops it), in the room to the right of the dialog (below it when the
+//    window fits only there), at the first stage no placed window starts at: windows overlap one
+//    another, each title bar and more in sight, but not the dialog;
 // 3. else (no room beside the dialog holds the window) the same cascade from the dialog's top-right
 //    corner, pushed back into the work area as far as it goes.
 QPoint PlaceBesideDialog(const QRect& workArea, const QRect& dialog,

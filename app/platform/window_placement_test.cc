@@ -71,9 +71,15 @@ TEST(WindowPlacementTest, FreeSpotsGoInReadingOrderAndTheCascadeStepsDownTheRoom
   EXPECT_EQ(small[1].topLeft(), QPoint(1457, 0)) << "beside the first";
   EXPECT_EQ(small[2].topLeft(), QPoint(1157, 200)) << "the next row: no room beside the second";
 
-  const std::vector<QRect> large = PlaceAll(screen, dialog, QSize(642, 549), 3);
-  EXPECT_EQ(large[1].topLeft(), QPoint(1157 + kStep, kStep));
-  EXPECT_EQ(large[2].topLeft(), QPoint(1157 + 2 * kStep, 2 * kStep));
+  // Six fit the room's width, 763 pixels, diagonally; the seventh (a method's window that
+  // appears after the edge method's six) starts again at the room's left edge, one step lower,
+  // not straight below the sixth, where it would hide all of that but its title bar.
+  const std::vector<QRect> large = PlaceAll(screen, dialog, QSize(642, 549), 8);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(large[i].topLeft(), QPoint(1157 + i * kStep, i * kStep)) << i;
+  }
+  EXPECT_EQ(large[6].topLeft(), QPoint(1157, 6 * kStep));
+  EXPECT_EQ(large[7].topLeft(), QPoint(1157 + kStep, 7 * kStep));
 }
 
 TEST(WindowPlacementTest, WithNoRoomBesideTheDialogTheWindowStaysOnTheWorkArea) {
