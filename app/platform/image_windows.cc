@@ -134,8 +134,8 @@ void ImageWindows::MendControls(QWidget& window) {
   QShortcut* properties = nullptr;
   for (QShortcut* shortcut : window.findChildren<QShortcut*>()) {
     QObject::connect(shortcut, &QShortcut::activated, picture, repaint);
-    if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_Z)) zoomOne = shortcut;
-    if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_P)) properties = shortcut;
+    if (shortcut->key() == QKeySequence(QStringLiteral("Ctrl+Z"))) zoomOne = shortcut;
+    if (shortcut->key() == QKeySequence(QStringLiteral("Ctrl+P"))) properties = shortcut;
   }
   // The toolbar names Ctrl+P for "Zoom x1" (whose own key is Ctrl+Z) and for the properties
   // window, which the library gives it and which is empty here: Ctrl+P zooms to x1, and the
