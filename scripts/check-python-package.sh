@@ -19,13 +19,13 @@ version=$(sed -n 's/^project(Trellon VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 "$python" -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/python" -m pip install --no-build-isolation --no-deps "$root" >"$work/pip.log" 2>&1 ||
   { cat "$work/pip.log"; fail "pip install failed"; }
-"$work/venv/bin/python" -m pip show trellon | grep -qx "Version: $version" ||
-  fail "pip show trellon does not give version $version"
+shown=$("$work/venv/bin/python" -m pip show trellon)
+grep -qx "Version: $version" <<<"$shown" || fail "pip show trellon does not give version $version"
 
 cd "$work"
-shown=$("$work/venv/bin/python" -c 'import importlib.metadata as m, trellon
+imported=$("$work/venv/bin/python" -c 'import importlib.metadata as m, trellon
 print(m.version("trellon"), trellon.__version__, trellon.__file__)')
-read -r metadata module file <<<"$shown"
+read -r metadata module file <<<"$imported"
 [ "$metadata" = "$version" ] && [ "$module" = "$version" ] ||
   fail "the versions are $metadata (metadata) and $module (module), not $version"
 case "$file" in "$work/venv/"*) ;; *) fail "trellon was imported from $file, not the environment";; esac
