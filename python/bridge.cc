@@ -29,6 +29,7 @@
 #include "evaluation/point_distance.h"
 #include "evaluation/progress.h"
 #include "io/heap_settings.h"
+#include "io/output_folder_lock.h"
 #include "io/picture_decoding.h"
 #include "lsd/containers.h"
 #include "lsd/detector.h"
@@ -405,6 +406,16 @@ void ProgressLine::Step(int pictures) {
 }
 
 void ProgressLine::Finish() { state_->progress.Finish(); }
+
+HeldOutputFolder::HeldOutputFolder(const std::string& folder, const std::string& holder)
+    : lock_(std::make_unique<OutputFolderLock>()) {
+  std::string refusal;
+  if (!lock_->Take(ChosenOutputFolder(folder), holder, &refusal)) throw FolderInUse(refusal);
+}
+
+HeldOutputFolder::~HeldOutputFolder() = default;
+
+void HeldOutputFolder::Release() { lock_->Release(); }
 
 ReportOutcome WriteReport(const std::vector<Record>& records, const ReportFiles& paths,
                           const HtmlRequest& page) {

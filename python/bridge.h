@@ -22,6 +22,10 @@
 #include "evaluation/picture_record.h"
 #include "evaluation/predictions.h"
 
+namespace trellon {
+class OutputFolderLock;
+}  // namespace trellon
+
 namespace trellon::python {
 
 // The estimate of one picture, as `trellon-cli estimate` prints it.
@@ -211,6 +215,25 @@ struct HtmlRequest {
 // asked for, "VP_Distance.txt" and the curves; and the HTML page when `page` asks for it.
 ReportOutcome WriteReport(const std::vector<Record>& records, const ReportFiles& files,
                           const HtmlRequest& page = {});
+
+// A report's output folder (empty: the program's) held by this run while the object lives, so
+// that no other batch writes into it meanwhile (io/output_folder_lock.h). The constructor throws
+// FolderInUse, naming the run that holds it, when another does.
+struct FolderInUse : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+class HeldOutputFolder {
+ public:
+  HeldOutputFolder(const std::string& folder, const std::string& holder);
+  ~HeldOutputFolder();
+  HeldOutputFolder(const HeldOutputFolder&) = delete;
+  HeldOutputFolder& operator=(const HeldOutputFolder&) = delete;
+  // Gives the folder back before the end of the object's life.
+  void Release();
+
+ private:
+  std::unique_ptr<OutputFolderLock> lock_;
+};
 
 // One frame of `trellon-cli video`: its number in the file (from 0, dropped frames counted) and its
 // estimate in the frame resized to a width of 640.

@@ -625,6 +625,26 @@ labels: a labels file (CSV with a header, or JSON records) to score against inst
       .def("step", &ProgressLine::Step, py::arg("pictures"))
       .def("finish", &ProgressLine::Finish);
 
+  py::class_<HeldOutputFolder>(m, "_OutputFolderLock", R"(A batch's output folder, held by this run.
+
+folder: the output folder (None: $TRELLON_OUTPUT_DIR, else ./trellon-output), made when needed.
+holder: what the refusal of another run names ("trellon.dask_batch").
+Raises BlockingIOError naming the run that holds the folder when another one does. A context
+manager; release() gives the folder back earlier.)")
+      .def(py::init([](const py::object& folder, const std::string& holder) {
+             const std::string path =
+                 folder.is_none() ? std::string() : PathArgument(folder, "folder");
+             try {
+               return std::make_unique<HeldOutputFolder>(path, holder);
+             } catch (const FolderInUse& refused) {
+               Raise(PyExc_BlockingIOError, refused.what());
+             }
+           }),
+           py::arg("folder"), py::arg("holder"))
+      .def("release", &HeldOutputFolder::Release)
+      .def("__enter__", [](const py::object& self) { return self; })
+      .def("__exit__", [](HeldOutputFolder& self, const py::args&) { self.Release(); });
+
   m.def("_write_report", &WriteReportOf, py::arg("records"), py::arg("output") = py::none(),
         py::arg("csv") = py::none(), py::arg("html") = py::none(), py::arg("pictures") = py::none(),
         py::arg("html_thumb") = trellon::kDefaultThumbnailWidth, py::arg("json") = py::none(),

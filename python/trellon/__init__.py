@@ -143,16 +143,19 @@ def write_report(records, output=None, csv=None, html=None, pictures=None, html_
     `html_thumb` pixels wide) read from the folder `pictures` (None: each record's own folder, as
     trellon.batch keeps it, else the working folder); a folder holding none of the records'
     pictures gives a RuntimeWarning. Returns the mean line the batch prints last. Raises OSError
-    naming the file when one cannot be written (the others are written).
+    naming the file when one cannot be written (the others are written), and BlockingIOError,
+    writing nothing, while another run (a batch, a report) writes into the output folder.
 
     records: as trellon.batch returns them, a pandas DataFrame of them or its to_dict('records'):
     None or NaN for a missing value, NumPy numbers, no 'source'. A value of the wrong kind raises
     TypeError naming the field and the record.
     """
-    written, mean_line, messages, _ = _trellon._write_report(
-        _records_of(records, "records"), _optional_path(output), _optional_path(csv), html=_optional_path(html),
-        pictures=_optional_path(pictures), html_thumb=html_thumb, json=_optional_path(json),
-        plot=_optional_path(plot), plot_normalised=_optional_path(plot_normalised))
+    converted = _records_of(records, "records")
+    with _trellon._OutputFolderLock(_optional_path(output), "trellon.write_report"):
+        written, mean_line, messages, _ = _trellon._write_report(
+            converted, _optional_path(output), _optional_path(csv), html=_optional_path(html),
+            pictures=_optional_path(pictures), html_thumb=html_thumb, json=_optional_path(json),
+            plot=_optional_path(plot), plot_normalised=_optional_path(plot_normalised))
     for message in messages:
         if message.startswith("none of the "):
             _warnings.warn(message, RuntimeWarning, stacklevel=2)

@@ -78,7 +78,23 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
     pictures, labels, label_columns: as trellon-cli batch's --pictures, --labels and
         --label-columns; the labels are read (and refused) here, before any task runs.
     Messages go to standard error and the mean line to standard output, as the command does.
+    While another run (a batch, a report) writes into the output folder, the run is refused at
+    once, before any cluster starts, with status 4.
     """
+    # Held from before the first picture to the last file written, as trellon-cli batch holds it.
+    try:
+        folder_lock = _trellon._OutputFolderLock(
+            None if output is None else os.fspath(output), "trellon.dask_batch")
+    except BlockingIOError as refused:
+        _error(f"trellon.dask_batch: {refused}")
+        return 4
+    with folder_lock:
+        return _run(folder, scheduler, workers, output, csv, progress, method, json, plot,
+                    plot_normalised, pictures, labels, label_columns)
+
+
+def _run(folder, scheduler, workers, output, csv, progress, method, json, plot, plot_normalised,
+         pictures, labels, label_columns):
     from dask.distributed import Client, LocalCluster, as_completed
 
     # By its module's name, so that workers import it (under `python3 -m` this module is
