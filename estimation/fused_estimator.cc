@@ -18,23 +18,47 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
                           TextureEstimator* texture, SurfaceEstimator* surface, FusionRule* rule) {
   FusedResult result;
   if (picture.empty() || picture.type() != CV_8UC3) return result;
+  // The three methods only read the picture and share nothing else: the texture and surface
+  // estimates run on the edge estimator's helpers while the edge method runs here.
+  ThreadTeam& team = edges->team();
+  const ThreadTeam::Session session(&team);
+  const std::shared_ptr<ThreadTeam::Job> textureJob = team.Start([&] {
+    const auto start = Clock::now();
+    result.texture = texture->Estimate(picture);
+    result.textureMilliseconds = MillisecondsSince(start);
+  });
+  const std::shared_ptr<ThreadTeam::Job> surfaceJob = team.Start([&] {
+    const auto start = Clock::now();
+    result.surface = surface->Estimate(picture);
+    result.surfaceMilliseconds = MillisecondsSince(start);
+  });
+  {
+    // The jobs read the picture and their estimators: they are done before any of them can go.
+    struct JoinOnExit {
+      ThreadTeam& team;
+      const std::shared_ptr<ThreadTeam::Job>& job;
+      ~JoinOnExit() {
+        try {
+          team.Join(job);
+        } catch (...) {
+          // Leaving with another exception already; this one is not wanted.
+        }
+      }
+    };
+    const JoinOnExit joinTexture{team, textureJob};
+    const JoinOnExit joinSurface{team, surfaceJob};
+    const auto start = Clock::now();
+    edges->Process(picture);
+    result.edgesFound = edges->result().found;
+    result.edgesScore = edges->result().score;
+    result.edgesPoint = cv::Point2f(static_cast<float>(edges->result().point.x),
+                                    static_cast<float>(edges->result().point.y));
+    result.edgesMilliseconds = MillisecondsSince(start);
+    team.Join(textureJob);
+    team.Join(surfaceJob);
+  }
+
   auto start = Clock::now();
-  edges->Process(picture);
-  result.edgesFound = edges->result().found;
-  result.edgesScore = edges->result().score;
-  result.edgesPoint = cv::Point2f(static_cast<float>(edges->result().point.x),
-                                  static_cast<float>(edges->result().point.y));
-  result.edgesMilliseconds = MillisecondsSince(start);
-
-  start = Clock::now();
-  result.texture = texture->Estimate(picture);
-  result.textureMilliseconds = MillisecondsSince(start);
-
-  start = Clock::now();
-  result.surface = surface->Estimate(picture);
-  result.surfaceMilliseconds = MillisecondsSince(start);
-
-  start = Clock::now();
   EdgeEvidence evidence;
   evidence.found = result.edgesFound;
   evidence.point = result.edgesPoint;

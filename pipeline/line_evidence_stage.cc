@@ -124,7 +124,7 @@ int LineEvidenceStage::Run(const PreprocessStage& preprocess) {
   }
   edgeImage.image().copyTo(consistentEdgeImage.image());
   FilterByOrientationConsistency(orientationImage, edgeImage, &consistentEdgeImage.image(),
-                                 kConsistencyWidth, kConsistencyLength);
+                                 kConsistencyWidth, kConsistencyLength, team);
   ExtendLines(consistentEdgeImage, inspection_, &longLineImage.image(), &densityImage.image(),
               &componentPoints, &lines);
 

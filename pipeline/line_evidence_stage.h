@@ -14,6 +14,7 @@
 #include "pipeline/line_extension.h"
 #include "pipeline/preprocess_stage.h"
 #include "pipeline/segment_extraction.h"
+#include "pipeline/thread_team.h"
 
 namespace trellon {
 
@@ -54,6 +55,9 @@ class LineEvidenceStage {
   // image, so FinishInspectionImages comes before the preprocessing runs again. Every image and
   // bitmap is the same either way, only saved later in the picture's run; off by default.
   bool inspectionImagesBeside = false;
+  // The threads the consistency filter spreads its rows over (not owned); null: the caller's
+  // alone. Every image is the same whatever the threads.
+  ThreadTeam* team = nullptr;
 
  private:
   Inspection* inspection_;

@@ -135,24 +135,27 @@ int ClearOutsideRect(cv::Mat* image, int x, int y, int w, int h) {
   return 1;
 }
 
-// Bit-identical to the straightforward form (every window position of every edge pixel tested
-// with InOrientedRect, orientation_consistency_oracle.cc): the rectangle depends only on the pixel
-// offset and the pair of whole-degree table indices, so each pair's offsets are found once per
-// call. Pixels in the frame are skipped, since the frame is cleared whatever they hold.
-int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& edges,
-                                   cv::Mat* filtered, float a, float b) {
-  if (!SameSizeInputs(orientation, edges, *filtered)) return 0;
+namespace {
+
+// Rows filtered together by one thread: few enough that the bands share the work out evenly.
+constexpr int kBandRows = 16;
+
+// What one thread of the filter works with alone: the masks it built and its differences.
+struct FilterSlot {
+  // k2 is k + 90 or k + 91 (modulo 360), so two masks per whole degree cover every orientation.
+  std::vector<OffsetMask> masks = std::vector<OffsetMask>(size_t{2} * kTrigTableSize);
+  OffsetMask spare;  // for a pair outside that pattern, should one ever occur
+  std::vector<float> differences;
+};
+
+// The filter's decision for the edge pixels of rows [top, bottom) inside `kept`.
+void FilterRows(const cv::Mat& orientation, const cv::Mat& edges, cv::Mat* filtered, float a,
+                float b, const cv::Rect& kept, int top, int bottom, FilterSlot* own) {
   const int width = edges.cols;
   const int height = edges.rows;
   const int radius = WindowRadius(a, b);
-  const cv::Rect kept = KeptRect(edges.size(), b) & cv::Rect(0, 0, width, height);
-
-  // k2 is k + 90 or k + 91 (modulo 360), so two masks per whole degree cover every orientation.
-  std::vector<OffsetMask> masks(size_t{2} * kTrigTableSize);
-  OffsetMask spare;  // for a pair outside that pattern, should one ever occur
-  std::vector<float> differences;
-
-  for (int y = kept.y; y < kept.y + kept.height; ++y) {
+  std::vector<float>& differences = own->differences;
+  for (int y = top; y < bottom; ++y) {
     const uchar* edgeRow = edges.ptr<uchar>(y);
     uchar* outRow = filtered->ptr<uchar>(y);
     const bool rowInside = y - radius >= 0 && y + radius <= height;
@@ -165,8 +168,8 @@ int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& ed
         continue;
       }
       const int turn = ((k2 - k - 90) % 360 + 360) % 360;
-      OffsetMask* mask = turn <= 1 ? &masks[2 * k + turn] : &spare;
-      if (!mask->built || mask == &spare) {
+      OffsetMask* mask = turn <= 1 ? &own->masks[2 * k + turn] : &own->spare;
+      if (!mask->built || mask == &own->spare) {
         BuildMask(k, k2, radius, a, b, edges, orientation, mask);
       }
 
@@ -182,12 +185,12 @@ int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& ed
         // in the window's order: the same additions as the straightforward scan, in a chain only
         // as long as the neighbours that count.
         differences.resize(n);
-        float* kept = differences.data();
+        float* gathered = differences.data();
         for (size_t m = 0; m < n; ++m) {
-          kept[count] = std::fabs(angleAt[angleSteps[m]] - theta0);
+          gathered[count] = std::fabs(angleAt[angleSteps[m]] - theta0);
           count += edgeAt[edgeSteps[m]] != 0 ? 1 : 0;
         }
-        for (int m = 0; m < count; ++m) sum += kept[m];
+        for (int m = 0; m < count; ++m) sum += gathered[m];
       } else {
         for (const cv::Point& o : mask->offsets) {
           const int i = x + o.x;
@@ -200,6 +203,35 @@ int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& ed
       }
       if (!Consistent(count, sum)) outRow[x] = 0;
     }
+  }
+}
+
+}  // namespace
+
+// Bit-identical to the straightforward form (every window position of every edge pixel tested
+// with InOrientedRect, orientation_consistency_oracle.cc): the rectangle depends only on the pixel
+// offset and the pair of whole-degree table indices, so each pair's offsets are found once per
+// call (per thread). Pixels in the frame are skipped, since the frame is cleared whatever they
+// hold. Each pixel's fate reads only the input maps and writes only its own output pixel, so bands
+// of rows may go to different threads.
+int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& edges,
+                                   cv::Mat* filtered, float a, float b, ThreadTeam* team) {
+  if (!SameSizeInputs(orientation, edges, *filtered)) return 0;
+  const cv::Rect kept = KeptRect(edges.size(), b) & cv::Rect(0, 0, edges.cols, edges.rows);
+  const int bands = (kept.height + kBandRows - 1) / kBandRows;
+  // An output that is the edge map itself is read as it is cleared: one thread, row by row.
+  const bool apart = filtered->data != edges.data;
+  const int slots = team != nullptr && apart ? team->threadsNow() : 1;
+  std::vector<FilterSlot> own(static_cast<size_t>(bands > 1 ? slots : 1));
+  const auto band = [&](int i, int slot) {
+    const int top = kept.y + i * kBandRows;
+    FilterRows(orientation, edges, filtered, a, b, kept, top,
+               std::min(top + kBandRows, kept.y + kept.height), &own[slot]);
+  };
+  if (own.size() > 1) {
+    team->ForEach(bands, band);
+  } else {
+    for (int i = 0; i < bands; ++i) band(i, 0);
   }
   const cv::Rect frame = KeptRect(edges.size(), b);
   ClearOutsideRect(filtered, frame.x, frame.y, frame.width, frame.height);

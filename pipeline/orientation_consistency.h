@@ -9,6 +9,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "pipeline/thread_team.h"
+
 namespace trellon {
 
 // An edge pixel keeps its place when the mean absolute orientation difference to the edge pixels
@@ -26,9 +28,11 @@ int ClearOutsideRect(cv::Mat* image, int x, int y, int w, int h);
 
 // `orientation`: 32-bit float; `edges`: 8-bit, non-zero on edge pixels; `filtered`: 8-bit copy of
 // `edges` whose inconsistent pixels and frame of width `b` are set to 0. All three of one size;
-// images that do not fit are left alone. Rectangle width `a`, length `b`. Returns 0.
+// images that do not fit are left alone. Rectangle width `a`, length `b`. The rows are spread over
+// `team` (null: the caller's thread alone), with the same result. Returns 0.
 int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& edges,
-                                   cv::Mat* filtered, float a, float b);
+                                   cv::Mat* filtered, float a, float b,
+                                   ThreadTeam* team = nullptr);
 
 }  // namespace trellon
 

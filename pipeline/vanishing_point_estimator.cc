@@ -8,6 +8,8 @@ VanishingPointEstimator::VanishingPointEstimator(Inspection* inspection) {
   preprocessStage = std::make_unique<PreprocessStage>(inspection);
   lineEvidenceStage = std::make_unique<LineEvidenceStage>(inspection);
   voteStage = std::make_unique<VoteStage>(inspection);
+  lineEvidenceStage->team = &team_;
+  voteStage->team = &team_;
 }
 
 VanishingPointEstimator::~VanishingPointEstimator() {
@@ -41,6 +43,7 @@ int VanishingPointEstimator::Process(const cv::Mat& image) {
   // The images still made beside the previous picture read the stages' images, which this one
   // replaces.
   FinishInspectionImages();
+  const ThreadTeam::Session session(&team_);
   result_ = EstimateResult{};
   const Clock::time_point start = Clock::now();
   // Without a picture the later stages would run on the previous picture's images (or on none at

@@ -4,7 +4,7 @@
 //
 // The estimator owns its three stages, which keep their images from one picture to the next and
 // re-create them only when the picture format changes. It is not thread-safe: use one estimator
-// per thread.
+// per thread. One estimate may itself use several threads (SetThreads), with the same results.
 #ifndef TRELLON_PIPELINE_VANISHING_POINT_ESTIMATOR_H_
 #define TRELLON_PIPELINE_VANISHING_POINT_ESTIMATOR_H_
 
@@ -14,6 +14,7 @@
 #include "pipeline/inspection.h"
 #include "pipeline/line_evidence_stage.h"
 #include "pipeline/preprocess_stage.h"
+#include "pipeline/thread_team.h"
 #include "pipeline/vanishing_point.h"
 #include "pipeline/vote_stage.h"
 
@@ -77,6 +78,14 @@ class VanishingPointEstimator {
   };
   LineEvidence lineEvidence() const;
 
+  // The threads one Process may use, the caller's included: 1 (the default) for the caller alone,
+  // 0 for the machine's cores. The helpers work only while this estimate is the only one in the
+  // process (thread_team.h). Every result is the same whatever the setting.
+  void SetThreads(int threads) { team_.SetThreads(threads); }
+  int threads() const { return team_.threads(); }
+  // The estimator's threads, for methods that run beside the edge method on the same picture.
+  ThreadTeam& team() { return team_; }
+
   // The current estimate: (320, 120) until the first vote, then the vote stage's point.
   VanishingPoint vanishingPoint{320, 120};
 
@@ -86,6 +95,7 @@ class VanishingPointEstimator {
 
  private:
   EstimateResult result_;
+  ThreadTeam team_;
 };
 
 }  // namespace trellon

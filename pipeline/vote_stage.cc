@@ -229,8 +229,8 @@ class RowBlock {
   }
 
   // Starts a block of rows, ascending; their candidates' columns from `candidates`.
-  void Start(const std::vector<int>& rows, const Candidates& candidates) {
-    count_ = static_cast<int>(rows.size());
+  void Start(const int* rows, int count, const Candidates& candidates) {
+    count_ = count;
     for (int k = 0; k < kLanes; ++k) {
       y_[k] = rows[std::min(k, count_ - 1)];
     }
@@ -402,13 +402,31 @@ float LargestOf(const float* scores, int n) {
 
 }  // namespace
 
+// What each thread of a vote works with alone: the exact tests fill their direction table as they
+// go, and a block's difference arrays are its own.
+struct VoteSlot {
+  DirectionTable directions;
+  RowBlock block;
+};
+
 struct VoteMemory::Buffers {
   std::vector<SupportPoint> points;
   std::vector<int> pointRowBegin;
   Candidates candidates;
   std::vector<int32_t> right, left;
-  RowBlock block;
-  std::vector<int> rows;
+  // The candidate rows of every block, one after the other; block b holds blockBegin[b] up to
+  // blockBegin[b + 1].
+  std::vector<int> blockRows;
+  std::vector<int> blockBegin;
+  std::vector<std::unique_ptr<VoteSlot>> slots;
+
+  VoteSlot& Slot(int slot, int width, int reach) {
+    while (static_cast<int>(slots.size()) <= slot) slots.push_back(std::make_unique<VoteSlot>());
+    VoteSlot& own = *slots[slot];
+    own.directions.Fit(width, reach);
+    own.block.Fit(width, reach, &own.directions);
+    return own;
+  }
 };
 
 VoteMemory::VoteMemory() : buffers_(std::make_unique<Buffers>()) {}
@@ -429,7 +447,8 @@ cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
 }
 
 bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
-                         const cv::Mat& density, VoteMemory* memory, cv::Mat* scores) {
+                         const cv::Mat& density, VoteMemory* memory, cv::Mat* scores,
+                         ThreadTeam* team) {
   if (!VoteInputsFit(longLine, orientation, density)) {
     scores->release();
     return false;
@@ -450,29 +469,48 @@ bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
   std::vector<int>& pointRowBegin = buffers.pointRowBegin;
   const std::vector<SupportPoint>& points = buffers.points;
   CollectSupportPoints(longLine, orientation, topThird + 1, &buffers.points, &pointRowBegin);
-  DirectionTable* directions = &memory->directions;
-  directions->Fit(width, reach);
-
   std::vector<int32_t>& right = buffers.right;
   std::vector<int32_t>& left = buffers.left;
   right.assign(candidates.column.size(), 0);
   left.assign(candidates.column.size(), 0);
-  RowBlock& block = buffers.block;
-  block.Fit(width, reach, directions);
-  std::vector<int>& rows = buffers.rows;
-  size_t r = 0;
-  while (r < candidates.busyRows.size()) {
-    rows.clear();
-    for (; r < candidates.busyRows.size() && static_cast<int>(rows.size()) < kLanes; ++r) {
-      const int y = candidates.busyRows[r];
-      if (std::max(y, topThird + 1) <= std::min(height - 1, y + reach - 1)) rows.push_back(y);
+
+  // The blocks of up to kLanes candidate rows that some support point can reach.
+  std::vector<int>& blockRows = buffers.blockRows;
+  std::vector<int>& blockBegin = buffers.blockBegin;
+  blockRows.clear();
+  blockBegin.assign(1, 0);
+  for (const int y : candidates.busyRows) {
+    if (std::max(y, topThird + 1) > std::min(height - 1, y + reach - 1)) continue;
+    blockRows.push_back(y);
+    if (static_cast<int>(blockRows.size()) - blockBegin.back() == kLanes) {
+      blockBegin.push_back(static_cast<int>(blockRows.size()));
     }
-    if (rows.empty()) continue;
-    block.Start(rows, candidates);
+  }
+  if (blockBegin.back() < static_cast<int>(blockRows.size())) {
+    blockBegin.push_back(static_cast<int>(blockRows.size()));
+  }
+
+  // Each block writes the sums of its own candidates only, and its sums are whole numbers: the
+  // blocks may run in any order, on any thread, with the same result.
+  const int blocks = static_cast<int>(blockBegin.size()) - 1;
+  if (team != nullptr && team->threadsNow() > 1) {
+    // Every slot is made before the threads start, so none changes the list while another reads it.
+    for (int slot = 0; slot < team->threadsNow(); ++slot) buffers.Slot(slot, width, reach);
+  } else {
+    buffers.Slot(0, width, reach);
+  }
+  const auto scoreBlock = [&](int b, int slot) {
+    RowBlock& block = buffers.slots[slot]->block;
+    block.Start(&blockRows[blockBegin[b]], blockBegin[b + 1] - blockBegin[b], candidates);
     const int top = std::max(block.top(), topThird + 1);
     const int bottom = std::min(height - 1, block.bottom() + reach - 1);
     for (int i = pointRowBegin[top]; i < pointRowBegin[bottom + 1]; ++i) block.Add(points[i]);
     block.Finish(candidates, &right, &left);
+  };
+  if (team != nullptr) {
+    team->ForEach(blocks, scoreBlock);
+  } else {
+    for (int b = 0; b < blocks; ++b) scoreBlock(b, 0);
   }
 
   for (int y = 0; y < height; ++y) {
@@ -496,7 +534,7 @@ int VoteStage::Vote(const LineEvidenceStage& evidence) {
   votedPoint = VanishingPoint{0, 0};
   votedScore = 0;
   if (!ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage, evidence.densityImage,
-                           &memory_, &scores_)) {
+                           &memory_, &scores_, team)) {
     return 1;
   }
 

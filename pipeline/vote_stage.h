@@ -7,8 +7,8 @@
 #include <memory>
 #include <opencv2/core.hpp>
 
-#include "pipeline/direction_table.h"
 #include "pipeline/inspection.h"
+#include "pipeline/thread_team.h"
 #include "pipeline/vanishing_point.h"
 
 namespace trellon {
@@ -29,9 +29,10 @@ inline constexpr float kRightSideMaxDirection = 90.0f;
 inline constexpr double kWeakerSideWeight = 0.7;
 inline constexpr double kStrongerSideWeight = 0.3;
 
-// What the vote keeps from one vote to the next, one per vote stage: the table of directions,
-// whose entries stay valid for a picture size, and working buffers, whose contents do not carry
-// over but whose memory a picture of the same size reuses instead of faulting in fresh pages.
+// What the vote keeps from one vote to the next, one per vote stage: for each thread it ran on, a
+// table of directions, whose entries stay valid for a picture size, and working buffers, whose
+// contents do not carry over but whose memory a picture of the same size reuses instead of
+// faulting in fresh pages.
 class VoteMemory {
  public:
   VoteMemory();
@@ -39,7 +40,6 @@ class VoteMemory {
   VoteMemory(const VoteMemory&) = delete;
   VoteMemory& operator=(const VoteMemory&) = delete;
 
-  DirectionTable directions;
   struct Buffers;  // vote_stage.cc
   Buffers& buffers() { return *buffers_; }
 
@@ -61,6 +61,9 @@ class VoteStage {
   int Vote(const LineEvidenceStage& evidence);
 
   VanishingPoint votedPoint{-1, -1};
+  // The threads the vote spreads its candidate rows over (not owned); null: the caller's alone.
+  // Every result is the same whatever the threads.
+  ThreadTeam* team = nullptr;
   // The largest smoothed vote score of the latest vote; 0 when no candidate scored, so callers can
   // tell "no estimate" from a point in the corner.
   float votedScore = 0;
@@ -82,9 +85,11 @@ class VoteStage {
 cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
                             const cv::Mat& density);
 // The same into `scores`, reusing its memory when it has the size already, with the directions
-// and working buffers of `memory`; false (and `scores` released) when the inputs do not fit.
+// and working buffers of `memory`, its candidate rows spread over `team` (null: the caller's
+// thread alone); false (and `scores` released) when the inputs do not fit.
 bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
-                         const cv::Mat& density, VoteMemory* memory, cv::Mat* scores);
+                         const cv::Mat& density, VoteMemory* memory, cv::Mat* scores,
+                         ThreadTeam* team = nullptr);
 
 // True when the vote's three maps are present and fit together: 8-bit `longLine`, 32-bit float
 // `orientation` and `density`, one size.
