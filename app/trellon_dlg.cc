@@ -59,6 +59,7 @@ CTrellonDlg::CTrellonDlg(DialogServices services)
     windows->PlaceWindowsBeside(this);
   }
   m_pEstimator = std::make_unique<VanishingPointEstimator>(m_pInspection.get());
+  m_pEstimator->SetThreads(0);  // one picture at a time: it may use the machine's cores
   // The dialog always inspects, so the segment detector always runs: made beside the rest of
   // Process and finished when the event loop is next idle (each run asks for that), it and the
   // Hough drawing keep the video loop's frame period down.

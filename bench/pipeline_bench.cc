@@ -14,7 +14,9 @@
 #include "io/heap_settings.h"
 #include "pipeline/inspection.h"
 #include "pipeline/line_evidence_stage.h"
+#include "pipeline/orientation_consistency.h"
 #include "pipeline/preprocess_stage.h"
+#include "pipeline/thread_team.h"
 #include "pipeline/vanishing_point_estimator.h"
 #include "pipeline/vote_stage.h"
 #include "testing/test_scenes.h"
@@ -65,7 +67,24 @@ void BM_LineEvidenceStageRun(benchmark::State& state) {
 
 void BM_VoteStageVote(benchmark::State& state) {
   VoteStage stage;
-  TimePerPicture(state, [&](size_t i) { stage.Vote(*Inputs().evidence[i]); });
+  ThreadTeam team(static_cast<int>(state.range(0)));
+  stage.team = &team;
+  TimePerPicture(state, [&](size_t i) {
+    const ThreadTeam::Session session(&team);
+    stage.Vote(*Inputs().evidence[i]);
+  });
+}
+
+void BM_ConsistencyFilter(benchmark::State& state) {
+  ThreadTeam team(static_cast<int>(state.range(0)));
+  cv::Mat filtered;
+  TimePerPicture(state, [&](size_t i) {
+    const ThreadTeam::Session session(&team);
+    const LineEvidenceStage& evidence = *Inputs().evidence[i];
+    evidence.edgeImage.image().copyTo(filtered);
+    FilterByOrientationConsistency(evidence.orientationImage, evidence.edgeImage, &filtered, 4.0f,
+                                   10.0f, &team);
+  });
 }
 
 }  // namespace
@@ -84,12 +103,17 @@ int main(int argc, char** argv) {
       {"Process", trellon::BM_Process},
       {"PreprocessStage::Run", trellon::BM_PreprocessStageRun},
       {"LineEvidenceStage::Run", trellon::BM_LineEvidenceStageRun},
-      {"VoteStage::Vote", trellon::BM_VoteStageVote}};
+      {"VoteStage::Vote", trellon::BM_VoteStageVote},
+      {"FilterByOrientationConsistency", trellon::BM_ConsistencyFilter}};
   for (const auto& [name, function] : benchmarks) {
-    benchmark::RegisterBenchmark(name, function)
-        ->UseManualTime()
-        ->Iterations(iterations)
-        ->Unit(benchmark::kMillisecond);
+    auto* benchmark = benchmark::RegisterBenchmark(name, function)
+                          ->UseManualTime()
+                          ->Iterations(iterations)
+                          ->Unit(benchmark::kMillisecond);
+    // The threads a vote or a filter may use: the caller alone, then helpers beside it.
+    if (function == trellon::BM_VoteStageVote || function == trellon::BM_ConsistencyFilter) {
+      benchmark->Arg(1)->Arg(2)->Arg(4);
+    }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

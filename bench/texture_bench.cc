@@ -1,11 +1,15 @@
 // Speed of the texture, surface and fused estimators beside the edge method (Process), on the
-// rendered small (320x240) and demo (640x480) scenes, one core, no inspection output. Each
-// iteration handles the next picture in turn and is timed on its own; "median_ms" is the median
-// over those per-picture times. Targets: texture at most Process's time on the same pictures; the
-// surface at most half the texture's; fused at most the sum of the cues it reads.
+// rendered small (320x240) and demo (640x480) scenes, no inspection output; OpenCV on one thread.
+// Each iteration handles the next picture in turn and is timed on its own; "median_ms" is the
+// median over those per-picture times. The third argument is the estimators' threads setting (1:
+// one core; 0: automatic, the machine's cores up to four). Targets: texture at most Process's time
+// on the same pictures; the surface at most half the texture's; fused at most the sum of the cues
+// it reads; at the automatic setting, fused at most 0.55 and Process at most 0.75 of their
+// one-thread time at 640x480.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
+#include <type_traits>
 #include <vector>
 
 #include "bench/per_picture_timing.h"
@@ -28,6 +32,11 @@ const std::vector<cv::Mat>& Pictures(int width) {
 template <typename Estimator, typename Run>
 void TimeEstimator(benchmark::State& state, Run run) {
   Estimator estimator;
+  if constexpr (std::is_same_v<Estimator, VanishingPointEstimator>) {
+    estimator.SetThreads(static_cast<int>(state.range(2)));
+  } else if constexpr (std::is_same_v<Estimator, FusedEstimator>) {
+    estimator.edges().SetThreads(static_cast<int>(state.range(2)));
+  }
   const std::vector<cv::Mat>& pictures = Pictures(static_cast<int>(state.range(0)));
   bench::TimePerPicture(state, pictures.size(), [&](size_t i) { run(estimator, pictures[i]); });
 }
@@ -66,14 +75,18 @@ int main(int argc, char** argv) {
       {"SurfaceEstimator::Estimate", trellon::BM_SurfaceEstimate},
       {"FusedEstimator::Estimate", trellon::BM_FusedEstimate}};
   for (const auto& [name, function] : benchmarks) {
-    // Five passes over each size's pictures.
+    const bool threaded = function == trellon::BM_Process || function == trellon::BM_FusedEstimate;
     for (const int width : {320, 640}) {
-      benchmark::RegisterBenchmark(name, function)
-          ->Args({width, width * 3 / 4})
-          ->UseManualTime()
-          ->Iterations(benchmark::IterationCount{5} *
-                       static_cast<benchmark::IterationCount>(trellon::Pictures(width).size()))
-          ->Unit(benchmark::kMillisecond);
+      for (const int threads : {1, 2, 4, 0}) {
+        if (threads != 1 && (!threaded || width != 640)) continue;
+        // Five passes over each size's pictures.
+        benchmark::RegisterBenchmark(name, function)
+            ->Args({width, width * 3 / 4, threads})
+            ->UseManualTime()
+            ->Iterations(benchmark::IterationCount{5} *
+                         static_cast<benchmark::IterationCount>(trellon::Pictures(width).size()))
+            ->Unit(benchmark::kMillisecond);
+      }
     }
   }
   benchmark::Initialize(&argc, argv);

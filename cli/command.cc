@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "evaluation/html_report.h"
 #include "evaluation/whole_number.h"
+#include "pipeline/thread_team.h"
 
 namespace trellon::cli {
 
@@ -142,6 +143,24 @@ std::optional<EstimationMethod> Command::ChosenMethod(std::string* problem) cons
     *problem = "--method needs one of " + names + ", not \"" + method_ + "\"";
   }
   return method;
+}
+
+void Command::AddThreadsOption() {
+  AddValueOption("--threads", "N",
+                 "threads one estimate may use, 1 for one core (default: the machine's cores,\n"
+                 "at most " +
+                     std::to_string(kMostAutomaticThreads) + "); the points are the same at any",
+                 &threads_);
+}
+
+std::optional<int> Command::ChosenThreads(std::string* problem) const {
+  if (threads_.empty()) return 0;
+  int threads = 0;
+  if (!ParseInt(threads_, 1, kMostThreads, &threads)) {
+    *problem = "--threads needs a whole number from 1 to " + std::to_string(kMostThreads);
+    return std::nullopt;
+  }
+  return threads;
 }
 
 void Command::AddHtmlOptions() {

@@ -63,6 +63,11 @@ class Command {
   // The method asked for; nothing, with *problem saying why, for an unknown name.
   std::optional<EstimationMethod> ChosenMethod(std::string* problem) const;
   const std::vector<std::string>& arguments() const { return arguments_; }
+  // --threads N, the threads one estimate may use (default: the machine's cores, at most
+  // kMostAutomaticThreads).
+  void AddThreadsOption();
+  // The setting asked for (0: automatic); nothing, with *problem saying why, for a bad value.
+  std::optional<int> ChosenThreads(std::string* problem) const;
 
   // --html FILE and --html-thumb PX: the self-contained page of the run and its thumbnails' width.
   void AddHtmlOptions();
@@ -78,6 +83,7 @@ class Command {
   std::vector<const CLI::Option*> valuedFlags_;  // AddFlagWithValue's
   std::vector<const CLI::Option*> repeatable_;   // AddRepeatableOption's
   std::string html_, htmlThumb_;
+  std::string threads_;
 };
 
 // What CLI11 found wrong with a command line, in the command line's own words ("unknown option

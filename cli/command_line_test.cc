@@ -74,6 +74,12 @@ TEST(CommandLineTest, AUsageErrorNamesWhatIsWrongThenTheUsage) {
       {{"estimate", "--csv"},
        "trellon-cli estimate: no picture given",
        "usage: trellon-cli estimate ["},
+      {{"estimate", "--threads", "0", kPicture},
+       "trellon-cli estimate: --threads needs a whole number from 1 to 64",
+       "usage: trellon-cli estimate ["},
+      {{"video", "--threads", "many", "clip.avi"},
+       "trellon-cli video: --threads needs a whole number from 1 to 64",
+       "usage: trellon-cli video ["},
       {{"batch", "folder", "--jobs"},
        "trellon-cli batch: option --jobs needs a value",
        "usage: trellon-cli batch ["},
@@ -126,12 +132,12 @@ TEST(CommandLineTest, AUsageErrorNamesWhatIsWrongThenTheUsage) {
 
 // The options each command has, as the README describes them.
 const std::map<std::string, std::vector<std::string>> kOptions = {
-    {"estimate", {"--csv", "--json", "--inspect DIR"}},
+    {"estimate", {"--csv", "--json", "--threads N", "--inspect DIR"}},
     {"batch",
      {"--output DIR", "--csv FILE", "--json FILE", "--plot FILE.png", "--jobs N", "--shard K/N",
       "--inspect DIR"}},
     {"report", {"--output DIR", "--plot FILE.png"}},
-    {"video", {"--out FILE.avi", "--inspect DIR"}},
+    {"video", {"--out FILE.avi", "--threads N", "--inspect DIR"}},
     {"help", {}},
 };
 

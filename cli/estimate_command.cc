@@ -39,7 +39,8 @@ std::string FormatEstimate(Format format, const std::string& path, const StillRu
 }  // namespace
 
 EstimateCommand::EstimateCommand(CLI::App* program)
-    : Command(program, "estimate", {"[--csv | --json] [--method NAME] [--inspect DIR] IMAGE..."},
+    : Command(program, "estimate",
+              {"[--csv | --json] [--method NAME] [--threads N] [--inspect DIR] IMAGE..."},
               "Estimates the vanishing point of pictures.\n"
               "Runs each picture through one estimator, one after another, and prints one result\n"
               "per picture in argument order, by default an \"x y ms path\" line. A picture that\n"
@@ -52,6 +53,7 @@ EstimateCommand::EstimateCommand(CLI::App* program)
   json_ = AddFlag("--json",
                   "print a JSON array of {path, x, y, ms, score, found, method, source} objects");
   AddMethodOption();
+  AddThreadsOption();
   inspect_ = AddValueOption("--inspect", "DIR",
                             "write every inspection bitmap into DIR, each picture's replacing\n"
                             "the one before, and the pipeline's console line to standard error",
@@ -66,6 +68,8 @@ int EstimateCommand::Run(Console& console) {
   std::string problem;
   const std::optional<EstimationMethod> method = ChosenMethod(&problem);
   if (!method) return UsageError(problem, console);
+  const std::optional<int> threads = ChosenThreads(&problem);
+  if (!threads) return UsageError(problem, console);
   const Format format = csv_->count() > 0    ? Format::kCsv
                         : json_->count() > 0 ? Format::kJson
                                              : Format::kText;
@@ -73,6 +77,7 @@ int EstimateCommand::Run(Console& console) {
   const std::unique_ptr<Inspection> inspection =
       MakeCommandInspection(inspect_->count() > 0, inspectFolder_, console);
   StillRunner runner(inspection.get(), *method);
+  runner.estimator().SetThreads(*threads);
   const std::string methodName = MethodName(*method);
 
   std::ostream& out = console.out();

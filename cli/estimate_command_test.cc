@@ -81,6 +81,30 @@ TEST(EstimateCommandTest, APicturesEstimateDoesNotDependOnThePicturesBeforeIt) {
             lines[0].substr(0, lines[0].find(' ', lines[0].find(' ') + 1)));
 }
 
+TEST(EstimateCommandTest, EveryThreadsSettingPrintsTheSamePoints) {
+  const std::vector<std::string> pictures = {Small(), First(), Second()};
+  std::vector<std::string> points;
+  for (const char* threads : {"1", "2", "5"}) {
+    std::vector<std::string> args = {"estimate", "--csv",     "--method",
+                                     "fused",    "--threads", threads};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const auto result = RunInProcess(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<CsvRow> rows;
+    std::string error;
+    ASSERT_TRUE(ParseCsv(result.out, &rows, &error)) << error;
+    ASSERT_EQ(rows.size(), pictures.size() + 1);
+    std::string all;
+    for (CsvRow& row : rows) {
+      row[3] = "";  // the milliseconds
+      for (const std::string& field : row) all += field + ",";
+    }
+    points.push_back(all);
+  }
+  EXPECT_EQ(points[1], points[0]);
+  EXPECT_EQ(points[2], points[0]);
+}
+
 TEST(EstimateCommandTest, NamesUnreadablePicturesAndGoesOn) {
   TempFolder folder;
   testing::WriteFile(folder / "broken.bmp", "BM not really a bitmap");

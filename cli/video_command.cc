@@ -22,7 +22,8 @@ constexpr double kFallbackFps = 30.0;
 
 VideoCommand::VideoCommand(CLI::App* program)
     : Command(program, "video",
-              {"[--out FILE.avi] [--method NAME] [--smooth[=FRAMES]] [--inspect DIR] FILE"},
+              {"[--out FILE.avi] [--method NAME] [--threads N] [--smooth[=FRAMES]] [--inspect DIR] "
+               "FILE"},
               "Estimates every frame of a video file.\n"
               "Resizes every frame of a video file to a width of 640, estimates it and prints\n"
               "CSV frame,x,y,ms (frames numbered from 0 as in the file, a frame the writer\n"
@@ -37,6 +38,7 @@ VideoCommand::VideoCommand(CLI::App* program)
                         "into FILE.avi (Motion-JPEG)",
                         &outFile_);
   AddMethodOption();
+  AddThreadsOption();
   smooth_ = AddFlagWithValue(
       "--smooth", "FRAMES", std::to_string(kDefaultSmoothFrames),
       "steady the point: the running median of the latest FRAMES frames' points\n"
@@ -57,6 +59,8 @@ int VideoCommand::Run(Console& console) {
   std::string methodProblem;
   const std::optional<EstimationMethod> method = ChosenMethod(&methodProblem);
   if (!method) return UsageError(methodProblem, console);
+  const std::optional<int> threads = ChosenThreads(&methodProblem);
+  if (!threads) return UsageError(methodProblem, console);
   int smoothFrames = 0;
   if (smooth_->count() > 0 && !ParseInt(smoothFrames_, 1, kMaxSmoothFrames, &smoothFrames)) {
     return UsageError("--smooth wants a whole number of frames from 1 to " +
@@ -76,6 +80,7 @@ int VideoCommand::Run(Console& console) {
   const std::unique_ptr<Inspection> inspection =
       MakeCommandInspection(inspect_->count() > 0, inspectFolder_, console);
   FrameRunner runner(inspection.get(), *method);
+  runner.methodEstimator().edges().SetThreads(*threads);
   runner.SetSmoothing(smoothFrames);
   MotionJpegWriter writer;
   cv::Size writerSize;

@@ -76,7 +76,8 @@ void ExpectSame(const Outcome& a, const Outcome& b, const std::string& what) {
   EXPECT_TRUE(SameMap(a.textureScore, b.textureScore)) << what;
   ASSERT_EQ(a.lines.size(), b.lines.size()) << what;
   for (size_t i = 0; i < a.lines.size(); ++i) {
-    EXPECT_EQ(0, std::memcmp(&a.lines[i], &b.lines[i], sizeof(LineRecord))) << what << " line " << i;
+    EXPECT_EQ(0, std::memcmp(&a.lines[i], &b.lines[i], sizeof(LineRecord)))
+        << what << " line " << i;
   }
 }
 
@@ -107,8 +108,8 @@ TEST(ThreadedEstimateTest, TheVoteScoresEveryCandidateAsOnOneThread) {
   VanishingPointEstimator edges;
   edges.Process(picture);
   const LineEvidenceStage& evidence = *edges.lineEvidenceStage;
-  const cv::Mat alone = ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage,
-                                            evidence.densityImage);
+  const cv::Mat alone =
+      ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage, evidence.densityImage);
   ASSERT_GT(cv::countNonZero(alone), 0);
   ThreadTeam team(3);
   const ThreadTeam::Session session(&team);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "pipeline/trig_tables.h"
@@ -83,7 +84,6 @@ cv::Rect KeptRect(const cv::Size& size, float b) {
 // the orientation differences are summed in the same order as the straightforward scan.
 // Each offset also as a distance in elements within the edge and orientation images.
 struct OffsetMask {
-  bool built = false;
   std::vector<cv::Point> offsets;
   std::vector<ptrdiff_t> edgeSteps;
   std::vector<ptrdiff_t> angleSteps;
@@ -105,7 +105,6 @@ void BuildMask(int k, int k2, int radius, float a, float b, const cv::Mat& edges
       }
     }
   }
-  mask->built = true;
 }
 
 }  // namespace
@@ -140,17 +139,23 @@ namespace {
 // Rows filtered together by one thread: few enough that the bands share the work out evenly.
 constexpr int kBandRows = 16;
 
-// What one thread of the filter works with alone: the masks it built and its differences.
+// The mask of one (k, k2) pair, built by the first thread of the call that meets the pair.
+struct SharedMask {
+  std::once_flag built;
+  OffsetMask mask;
+};
+
+// What one thread of the filter works with alone.
 struct FilterSlot {
-  // k2 is k + 90 or k + 91 (modulo 360), so two masks per whole degree cover every orientation.
-  std::vector<OffsetMask> masks = std::vector<OffsetMask>(size_t{2} * kTrigTableSize);
-  OffsetMask spare;  // for a pair outside that pattern, should one ever occur
+  OffsetMask spare;  // for a pair outside the pattern of the shared masks, should one ever occur
   std::vector<float> differences;
 };
 
-// The filter's decision for the edge pixels of rows [top, bottom) inside `kept`.
+// The filter's decision for the edge pixels of rows [top, bottom) inside `kept`. `masks`: two
+// per whole degree, since k2 is k + 90 or k + 91 (modulo 360).
 void FilterRows(const cv::Mat& orientation, const cv::Mat& edges, cv::Mat* filtered, float a,
-                float b, const cv::Rect& kept, int top, int bottom, FilterSlot* own) {
+                float b, const cv::Rect& kept, int top, int bottom, std::vector<SharedMask>* masks,
+                FilterSlot* own) {
   const int width = edges.cols;
   const int height = edges.rows;
   const int radius = WindowRadius(a, b);
@@ -168,8 +173,13 @@ void FilterRows(const cv::Mat& orientation, const cv::Mat& edges, cv::Mat* filte
         continue;
       }
       const int turn = ((k2 - k - 90) % 360 + 360) % 360;
-      OffsetMask* mask = turn <= 1 ? &own->masks[2 * k + turn] : &own->spare;
-      if (!mask->built || mask == &own->spare) {
+      OffsetMask* mask = &own->spare;
+      if (turn <= 1) {
+        SharedMask& shared = (*masks)[2 * k + turn];
+        mask = &shared.mask;
+        std::call_once(shared.built,
+                       [&] { BuildMask(k, k2, radius, a, b, edges, orientation, mask); });
+      } else {
         BuildMask(k, k2, radius, a, b, edges, orientation, mask);
       }
 
@@ -222,11 +232,12 @@ int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& ed
   // An output that is the edge map itself is read as it is cleared: one thread, row by row.
   const bool apart = filtered->data != edges.data;
   const int slots = team != nullptr && apart ? team->threadsNow() : 1;
+  std::vector<SharedMask> masks(size_t{2} * kTrigTableSize);
   std::vector<FilterSlot> own(static_cast<size_t>(bands > 1 ? slots : 1));
   const auto band = [&](int i, int slot) {
     const int top = kept.y + i * kBandRows;
     FilterRows(orientation, edges, filtered, a, b, kept, top,
-               std::min(top + kBandRows, kept.y + kept.height), &own[slot]);
+               std::min(top + kBandRows, kept.y + kept.height), &masks, &own[slot]);
   };
   if (own.size() > 1) {
     team->ForEach(bands, band);

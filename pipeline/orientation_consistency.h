@@ -31,8 +31,7 @@ int ClearOutsideRect(cv::Mat* image, int x, int y, int w, int h);
 // images that do not fit are left alone. Rectangle width `a`, length `b`. The rows are spread over
 // `team` (null: the caller's thread alone), with the same result. Returns 0.
 int FilterByOrientationConsistency(const cv::Mat& orientation, const cv::Mat& edges,
-                                   cv::Mat* filtered, float a, float b,
-                                   ThreadTeam* team = nullptr);
+                                   cv::Mat* filtered, float a, float b, ThreadTeam* team = nullptr);
 
 }  // namespace trellon
 

@@ -44,7 +44,10 @@ struct Share {
 
 }  // namespace
 
-int MachineThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int AutomaticThreads() {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::min(cores, kMostAutomaticThreads);
+}
 
 class ThreadTeam::Job {
  public:
@@ -84,7 +87,7 @@ ThreadTeam::ThreadTeam(int threads) { SetThreads(threads); }
 ThreadTeam::~ThreadTeam() { StopHelpers(); }
 
 void ThreadTeam::SetThreads(int threads) {
-  const int resolved = threads <= 0 ? MachineThreads() : threads;
+  const int resolved = threads <= 0 ? AutomaticThreads() : std::min(threads, kMostThreads);
   if (resolved < static_cast<int>(helpers_.size()) + 1) StopHelpers();
   threads_ = resolved;
 }
@@ -135,12 +138,17 @@ void ThreadTeam::HelperLoop(int slot) {
   }
 }
 
-void ThreadTeam::Post(std::function<void(int slot)> work) {
+void ThreadTeam::Post(const std::function<void(int slot)>& work, int copies) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(std::move(work));
+    for (int i = 0; i < copies; ++i) queue_.push_back(work);
   }
-  wake_.notify_one();
+  // One wake-up call for all of them: each call costs the caller a system call.
+  if (copies == 1) {
+    wake_.notify_one();
+  } else {
+    wake_.notify_all();
+  }
 }
 
 void ThreadTeam::ForEach(int count, const std::function<void(int index, int slot)>& body) {
@@ -150,9 +158,7 @@ void ThreadTeam::ForEach(int count, const std::function<void(int index, int slot
     return;
   }
   auto share = std::make_shared<Share>(count, &body);
-  for (int h = 0; h < helpers; ++h) {
-    Post([share](int slot) { share->Work(slot); });
-  }
+  Post([share](int slot) { share->Work(slot); }, helpers);
   share->Work(0);
   {
     std::unique_lock<std::mutex> lock(share->mutex);
@@ -164,7 +170,7 @@ void ThreadTeam::ForEach(int count, const std::function<void(int index, int slot
 std::shared_ptr<ThreadTeam::Job> ThreadTeam::Start(std::function<void()> job) {
   auto started = std::make_shared<Job>(std::move(job));
   if (threadsNow() > 1) {
-    Post([started](int) { started->RunIfUnclaimed(); });
+    Post([started](int) { started->RunIfUnclaimed(); }, 1);
   } else {
     started->RunIfUnclaimed();
   }

@@ -22,13 +22,18 @@
 
 namespace trellon {
 
-// The threads an estimate uses when its setting is 0: the machine's cores.
-int MachineThreads();
+// The threads an estimate uses when its setting is 0 (automatic): the machine's cores, but at most
+// kMostAutomaticThreads. Beyond four, a 640x480 picture gains nothing measurable, while every
+// thread keeps vote tables of its own (about 48 MB for a 4000x3000 picture).
+inline constexpr int kMostAutomaticThreads = 4;
+int AutomaticThreads();
+// The largest setting taken; larger ones are cut to it.
+inline constexpr int kMostThreads = 64;
 
 class ThreadTeam {
  public:
-  // `threads`: the threads one estimate may use, the caller's own included; 0 for the machine's
-  // cores, 1 for the caller alone (no helper thread is ever started).
+  // `threads`: the threads one estimate may use, the caller's own included; 0 for automatic
+  // (AutomaticThreads), 1 for the caller alone (no helper thread is ever started).
   explicit ThreadTeam(int threads = 1);
   ~ThreadTeam();
   ThreadTeam(const ThreadTeam&) = delete;
@@ -75,7 +80,8 @@ class ThreadTeam {
  private:
   void EnsureHelpers();
   void StopHelpers();
-  void Post(std::function<void(int slot)> work);
+  // Queues `copies` of `work` for the helpers.
+  void Post(const std::function<void(int slot)>& work, int copies);
   void HelperLoop(int slot);
 
   int threads_ = 1;

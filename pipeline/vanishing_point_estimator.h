@@ -79,8 +79,9 @@ class VanishingPointEstimator {
   LineEvidence lineEvidence() const;
 
   // The threads one Process may use, the caller's included: 1 (the default) for the caller alone,
-  // 0 for the machine's cores. The helpers work only while this estimate is the only one in the
-  // process (thread_team.h). Every result is the same whatever the setting.
+  // 0 for automatic (the machine's cores, at most kMostAutomaticThreads). The helpers work only
+  // while this estimate is the only one in the process (thread_team.h). Every result is the same
+  // whatever the setting.
   void SetThreads(int threads) { team_.SetThreads(threads); }
   int threads() const { return team_.threads(); }
   // The estimator's threads, for methods that run beside the edge method on the same picture.

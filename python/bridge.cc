@@ -156,8 +156,11 @@ bool IsMethod(const std::string& name) {
   return false;
 }
 
-EstimatorCore::EstimatorCore(const std::string& method, const std::string& inspectFolder)
-    : state_(std::make_unique<State>(method, inspectFolder)) {}
+EstimatorCore::EstimatorCore(const std::string& method, const std::string& inspectFolder,
+                             int threads)
+    : state_(std::make_unique<State>(method, inspectFolder)) {
+  state_->runner.estimator().SetThreads(threads);
+}
 
 EstimatorCore::~EstimatorCore() = default;
 

@@ -81,8 +81,10 @@ class EstimatorCore {
  public:
   // `method`: one of Methods(). `inspectFolder` empty: no inspection output. Otherwise every
   // inspection bitmap goes there, as `trellon-cli estimate --inspect` writes them, each call's on
-  // disk when it returns, and the console lines wait for TakeMessages.
-  EstimatorCore(const std::string& method, const std::string& inspectFolder);
+  // disk when it returns, and the console lines wait for TakeMessages. `threads`: the threads one
+  // estimate may use (0: automatic, the machine's cores up to four); the points are the same at
+  // any setting.
+  EstimatorCore(const std::string& method, const std::string& inspectFolder, int threads = 0);
   ~EstimatorCore();
   EstimatorCore(const EstimatorCore&) = delete;
   EstimatorCore& operator=(const EstimatorCore&) = delete;

@@ -10,7 +10,9 @@
 namespace trellon::python {
 
 struct VideoFrames::State {
-  State(const std::string& file, EstimationMethod method) : path(file), runner(nullptr, method) {}
+  State(const std::string& file, EstimationMethod method) : path(file), runner(nullptr, method) {
+    runner.methodEstimator().edges().SetThreads(0);  // one video, one estimate at a time
+  }
   std::string path;
   VideoFileSource video;
   FrameRunner runner;

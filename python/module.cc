@@ -54,8 +54,12 @@ void PrintMessages(EstimatorCore* core) {
 // during a run.
 class PyEstimator {
  public:
-  PyEstimator(const std::string& method, const py::object& inspectDir) : method_(method) {
+  PyEstimator(const std::string& method, const py::object& inspectDir, int threads)
+      : method_(method), threads_(threads) {
     CheckMethod(method);
+    if (threads < 0)
+      throw py::value_error("threads must be 0 (automatic) or more, not " +
+                            std::to_string(threads));
     if (!inspectDir.is_none()) {
       inspectDir_ = PathArgument(inspectDir, "inspect_dir");
       const std::string problem = InspectionFolderProblem(inspectDir_);
@@ -67,7 +71,7 @@ class PyEstimator {
         }
       }
     }
-    core_ = std::make_unique<EstimatorCore>(method_, inspectDir_);
+    core_ = std::make_unique<EstimatorCore>(method_, inspectDir_, threads_);
   }
 
   py::object EstimateArray(const py::object& image, const std::string& channels) {
@@ -111,7 +115,8 @@ class PyEstimator {
 
   std::string Repr() const {
     std::string text = "Estimator(method='" + method_ + "'";
-    text += inspectDir_.empty() ? ", inspect_dir=None)" : ", inspect_dir='" + inspectDir_ + "')";
+    text += inspectDir_.empty() ? ", inspect_dir=None" : ", inspect_dir='" + inspectDir_ + "'";
+    text += threads_ == 0 ? ")" : ", threads=" + std::to_string(threads_) + ")";
     return text;
   }
   const std::string& method() const { return method_; }
@@ -132,6 +137,7 @@ class PyEstimator {
 
   std::string method_;
   std::string inspectDir_;
+  int threads_;
   std::unique_ptr<EstimatorCore> core_;
   // The other workers of estimate_many, made when first needed and kept.
   std::vector<std::unique_ptr<EstimatorCore>> helpers_;
@@ -497,12 +503,15 @@ method: the estimator, one of trellon.METHODS: 'edges' (the program's own edge m
 or 'surface' (the walkway's own surface and its two borders).
 inspect_dir: a folder for the inspection bitmaps ("original.bmp", ..., "VP mark.bmp"), written on
     every estimate as trellon-cli estimate --inspect writes them; None writes nothing.
+threads: the threads one estimate may use; 0 (the default) for the machine's cores, at most four,
+    1 for one core. The points are the same at any setting; helpers work only while no other
+    Estimator is estimating at the same moment.
 
 An Estimator keeps its working images from one picture to the next. It runs one estimate at a
 time: a second thread calling it meanwhile gets RuntimeError. Give each thread its own Estimator;
 they run in parallel (the GIL is released while estimating).)")
-      .def(py::init<const std::string&, const py::object&>(), py::arg("method") = "edges",
-           py::arg("inspect_dir") = py::none())
+      .def(py::init<const std::string&, const py::object&, int>(), py::arg("method") = "edges",
+           py::arg("inspect_dir") = py::none(), py::arg("threads") = 0)
       .def("estimate", &PyEstimator::EstimateArray, py::arg("image"), py::arg("channels") = "bgr",
            R"(Estimates the vanishing point of one picture.
 

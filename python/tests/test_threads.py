@@ -5,6 +5,7 @@ import threading
 from concurrent.futures import ThreadPoolExecutor
 
 import cv2
+import pytest
 
 import trellon
 
@@ -50,3 +51,15 @@ def test_one_estimator_shared_by_two_threads_refuses_the_second(scenes):
     assert len(results) == 24
     assert "refused" in results
     assert all(r == expected for r in results if r != "refused")
+
+
+def test_threads_inside_one_estimate_give_the_points_of_one_core(scenes):
+    pictures = [cv2.imread(s) for s in scenes]
+    for method in trellon.METHODS:
+        one = points(trellon.Estimator(method, threads=1).estimate(p) for p in pictures)
+        for threads in (0, 3):
+            estimator = trellon.Estimator(method, threads=threads)
+            assert points(estimator.estimate(p) for p in pictures) == one, (method, threads)
+    assert "threads=3" in repr(trellon.Estimator(threads=3))
+    with pytest.raises(ValueError, match="threads"):
+        trellon.Estimator(threads=-1)

@@ -20,7 +20,9 @@ class Estimate(NamedTuple):
 
 class Estimator:
     """One estimation pipeline; one thread at a time (a second gets RuntimeError)."""
-    def __init__(self, method: str = "edges", inspect_dir: Optional[_Path] = None) -> None: ...
+    def __init__(
+        self, method: str = "edges", inspect_dir: Optional[_Path] = None, threads: int = 0
+    ) -> None: ...
     @property
     def method(self) -> str: ...
     @property

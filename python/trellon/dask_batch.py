@@ -45,7 +45,8 @@ def _thread_estimator(method):
         _trellon._set_opencv_threads(1)
         estimators = _local.estimators = {}
     if method not in estimators:
-        estimators[method] = trellon.Estimator(method)
+        # One thread a picture: the batch's pictures already fill the cores.
+        estimators[method] = trellon.Estimator(method, threads=1)
     return estimators[method]
 
 
