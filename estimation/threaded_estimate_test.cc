@@ -3,9 +3,9 @@
 // `make test-thread`.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "estimation/fused_estimator.h"
@@ -74,10 +74,13 @@ void ExpectSame(const Outcome& a, const Outcome& b, const std::string& what) {
   EXPECT_TRUE(SameMap(a.density, b.density)) << what;
   EXPECT_TRUE(SameMap(a.orientation, b.orientation)) << what;
   EXPECT_TRUE(SameMap(a.textureScore, b.textureScore)) << what;
+  const auto fields = [](const LineRecord& r) {
+    return std::make_tuple(r.valid, r.length, r.a, r.b, r.c, r.slope, r.bottomRow, r.x0, r.y0, r.x1,
+                           r.y1, r.direction);
+  };
   ASSERT_EQ(a.lines.size(), b.lines.size()) << what;
   for (size_t i = 0; i < a.lines.size(); ++i) {
-    EXPECT_EQ(0, std::memcmp(&a.lines[i], &b.lines[i], sizeof(LineRecord)))
-        << what << " line " << i;
+    EXPECT_TRUE(fields(a.lines[i]) == fields(b.lines[i])) << what << " line " << i;
   }
 }
 

@@ -48,13 +48,13 @@ PictureRecord RecordOfStillRun(const std::string& folder, const std::string& nam
 
 namespace {
 
-// Keeps OpenCV's own thread pool to one thread while our workers run in parallel, so the two
-// kinds of parallelism do not fight over the cores; restores the setting afterwards.
+// Keeps OpenCV's own thread pool to one thread while a batch runs, with any number of workers:
+// the workers fill the cores (with one worker, a batch is one of several shards at once, or asked
+// to leave the other cores alone), and the pool only added CPU time (--jobs 1: twice the CPU time
+// for 11 % less wall time). Restores the setting afterwards.
 class OpenCvThreadsScope {
  public:
-  explicit OpenCvThreadsScope(int jobs) : previous_(cv::getNumThreads()) {
-    if (jobs > 1) cv::setNumThreads(1);
-  }
+  OpenCvThreadsScope() : previous_(cv::getNumThreads()) { cv::setNumThreads(1); }
   ~OpenCvThreadsScope() { cv::setNumThreads(previous_); }
 
  private:
@@ -102,7 +102,7 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
 
   const int workers = std::max(1, std::min<int>(settings.jobs, static_cast<int>(names.size())));
   {
-    OpenCvThreadsScope scope(workers);
+    const OpenCvThreadsScope scope;
     std::vector<std::thread> threads;
     for (int w = 1; w < workers; ++w) threads.emplace_back(work);
     work();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <opencv2/core/utility.hpp>
 #include <sstream>
 
 #include "testing/bitmap_record.h"
@@ -125,6 +126,26 @@ TEST(BatchRunnerParallelTest, AStopRequestEndsTheBatchAfterThePicturesAtWork) {
       EXPECT_TRUE(records[0] && records[1] && !records[2]);
     }
   }
+}
+
+TEST(BatchRunnerTest, OpenCvWorksOnTheWorkersThreadsAloneWhileABatchRuns) {
+  const testing::TempFolder pictures;
+  LinkScene(pictures.path(), 0, "p");
+  const int before = cv::getNumThreads();
+  cv::setNumThreads(3);
+  for (const int jobs : {1, 2}) {
+    std::ostringstream out, err;
+    Console console(out, err);
+    BatchSettings settings;
+    settings.folder = pictures.path();
+    settings.jobs = jobs;
+    std::atomic<int> during{0};
+    settings.onPictureDone = [&](size_t) { during = cv::getNumThreads(); };
+    ASSERT_TRUE(RunBatchPictures({"p.bmp"}, settings, console)[0].has_value());
+    EXPECT_EQ(during, 1) << jobs << " jobs";
+    EXPECT_EQ(cv::getNumThreads(), 3) << "the setting is restored after " << jobs << " jobs";
+  }
+  cv::setNumThreads(before);
 }
 
 TEST(BatchSettingsTest, RefusesWhatNoBatchCanRunWith) {

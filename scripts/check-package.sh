@@ -33,7 +33,7 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 bash "$root/scripts/install-deps.sh"
 
 echo "check-package: building the package"
-cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_BUILD_TESTS=OFF \
+cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DTRELLON_BUILD_TESTS=OFF \
   -DTRELLON_BUILD_BENCH=OFF >"$work/configure.log"
 cmake --build "$work/build" -j "$jobs" --target trellon trellon-cli trellon-scenes >"$work/build.log"
 (cd "$work/build" && cpack -G DEB >"$work/cpack.log")

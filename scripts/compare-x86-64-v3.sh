@@ -24,7 +24,7 @@ if ! grep -qw avx2 /proc/cpuinfo || ! grep -qw fma /proc/cpuinfo; then
 fi
 
 build() {  # build DIR ON|OFF
-  cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_X86_64_V3="$2" >/dev/null
+  cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=Release -DTRELLON_X86_64_V3="$2" >/dev/null
   cmake --build "$1" -j "$jobs" --target trellon-cli render_test_scenes >/dev/null
 }
 build "$default_build" OFF
