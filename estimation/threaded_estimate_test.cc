@@ -56,6 +56,8 @@ void ExpectSame(const Outcome& a, const Outcome& b, const std::string& what) {
   EXPECT_EQ(f.jointAtTexture, g.jointAtTexture) << what;
   EXPECT_EQ(f.lineAtTexture, g.lineAtTexture) << what;
   EXPECT_EQ(f.lineRiseAtEdges, g.lineRiseAtEdges) << what;
+  EXPECT_EQ(f.jointAtSurface, g.jointAtSurface) << what;
+  EXPECT_EQ(f.jointAtKept, g.jointAtKept) << what;
   EXPECT_EQ(f.refined, g.refined) << what;
   EXPECT_EQ(f.crossed, g.crossed) << what;
   const TextureEstimate& t = a.fused.texture;
@@ -65,6 +67,13 @@ void ExpectSame(const Outcome& a, const Outcome& b, const std::string& what) {
   EXPECT_EQ(t.rise, u.rise) << what;
   EXPECT_EQ(t.found, u.found) << what;
   EXPECT_EQ(t.voters, u.voters) << what;
+  const SurfaceEstimate& v = a.fused.surface;
+  const SurfaceEstimate& w = b.fused.surface;
+  EXPECT_EQ(v.point, w.point) << what;
+  EXPECT_EQ(v.leftBorder, w.leftBorder) << what;
+  EXPECT_EQ(v.rightBorder, w.rightBorder) << what;
+  EXPECT_EQ(v.confidence, w.confidence) << what;
+  EXPECT_EQ(v.found, w.found) << what;
   EXPECT_EQ(a.edges.point, b.edges.point) << what;
   EXPECT_EQ(a.edges.score, b.edges.score) << what;
   EXPECT_EQ(a.edges.found, b.edges.found) << what;
