@@ -183,9 +183,9 @@ TEST(OutputSafetyTest, AVideoStoppedBySignalLeavesNoTemporary) {
   }
 }
 
-// Two real batches into one output folder: the second (and a report) is refused at once, naming
-// the first by its process, and writes nothing; the first's files are whole. The first is held in
-// the middle by its CSV, a named pipe that nobody reads until the others are done.
+// Two real batches into one output folder: the second (and a report, a score) is refused at once,
+// naming the first by its process, and writes nothing; the first's files are whole. The first is
+// held in the middle by its CSV, a named pipe that nobody reads until the others are done.
 TEST(OutputSafetyTest, ASecondBatchIntoTheSameFolderIsRefused) {
   constexpr int kPictures = 3;
   TempFolder folder;
@@ -214,6 +214,8 @@ TEST(OutputSafetyTest, ASecondBatchIntoTheSameFolderIsRefused) {
   } others[] = {
       {"batch", {"batch", "--output", out, "--csv", folder / "second.csv", folder / "pictures"}},
       {"report", {"report", "--output", out, folder / "earlier.csv"}},
+      {"score",
+       {"score", "--pictures", folder / "pictures", "--output", out, folder / "earlier.csv"}},
   };
   for (const auto& other : others) {
     if (!held) break;

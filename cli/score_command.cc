@@ -6,6 +6,7 @@
 #include "evaluation/label_table.h"
 #include "evaluation/normalised_error.h"
 #include "evaluation/predictions.h"
+#include "io/output_folder_lock.h"
 
 namespace trellon::cli {
 
@@ -19,7 +20,8 @@ ScoreCommand::ScoreCommand(CLI::App* program)
               "file. Writes the batch's VP_Distance.txt, curve, CSV, JSON and page from them and\n"
               "prints the same summary and mean line. Points are rounded to whole pixels.\n"
               "Exit status: 0 scored, 1 usage, 2 a file is refused or a picture cannot be read,\n"
-              "4 a result file could not be written.",
+              "4 a result file could not be written or the output folder is in use by another\n"
+              "run.",
               "PREDICTIONS", "the predictions file") {
   AddValueOption("--labels", "FILE",
                  "the labels (CSV or JSON; default: the .txt beside each picture in --pictures)",
@@ -79,6 +81,14 @@ int ScoreCommand::Run(Console& console) {
   request.labelsFile = labels_;
   request.picturesFolder = pictures_;
 
+  // Before the pictures are read for their sizes, so that a run into a folder in use is turned
+  // away at once; held until the last file is written.
+  OutputFolderLock folderLock;
+  std::string refusal;
+  if (!folderLock.Take(ChosenOutputFolder(output_), "trellon-cli score", &refusal)) {
+    console.Warn(refusal);
+    return kExitOutput;
+  }
   const std::string& path = arguments()[0];
   Table predictions;
   ScoreResult result;

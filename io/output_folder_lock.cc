@@ -114,7 +114,8 @@ bool OutputFolderLock::Take(const std::string& folder, const std::string& holder
 
 void OutputFolderLock::Release() {
   if (fd_ < 0) return;
-  unlink(path_.c_str());
+  // Only the file this run made: whatever has been put under its name since stays.
+  if (SameFile(fd_, path_)) unlink(path_.c_str());
   close(fd_);
   fd_ = -1;
   path_.clear();
