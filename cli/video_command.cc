@@ -84,6 +84,7 @@ int VideoCommand::Run(Console& console) {
   runner.SetSmoothing(smoothFrames);
   MotionJpegWriter writer;
   cv::Size writerSize;
+  int64_t outFrames = 0;  // the source's frames the --out file holds, dropped ones included
   // An --out file that cannot be written is said once, with its cause, and what was written of it
   // removed; the frames are still estimated and printed, and the exit status tells of the missing
   // file at the end.
@@ -125,14 +126,18 @@ int VideoCommand::Run(Console& console) {
         continue;
       }
     }
+    // The frames the source dropped before this one are dropped in the file too, so that its
+    // frames keep their numbers and times.
+    bool written = true;
+    for (; outFrames < video.FrameNumber() && written; ++outFrames) written = writer.WriteDropped();
+    outFrames = video.FrameNumber() + 1;
     // A video holds frames of one size; a stream that changes size mid-way is fitted to the first.
-    bool written = false;
     if (marked.size() != writerSize) {
       cv::Mat fitted;
       cv::resize(marked, fitted, writerSize, 0, 0, cv::INTER_LINEAR);
-      written = writer.Write(fitted);
+      written = written && writer.Write(fitted);
     } else {
-      written = writer.Write(marked);
+      written = written && writer.Write(marked);
     }
     if (!written) outFailure();
   }

@@ -210,7 +210,8 @@ TEST_F(VideoCommandTest, AFrameThatDoesNotDecodeEndsTheVideoThereAndSaysWhy) {
 
 // Frames the writer dropped, named by the index or not: the rows are the frames' rows in a file
 // without the dropped ones, each numbered as in the file; the end says how many were dropped, and
-// the header's count, which holds them, does not make the file look truncated.
+// the header's count, which holds them, does not make the file look truncated. The --out file
+// drops them as well.
 TEST_F(VideoCommandTest, DroppedFramesAreSkippedAndTheRowsKeepTheFilesNumbers) {
   std::vector<std::string> packets;
   for (int i = 0; i < 4; ++i) {
@@ -238,12 +239,20 @@ TEST_F(VideoCommandTest, DroppedFramesAreSkippedAndTheRowsKeepTheFilesNumbers) {
     const std::string path = folder_ / "dropped.avi";
     testing::WriteFile(path, trellon::testing::HandmadeAvi(withDropped, kFrameSize.width,
                                                            kFrameSize.height, withIndex));
-    const auto result = RunInProcess({"video", path});
+    const std::string marked = folder_ / "marked.avi";
+    const auto result = RunInProcess({"video", "--out", marked, path});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(RowsWithoutMilliseconds(result.out), expected);
     EXPECT_EQ(result.err, "trellon-cli video: " + path +
                               ": 2 dropped frames (empty in the file) were skipped; every frame "
                               "keeps its number in the file\n");
+    // The --out file drops them too: its frames keep the file's numbers and times.
+    VideoFileSource out;
+    ASSERT_TRUE(out.Open(marked));
+    std::vector<int64_t> numbers;
+    for (cv::Mat frame; out.Read(&frame);) numbers.push_back(out.FrameNumber());
+    EXPECT_EQ(numbers, (std::vector<int64_t>{0, 2, 3, 5}));
+    EXPECT_EQ(out.StopReason(), "");
   }
 }
 

@@ -169,21 +169,27 @@ bool MotionJpegWriter::Write(const cv::Mat& frame) {
   } catch (const cv::Exception&) {
     return Fail("a frame does not encode as JPEG");
   }
-  const uint64_t padded = jpeg.size() + (jpeg.size() & 1);
+  return WriteChunk(jpeg.data(), jpeg.size());
+}
+
+bool MotionJpegWriter::WriteDropped() { return fd_ >= 0 && WriteChunk(nullptr, 0); }
+
+bool MotionJpegWriter::WriteChunk(const uchar* data, size_t size) {
+  const uint64_t padded = size + (size & 1);
   // The frame, the index entry it adds and the index's own header must all fit.
   if (written_ + 8 + padded + 16 * (index_.size() + 1) + 8 > kMaxFileBytes) {
     return Fail("the video would exceed the 4 GB an AVI file holds");
   }
   std::string chunk;
   PutTag(&chunk, "00dc");
-  Put32(&chunk, static_cast<uint32_t>(jpeg.size()));
+  Put32(&chunk, static_cast<uint32_t>(size));
   const uint64_t at = written_;
-  if (!WriteBytes(chunk.data(), chunk.size()) || !WriteBytes(jpeg.data(), jpeg.size())) {
+  if (!WriteBytes(chunk.data(), chunk.size()) || (size > 0 && !WriteBytes(data, size))) {
     return false;
   }
-  if ((jpeg.size() & 1) != 0 && !WriteBytes("", 1)) return false;
-  index_.push_back({static_cast<uint32_t>(at - moviStart_), static_cast<uint32_t>(jpeg.size())});
-  largestFrame_ = std::max(largestFrame_, static_cast<uint32_t>(jpeg.size()));
+  if ((size & 1) != 0 && !WriteBytes("", 1)) return false;
+  index_.push_back({static_cast<uint32_t>(at - moviStart_), static_cast<uint32_t>(size)});
+  largestFrame_ = std::max(largestFrame_, static_cast<uint32_t>(size));
   return true;
 }
 
@@ -195,7 +201,7 @@ bool MotionJpegWriter::Finish() {
   Put32(&index, static_cast<uint32_t>(16 * index_.size()));
   for (const IndexEntry& entry : index_) {
     PutTag(&index, "00dc");
-    Put32(&index, kKeyFrame);
+    Put32(&index, entry.size > 0 ? kKeyFrame : 0);  // a dropped frame is no key frame
     Put32(&index, entry.offset);
     Put32(&index, entry.size);
   }

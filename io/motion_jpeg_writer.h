@@ -33,6 +33,9 @@ class MotionJpegWriter {
   bool IsOpen() const { return fd_ >= 0; }
   // Appends an 8-bit BGR frame of the opened size. False once anything failed.
   bool Write(const cv::Mat& frame);
+  // Appends a frame the source dropped: a chunk of no bytes, which keeps the later frames' numbers
+  // and times (players show the frame before it). False once anything failed.
+  bool WriteDropped();
   // Writes the index and the header's counts, syncs, closes and renames the file into place.
   bool Finish();
   // Ends a file without Finish: the temporary file is removed, the target left as it was.
@@ -42,6 +45,8 @@ class MotionJpegWriter {
   const std::string& Problem() const { return problem_; }
 
  private:
+  // A "00dc" chunk of `size` bytes and its index entry.
+  bool WriteChunk(const uchar* data, size_t size);
   bool WriteBytes(const void* data, size_t size);
   bool WriteAt(uint64_t offset, uint32_t value);
   bool Fail(const std::string& cause);
