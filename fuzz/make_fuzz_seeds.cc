@@ -1,12 +1,16 @@
 // Writes a small starting corpus for each fuzz target: tiny pictures in the formats the decoder
-// reads, a short video, and ground-truth texts. Usage: make_fuzz_seeds CORPUS_DIR
+// reads, short videos (one with a frame the writer dropped, with and without its index), and
+// ground-truth texts. Usage: make_fuzz_seeds CORPUS_DIR
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
+
+#include "io/motion_jpeg_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +39,16 @@ int main(int argc, char** argv) {
   cv::VideoWriter writer((root / "video" / "clip.avi").string(),
                          cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, picture.size());
   for (int i = 0; i < 3 && writer.isOpened(); ++i) writer.write(picture);
+  // Frame 1 dropped: an empty chunk, and an index entry of size 0; then the same without the index.
+  const fs::path dropped = root / "video" / "dropped.avi";
+  trellon::MotionJpegWriter withDrop;
+  if (withDrop.Open(dropped.string(), picture.size(), 10) && withDrop.Write(picture) &&
+      withDrop.WriteDropped() && withDrop.Write(picture) && withDrop.Finish()) {
+    std::ifstream in(dropped, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(root / "video" / "dropped-no-index.avi", std::ios::binary)
+        << bytes.substr(0, bytes.rfind("idx1"));
+  }
 
   // The method target's pictures: a method, the width and height less one (two bytes each), then
   // pixels. The walkway above for each method, and strips and specks for the texture method's
