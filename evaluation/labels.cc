@@ -45,7 +45,7 @@ bool ParseLabelColumns(const std::string& text, LabelColumns* columns, std::stri
 }
 
 std::string PictureGroundTruthName(const std::string& name) {
-  const std::string dialogs = GroundTruthPath(name);
+  std::string dialogs = GroundTruthPath(name);
   if (dialogs != name) return dialogs;
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return "";

@@ -53,7 +53,7 @@ class RecordReader {
 
   py::object Required(const char* key) const {
     Present(key);
-    const py::object value = d_[key];
+    py::object value = d_[key];
     if (IsMissing(value))
       Raise(PyExc_ValueError, where_ + ": '" + key + "' is missing (None or NaN)");
     return value;

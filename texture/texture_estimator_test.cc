@@ -158,6 +158,7 @@ TEST(TextureEstimatorTest, SharedTablesGiveTheSameEstimatesInParallel) {
        0xbf8c5e63f5217e09ull, 0xab4819e31f65909ull},
   };
   std::vector<cv::Mat> pictures;
+  pictures.reserve(4);
   for (int i = 0; i < 4; ++i) pictures.push_back(Render(5, i, 640, 480).picture);
   auto check = [&](TextureEstimator* estimator, size_t i, const std::string& how) {
     const TextureEstimate e = estimator->Estimate(pictures[i]);
