@@ -123,6 +123,7 @@ TEST(AtomicFileTest, WhatCannotTakeTheFileIsNamedWithItsCause) {
   fs::create_symlink("loop-a", folder / "loop-b");
   fs::create_directory(folder / "folder");
   fs::create_symlink("folder", folder / "to-folder");
+  fs::create_symlink(std::string(300, 'x'), folder / "too-long");
   const struct {
     const char* name;
     std::error_code cause;
@@ -131,6 +132,7 @@ TEST(AtomicFileTest, WhatCannotTakeTheFileIsNamedWithItsCause) {
       {"loop-a", OutputTargetError::kLinkLoop},
       {"folder", std::make_error_code(std::errc::is_a_directory)},
       {"to-folder", std::make_error_code(std::errc::is_a_directory)},
+      {"too-long", std::make_error_code(std::errc::filename_too_long)},
   };
   for (const auto& c : cases) {
     std::error_code error;
@@ -140,7 +142,8 @@ TEST(AtomicFileTest, WhatCannotTakeTheFileIsNamedWithItsCause) {
   EXPECT_EQ(std::error_code(OutputTargetError::kDanglingLink).message(),
             "a symbolic link to a file that does not exist");
   EXPECT_FALSE(fs::exists(folder / "nowhere"));
-  EXPECT_EQ(Entries(folder.path()), 5);
+  EXPECT_EQ(Entries(folder.path()), 6);
+  EXPECT_TRUE(fs::is_symlink(folder / "too-long"));
   EXPECT_TRUE(fs::is_empty(folder / "folder"));
 }
 

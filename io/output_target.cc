@@ -53,6 +53,7 @@ int DescriptorNamedBy(const fs::path& link) {
 std::string ReadLink(const fs::path& link) {
   std::vector<char> buffer(PATH_MAX);
   const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
+  if (length >= 0 && static_cast<size_t>(length) >= buffer.size()) errno = ENAMETOOLONG;
   if (length < 0 || static_cast<size_t>(length) >= buffer.size()) return std::string();
   return std::string(buffer.data(), static_cast<size_t>(length));
 }
@@ -87,11 +88,13 @@ bool ResolveOutputTarget(const std::string& path, OutputTarget* target, std::err
   for (int links = 0;; ++links) {
     if (lstat(current.c_str(), &node) != 0) {
       if (errno == ELOOP) return Fail(OutputTargetError::kLinkLoop, error);
-      if (links > 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      // A new file, or a folder that cannot be reached: the write names what went wrong.
+      if (links == 0) return true;
+      // Never written in the link's place: a link stays a link.
+      if (errno == ENOENT || errno == ENOTDIR) {
         return Fail(OutputTargetError::kDanglingLink, error);
       }
-      // A new file, or a folder that cannot be reached: the write names what went wrong.
-      return true;
+      return FailWithErrno(error);
     }
     if (!S_ISLNK(node.st_mode)) break;
     if (links == kMaxLinks) return Fail(OutputTargetError::kLinkLoop, error);
