@@ -48,7 +48,8 @@ class HelpCommand : public Command {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, Console& console) {
+int RunCli(const std::vector<std::string>& args, Console& console,
+           const VideoReaderFactory& videoReaders) {
   CLI::App program(
       "Runs the vanishing-point estimate of the desktop program without a screen. Standard\n"
       "output carries the results only; messages, the files written and the progress line go\n"
@@ -61,7 +62,7 @@ int RunCli(const std::vector<std::string>& args, Console& console) {
   EstimateCommand estimate(&program);
   BatchCommand batch(&program);
   ReportCommand report(&program);
-  VideoCommand video(&program);
+  VideoCommand video(&program, videoReaders);
   CompareCommand compare(&program);
   ScoreCommand score(&program);
   HelpCommand help(&program);

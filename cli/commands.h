@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "evaluation/console.h"
+#include "io/video_reader.h"
 
 namespace trellon::cli {
 
-int RunCli(const std::vector<std::string>& args, Console& console);
+// `videoReaders` gives the video command its readers: the program loads them from its video
+// module (video_module_loader.h), the tests link them (MakeVideoFileReader).
+int RunCli(const std::vector<std::string>& args, Console& console,
+           const VideoReaderFactory& videoReaders);
 
 }  // namespace trellon::cli
 

@@ -29,8 +29,11 @@ std::string Quoted(const std::string& arg) {
   return quoted + "'";
 }
 
-ProgramResult RunProgram(const std::vector<std::string>& args, const TempFolder& scratch) {
-  std::string command = Quoted(TRELLON_CLI_PATH);
+// `environment`: assignments put before the program, "NAME=value ...".
+ProgramResult RunProgram(const std::vector<std::string>& args, const TempFolder& scratch,
+                         const std::string& program = TRELLON_CLI_PATH,
+                         const std::string& environment = "") {
+  std::string command = environment + " " + Quoted(program);
   for (const std::string& arg : args) command += " " + Quoted(arg);
   command += " >" + Quoted(scratch / "stdout") + " 2>" + Quoted(scratch / "stderr") + " </dev/null";
   const int raw = std::system(command.c_str());
@@ -128,6 +131,32 @@ TEST_F(ExitCodesTest, EachFailureHasItsStatus) {
         << "trellon-cli" << shown << "\n"
         << result.out;
   }
+}
+
+TEST_F(ExitCodesTest, OnlyTheVideoCommandLoadsOpenCvsVideoLibrary) {
+  // The loader names every library it loads on standard error.
+  const auto loads = [&](const std::vector<std::string>& args, const std::string& program) {
+    const ProgramResult result = RunProgram(args, scratch_, program, "LD_DEBUG=libs");
+    EXPECT_NE(result.err.find("libopencv_core"), std::string::npos) << result.err;
+    return result.err.find("libopencv_videoio") != std::string::npos;
+  };
+  EXPECT_FALSE(loads({"--version"}, TRELLON_CLI_PATH));
+  EXPECT_FALSE(loads({"estimate", At("good/a.bmp")}, TRELLON_CLI_PATH));
+  EXPECT_TRUE(loads({"video", At("clip.avi")}, TRELLON_CLI_PATH));
+
+  // A program without its video module still estimates pictures, and names what it missed.
+  const std::filesystem::path folder = scratch_ / "alone";
+  const std::string alone = folder / "trellon-cli";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(TRELLON_CLI_PATH, alone);
+  EXPECT_EQ(RunProgram({"estimate", At("good/a.bmp")}, scratch_, alone).status, 0);
+  const ProgramResult video = RunProgram({"video", At("clip.avi")}, scratch_, alone);
+  EXPECT_EQ(video.status, 2);
+  EXPECT_NE(video.err.find("trellon-cli video: cannot read videos: no video module at " +
+                           (folder / "trellon-video.so").string()),
+            std::string::npos)
+      << video.err;
+  EXPECT_EQ(video.out, "");
 }
 
 TEST_F(ExitCodesTest, BatchPrintsOnlyTheMeanAndNoProgressWhenNotOnATerminal) {

@@ -5,6 +5,7 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "cli/commands.h"
+#include "cli/video_module_loader.h"
 #include "io/heap_settings.h"
 #include "io/output_folder.h"
 #include "io/temporaries_in_flight.h"
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
   // The command names unreadable inputs itself; OpenCV's own warnings would only repeat it.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   trellon::Console console(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
-  const int status = trellon::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
+  const int status = trellon::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console,
+                                          trellon::cli::LoadVideoReader);
   std::cout.flush();
   return status;
 }

@@ -30,7 +30,7 @@ inline CliResult RunInProcess(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   Console console(out, err);
   CliResult result;
-  result.status = RunCli(args, console);
+  result.status = RunCli(args, console, MakeVideoFileReader);
   result.out = out.str();
   result.err = err.str();
   return result;

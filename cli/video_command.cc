@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <opencv2/imgproc.hpp>
+#include <utility>
 
 #include "cli/exit_codes.h"
 #include "estimation/frame_run.h"
@@ -10,7 +11,7 @@
 #include "evaluation/picture_record.h"
 #include "evaluation/whole_number.h"
 #include "io/motion_jpeg_writer.h"
-#include "io/video_source.h"
+#include "io/video_reader.h"
 
 namespace trellon::cli {
 
@@ -20,7 +21,7 @@ constexpr double kFallbackFps = 30.0;
 
 }  // namespace
 
-VideoCommand::VideoCommand(CLI::App* program)
+VideoCommand::VideoCommand(CLI::App* program, VideoReaderFactory readers)
     : Command(program, "video",
               {"[--out FILE.avi] [--method NAME] [--threads N] [--smooth[=FRAMES]] [--inspect DIR] "
                "FILE"},
@@ -32,7 +33,8 @@ VideoCommand::VideoCommand(CLI::App* program)
               "columns raw_x,raw_y follow with the frame's own.\n"
               "Exit status: 0 at least one frame processed, 1 usage, 2 the file cannot be\n"
               "opened or holds no readable frame, 4 the --out file cannot be written.",
-              "FILE", "the video file") {
+              "FILE", "the video file"),
+      readers_(std::move(readers)) {
   out_ = AddValueOption("--out", "FILE.avi",
                         "write the resized frames, the estimate marked by a white circle,\n"
                         "into FILE.avi (Motion-JPEG)",
@@ -68,7 +70,13 @@ int VideoCommand::Run(Console& console) {
                       console);
   }
   const std::string path = arguments()[0];
-  VideoFileSource video;
+  std::string readerProblem;
+  const std::unique_ptr<VideoReader> reader = readers_(&readerProblem);
+  if (reader == nullptr) {
+    console.Error("trellon-cli video: cannot read videos: " + readerProblem);
+    return kExitInput;
+  }
+  VideoReader& video = *reader;
   if (!video.Open(path)) {
     const std::string why = video.StopReason().empty() ? "" : ": " + video.StopReason();
     console.Error("trellon-cli video: cannot open the video file " + path + why);

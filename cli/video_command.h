@@ -12,15 +12,18 @@
 #include <string>
 
 #include "cli/command.h"
+#include "io/video_reader.h"
 
 namespace trellon::cli {
 
 class VideoCommand : public Command {
  public:
-  explicit VideoCommand(CLI::App* program);
+  // `readers` gives the reader of each file the command plays.
+  VideoCommand(CLI::App* program, VideoReaderFactory readers);
   int Run(Console& console) override;
 
  private:
+  VideoReaderFactory readers_;
   CLI::Option* out_;
   CLI::Option* inspect_;
   CLI::Option* smooth_;

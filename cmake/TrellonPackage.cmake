@@ -5,6 +5,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS trellon-cli trellon-scenes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# trellon-cli looks for its video module in ../lib/trellon from its own folder.
+install(TARGETS trellon-video LIBRARY DESTINATION lib/trellon)
 if(TARGET trellon)
   install(TARGETS trellon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES res/trellon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -71,13 +71,6 @@ bool IsMotionJpegFourcc(int fourcc) {
                      [&](const char* tag) { return text == tag; });
 }
 
-std::string DroppedFramesText(int64_t dropped) {
-  return std::to_string(dropped) +
-         (dropped == 1 ? " dropped frame (empty in the file) was"
-                       : " dropped frames (empty in the file) were") +
-         " skipped; every frame keeps its number in the file";
-}
-
 bool VideoFileSource::Open(const std::string& path) {
   Release();
   ended_ = false;

@@ -21,16 +21,13 @@
 #include <string>
 
 #include "io/avi_chunks.h"
+#include "io/video_reader.h"  // DroppedFramesText
 
 namespace trellon {
 
 // True for the four-character codes of Motion-JPEG (MJPG, mjpe, jpeg, AVRn, ...), in any letter
 // case; `fourcc` is what CAP_PROP_FOURCC reports.
 bool IsMotionJpegFourcc(int fourcc);
-
-// What the end of a video says of its `dropped` frames (more than 0): "2 dropped frames (empty in
-// the file) were skipped; every frame keeps its number in the file".
-std::string DroppedFramesText(int64_t dropped);
 
 class VideoFileSource {
  public:

@@ -92,6 +92,10 @@ awk -v d="$distance" 'BEGIN { exit !(d <= 30) }' ||
   fail "the estimate lies $distance pixels from the ground truth"
 /usr/bin/trellon-cli estimate --csv "$picture" | grep -q ",true,edges,edges$" || fail "no estimate found"
 
+# The video command loads its module from /usr/lib/trellon: a missing file is then the file's fault.
+video=$(/usr/bin/trellon-cli video "$work/none.avi" 2>&1) && fail "video of a missing file succeeded"
+grep -q "cannot open the video file" <<<"$video" || fail "trellon-cli video: $video"
+
 echo "check-package: building a program against the installed library"
 cmake -S "$root/examples/consumer" -B consumer >consumer-configure.log ||
   { cat consumer-configure.log; fail "find_package(Trellon) fails against the package"; }
