@@ -6,8 +6,10 @@
 #include "estimation/still_run.h"
 #include "evaluation/console_inspection.h"
 #include "evaluation/csv.h"
+#include "evaluation/picture_name.h"
 #include "evaluation/picture_record.h"
 #include "io/picture_decoding.h"
+#include "io/printable_name.h"
 
 namespace trellon::cli {
 
@@ -24,9 +26,11 @@ std::string FormatEstimate(Format format, const std::string& path, const StillRu
   const char* found = e.found ? "true" : "false";
   switch (format) {
     case Format::kText:
-      return x + " " + y + " " + ms + " " + path + "\n";
+      // One line a picture, whatever its name holds (a line end would forge a result).
+      return x + " " + y + " " + ms + " " + PrintableName(path) + "\n";
     case Format::kCsv:
-      return CsvRecord({path, x, y, ms, ShortestFloat(e.score), found, method, run.source});
+      return CsvRecord(
+          {CsvFieldOfName(path), x, y, ms, ShortestFloat(e.score), found, method, run.source});
     case Format::kJson:
       return std::string(first ? "\n" : ",\n") + "{\"path\":" + JsonString(path) + ",\"x\":" + x +
              ",\"y\":" + y + ",\"ms\":" + ms + ",\"score\":" + ShortestFloat(e.score) +
@@ -90,7 +94,7 @@ int EstimateCommand::Run(Console& console) {
   for (const std::string& path : arguments()) {
     StillRunResult estimate;
     if (!runner.Run(path, &estimate)) {
-      console.Error("trellon-cli estimate: cannot read picture " + path + ": " +
+      console.Error("trellon-cli estimate: cannot read picture " + PrintableName(path) + ": " +
                     UnreadablePictureReason(path));
       status = kExitUsage;
       continue;

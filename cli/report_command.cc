@@ -1,27 +1,22 @@
 #include "cli/report_command.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "cli/exit_codes.h"
 #include "evaluation/batch_summary.h"
 #include "evaluation/html_report.h"
 #include "evaluation/picture_list.h"
 #include "io/output_folder_lock.h"
+#include "io/printable_name.h"
+#include "io/regular_file.h"
 
 namespace trellon::cli {
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::string* text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  *text = contents.str();
-  return !file.bad();
-}
+// A CSV of ten million pictures is under 1 GB; what is larger is no batch's records (a device or
+// a runaway file), and would only exhaust the memory.
+constexpr size_t kMaxCsvBytes = size_t{1} << 30;
 
 }  // namespace
 
@@ -32,7 +27,7 @@ bool MergeRecords(std::vector<PictureRecord> records, std::vector<PictureRecord>
   });
   for (size_t i = 1; i < records.size(); ++i) {
     if (records[i].name == records[i - 1].name) {
-      *error = "picture " + records[i].name + " occurs more than once";
+      *error = "picture " + PrintableName(records[i].name) + " occurs more than once";
       return false;
     }
   }
@@ -75,15 +70,15 @@ int ReportCommand::Run(Console& console) {
 
   std::vector<PictureRecord> all;
   for (const std::string& path : arguments()) {
-    std::string text;
-    if (!ReadWholeFile(path, &text)) {
-      console.Error("trellon-cli report: cannot read " + path);
+    std::string text, problem;
+    if (!ReadRegularFile(path, kMaxCsvBytes, &text, &problem)) {
+      console.Error("trellon-cli report: cannot read " + PrintableName(path) + ": " + problem);
       return kExitInput;
     }
     std::vector<PictureRecord> records;
     std::string error;
     if (!ParseRecordsCsv(text, &records, &error)) {
-      console.Error("trellon-cli report: " + path + ": " + error);
+      console.Error("trellon-cli report: " + PrintableName(path) + ": " + error);
       return kExitInput;
     }
     all.insert(all.end(), records.begin(), records.end());

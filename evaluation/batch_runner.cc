@@ -11,6 +11,7 @@
 #include "evaluation/point_distance.h"
 #include "evaluation/progress.h"
 #include "io/picture_decoding.h"
+#include "io/printable_name.h"
 
 namespace trellon {
 
@@ -92,7 +93,8 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
         results[i] =
             RecordOfStillRun(settings.folder, names[i], estimate, settings.method, settings.labels);
       } else {
-        console.Warn("cannot read picture " + path + ": " + UnreadablePictureReason(path));
+        console.Warn("cannot read picture " + PrintableName(path) + ": " +
+                     UnreadablePictureReason(path));
       }
       progress.Step();
       const size_t doneNow = ++done;

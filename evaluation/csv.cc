@@ -21,6 +21,12 @@ std::string CsvRecord(const CsvRow& fields) {
   return record + "\n";
 }
 
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+}  // namespace
+
 bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* error,
               std::vector<int>* lines) {
   rows->clear();
@@ -42,7 +48,8 @@ bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* e
     rowStarted = false;
     afterQuote = false;
   };
-  for (size_t i = 0; i < text.size(); ++i) {
+  const size_t start = text.rfind(kByteOrderMark, 0) == 0 ? sizeof kByteOrderMark - 1 : 0;
+  for (size_t i = start; i < text.size(); ++i) {
     const char c = text[i];
     if (inQuotes) {
       if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {

@@ -16,10 +16,11 @@ std::string CsvField(const std::string& text);
 // The fields joined by commas and ended by "\n".
 std::string CsvRecord(const CsvRow& fields);
 
-// Splits `text` into records; accepts LF and CRLF line ends and a missing final line end, and
-// skips empty lines between records. Returns false with *error ("line 3: unterminated quoted
-// field") for a quote that does not close or stray text after a closing quote. `lines`, when
-// given, receives the line each record starts on (from 1), for messages that point into the file.
+// Splits `text` into records; accepts LF and CRLF line ends and a missing final line end, skips
+// empty lines between records, and passes over a UTF-8 byte-order mark at the start (spreadsheets
+// save CSV with one). Returns false with *error ("line 3: unterminated quoted field") for a quote
+// that does not close or stray text after a closing quote. `lines`, when given, receives the line
+// each record starts on (from 1), for messages that point into the file.
 bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* error,
               std::vector<int>* lines = nullptr);
 

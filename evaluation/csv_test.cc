@@ -39,6 +39,22 @@ TEST(ParseCsvTest, AcceptsCrlfAMissingFinalLineEndAndBlankLines) {
   EXPECT_EQ(parsed, (std::vector<CsvRow>{{"a", "b"}, {"1", "2"}, {"3", "4"}}));
 }
 
+// Spreadsheets save CSV with a byte-order mark; it belongs to no field. The lines let a reader of
+// the records name the line a bad record starts on, quoted line ends and blank lines counted.
+TEST(ParseCsvTest, PassesOverAByteOrderMarkAndTellsTheLineOfEachRecord) {
+  std::vector<CsvRow> parsed;
+  std::vector<int> lines;
+  std::string error;
+  ASSERT_TRUE(
+      ParseCsv("\xEF\xBB\xBFname,x\r\n\"two\nlines\",1\n\n\nc,2\n", &parsed, &error, &lines))
+      << error;
+  EXPECT_EQ(parsed, (std::vector<CsvRow>{{"name", "x"}, {"two\nlines", "1"}, {"c", "2"}}));
+  EXPECT_EQ(lines, (std::vector<int>{1, 2, 6}));
+  // Only at the start is it a mark; elsewhere it is a field's text.
+  ASSERT_TRUE(ParseCsv("a\n\xEF\xBB\xBF", &parsed, &error)) << error;
+  EXPECT_EQ(parsed, (std::vector<CsvRow>{{"a"}, {"\xEF\xBB\xBF"}}));
+}
+
 TEST(ParseCsvTest, RejectsBrokenQuotingNamingTheLine) {
   const struct {
     std::string text;

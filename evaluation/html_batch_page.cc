@@ -1,6 +1,5 @@
 // The batch page of html_report.h.
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
 #include "evaluation/accuracy_curve.h"
@@ -87,12 +86,14 @@ std::string Curves(const std::vector<PictureRecord>& records) {
          " alt=\"share of the scored pictures within a share of the diagonal\">\n</div>\n";
 }
 
+const std::string& PictureFolderOf(const PictureRecord& record, const BatchPageSettings& settings) {
+  return settings.pictureFolder.empty() ? record.folder : settings.pictureFolder;
+}
+
 }  // namespace
 
 std::string PagePicturePath(const PictureRecord& record, const BatchPageSettings& settings) {
-  const std::string& folder =
-      settings.pictureFolder.empty() ? record.folder : settings.pictureFolder;
-  return (std::filesystem::path(folder) / record.name).string();
+  return (std::filesystem::path(PictureFolderOf(record, settings)) / record.name).string();
 }
 
 std::string MissingPicturesProblem(const std::vector<PictureRecord>& records,
@@ -121,7 +122,7 @@ std::string FormatBatchPage(const std::vector<PictureRecord>& records,
   const std::vector<size_t> order = WorstFirst(pointers);
   for (size_t rank = 0; rank < order.size(); ++rank) {
     const PictureRecord& record = records[order[rank]];
-    const LoadedPicture loaded = LoadPicture(PagePicturePath(record, settings));
+    const LoadedPicture loaded = LoadPicture(PictureFolderOf(record, settings), record.name);
     const bool missing = loaded.picture.empty();
     page += std::string("<figure class=\"item") + (record.found ? "" : " no-estimate") + "\"" +
             ItemAttributes(order[rank], rank, &record) + ">" +

@@ -1,6 +1,5 @@
 // The compare page of html_report.h.
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 #include "evaluation/html_page_parts.h"
@@ -73,8 +72,7 @@ std::string FolderSection(const CompareFolder& folder, int thumbnailWidth) {
   section += "</tr></thead>\n<tbody class=\"gallery\">\n";
   for (size_t rank = 0; rank < order.size(); ++rank) {
     const std::string& name = names[order[rank]];
-    const LoadedPicture loaded =
-        LoadPicture((std::filesystem::path(folder.folder) / name).string());
+    const LoadedPicture loaded = LoadPicture(folder.folder, name);
     section += "<tr class=\"item\"" + ItemAttributes(order[rank], rank, bestRecords[order[rank]]) +
                "><th><span class=\"name\">" + HtmlEscape(name) + "</span></th>";
     for (size_t i = 0; i < folder.runs.size(); ++i) {

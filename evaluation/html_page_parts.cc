@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 
 #include "evaluation/normalised_error.h"
+#include "evaluation/picture_name.h"
 #include "evaluation/thumbnail.h"
 #include "io/picture_decoding.h"
 
@@ -164,8 +166,13 @@ std::string ItemAttributes(size_t order, size_t rank, const PictureRecord* recor
   return attributes;
 }
 
-LoadedPicture LoadPicture(const std::string& path) {
+LoadedPicture LoadPicture(const std::string& folder, const std::string& name) {
   LoadedPicture loaded;
+  if (!IsPictureFileName(name)) {
+    loaded.problem = "not the name of a file inside the pictures folder";
+    return loaded;
+  }
+  const std::string path = (std::filesystem::path(folder) / name).string();
   loaded.picture = DecodePictureFile(path, cv::IMREAD_COLOR);
   if (loaded.picture.empty()) loaded.problem = UnreadablePictureReason(path);
   return loaded;

@@ -41,7 +41,9 @@ struct LoadedPicture {
   cv::Mat picture;
   std::string problem;  // set when `picture` is empty: "no such file", ...
 };
-LoadedPicture LoadPicture(const std::string& path);
+// The picture `name` inside `folder` (empty: the working folder). A name that is not a file name
+// inside it (IsPictureFileName) is not read: a record's name never opens a file elsewhere.
+LoadedPicture LoadPicture(const std::string& folder, const std::string& name);
 
 // The thumbnail of `record`'s picture with its marks (a JPEG of `quality`), or a grey box of the
 // thumbnail's size saying why there is no picture (with the picture's name in it when `nameInBox`).

@@ -206,6 +206,31 @@ TEST_F(HtmlBatchPageTest, ShowsTheWorstFirstAndMarksWhatIsMissing) {
 
 // The compare page of two methods: one row per picture holding both thumbnails, worst of the
 // better method first.
+// Records can come from anywhere (a CSV, Python): a name that reaches outside the pictures folder
+// is shown as a grey box, and the file it names is never read into the page.
+TEST(HtmlBatchPageNamesTest, ANameOutsideThePicturesFolderIsNeverRead) {
+  const TempFolder root;
+  fs::create_directory(root.path() / "pictures");
+  LinkScene(root.path(), testing::kDemoScenes, 0, "outside", true);
+  LinkScene(root.path() / "pictures", testing::kDemoScenes, 1, "inside", true);
+  PictureRecord record;
+  record.width = 640;
+  record.height = 480;
+  std::vector<PictureRecord> records;
+  for (const std::string& name :
+       {std::string("../outside.bmp"), (root.path() / "outside.bmp").string(), std::string(".."),
+        std::string("inside.bmp")}) {
+    record.name = name;
+    records.push_back(record);
+  }
+  BatchPageSettings settings;
+  settings.pictureFolder = (root.path() / "pictures").string();
+  const std::string page = FormatBatchPage(records, settings);
+  EXPECT_EQ(Count(page, "src=\"data:image/jpeg;base64,"), 1u) << "only inside.bmp";
+  EXPECT_EQ(Count(page, "<span>picture: not the name of a file inside the pictures folder</span>"),
+            3u);
+}
+
 TEST(HtmlComparePageTest, PutsEachMethodsThumbnailSideBySideWorstOfTheBestFirst) {
   TempFolder pictures;
   for (size_t i = 0; i < 4; ++i) {

@@ -179,6 +179,12 @@ class JsonParser {
               return Fail("a \\u escape of half a character");
             }
             code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+          } else if (code >= 0xdc80 && code < 0xdd00) {
+            // A lone U+DC80 to U+DCFF is a file name's byte that is not UTF-8, as Python's
+            // surrogateescape (and the batch's JSON) writes it: the byte itself, so the name
+            // matches its file.
+            out->push_back(static_cast<char>(code - 0xdc00));
+            break;
           }
           AppendUtf8(code, out);
           break;

@@ -1,13 +1,16 @@
 #include "evaluation/picture_record.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "evaluation/csv.h"
 #include "evaluation/label_table.h"
+#include "evaluation/picture_name.h"
 #include "evaluation/point_distance.h"
 #include "evaluation/whole_number.h"
+#include "io/printable_name.h"
 
 namespace trellon {
 
@@ -73,7 +76,7 @@ std::string FormatRecordsCsv(const std::vector<PictureRecord>& records) {
   std::string text = CsvRecord(header);
   for (const PictureRecord& r : records) {
     const bool gt = r.hasGroundTruth;
-    text += CsvRecord({r.name, std::to_string(r.width), std::to_string(r.height),
+    text += CsvRecord({CsvFieldOfName(r.name), std::to_string(r.width), std::to_string(r.height),
                        std::to_string(r.point.x), std::to_string(r.point.y), ShortestFloat(r.score),
                        Bool(r.found), gt ? FormatPixels(r.groundTruthX) : "",
                        gt ? FormatPixels(r.groundTruthY) : "", gt ? ShortestFloat(r.distance) : "",
@@ -84,17 +87,29 @@ std::string FormatRecordsCsv(const std::vector<PictureRecord>& records) {
 
 std::string JsonString(const std::string& text) {
   std::string json = "\"";
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t length = Utf8SequenceLength(text, i);
+    char escape[8];
     if (c == '"' || c == '\\') {
       json += '\\';
       json += static_cast<char>(c);
     } else if (c < 0x20) {
-      char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", c);
       json += escape;
+    } else if (length == 0) {
+      // A byte that is not UTF-8 (a file name is bytes) becomes the lone surrogate Python's
+      // "surrogateescape" decodes it to, so the JSON stays valid and os.fsencode gives it back.
+      std::snprintf(escape, sizeof escape, "\\udc%02x", c);
+      json += escape;
+      ++i;
+      continue;
     } else {
-      json += static_cast<char>(c);
+      json.append(text, i, length);
+      i += length;
+      continue;
     }
+    ++i;
   }
   return json + "\"";
 }
@@ -121,7 +136,8 @@ std::string FormatRecordsJson(const std::vector<PictureRecord>& records) {
 bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* records,
                      std::string* error) {
   std::vector<CsvRow> rows;
-  if (!ParseCsv(text, &rows, error)) return false;
+  std::vector<int> lines;
+  if (!ParseCsv(text, &rows, error, &lines)) return false;
   if (rows.empty()) {
     *error = "empty file, no header line";
     return false;
@@ -130,14 +146,14 @@ bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* record
   for (size_t i = 0; i < rows[0].size(); ++i) column[rows[0][i]] = i;
   for (const std::string& name : kColumns) {
     if (column.count(name) == 0) {
-      *error = "line 1: no column \"" + name + "\"";
+      *error = "line " + std::to_string(lines[0]) + ": no column \"" + name + "\"";
       return false;
     }
   }
   records->clear();
-  for (size_t line = 1; line < rows.size(); ++line) {
-    const CsvRow& row = rows[line];
-    const std::string where = "record " + std::to_string(line) + ": ";
+  for (size_t index = 1; index < rows.size(); ++index) {
+    const CsvRow& row = rows[index];
+    const std::string where = "line " + std::to_string(lines[index]) + ": ";
     if (row.size() != rows[0].size()) {
       *error = where + std::to_string(row.size()) + " fields, the header has " +
                std::to_string(rows[0].size());
@@ -145,27 +161,44 @@ bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* record
     }
     auto field = [&](const char* name) -> const std::string& { return row[column[name]]; };
     PictureRecord r;
-    r.name = field("name");
+    r.name = NameFromCsvField(field("name"));
+    // The first field that does not hold a value of its column, and what it should hold.
+    const char* bad = nullptr;
+    const char* expected = nullptr;
+    auto check = [&](bool ok, const char* name, const char* what) {
+      if (!ok && bad == nullptr) {
+        bad = name;
+        expected = what;
+      }
+    };
     const std::string& found = field("found");
-    const bool gtEmpty = field("gt_x").empty() && field("gt_y").empty();
-    bool ok = !r.name.empty() && ParseInt(field("width"), 0, kIntMax, &r.width) &&
-              ParseInt(field("height"), 0, kIntMax, &r.height) &&
-              ParseInt(field("x"), kIntMin, kIntMax, &r.point.x) &&
-              ParseInt(field("y"), kIntMin, kIntMax, &r.point.y) &&
-              ParseFloat(field("score"), &r.score) && (found == "true" || found == "false") &&
-              ParseDouble(field("ms"), &r.ms);
+    check(ParseInt(field("width"), 1, kIntMax, &r.width), "width", "a whole number of at least 1");
+    check(ParseInt(field("height"), 1, kIntMax, &r.height), "height",
+          "a whole number of at least 1");
+    check(ParseInt(field("x"), kIntMin, kIntMax, &r.point.x), "x", "a whole number");
+    check(ParseInt(field("y"), kIntMin, kIntMax, &r.point.y), "y", "a whole number");
+    check(ParseFloat(field("score"), &r.score), "score", "a number");
+    check(found == "true" || found == "false", "found", "true or false");
+    check(ParseDouble(field("ms"), &r.ms) && std::isfinite(r.ms) && r.ms >= 0, "ms",
+          "a time of 0 ms or more");
     r.found = found == "true";
     if (column.count(kMethodColumn) > 0) r.method = row[column[kMethodColumn]];
     if (column.count(kSourceColumn) > 0) r.source = row[column[kSourceColumn]];
-    if (ok && !gtEmpty) {
-      r.hasGroundTruth = ParsePixels(field("gt_x"), &r.groundTruthX) &&
-                         ParsePixels(field("gt_y"), &r.groundTruthY) && r.groundTruthX > 0 &&
-                         r.groundTruthY > 0;
-      ok = r.hasGroundTruth;
+    if (!field("gt_x").empty() || !field("gt_y").empty()) {
+      constexpr char kPixels[] = "a number of pixels above 0 (or gt_x and gt_y both empty)";
+      check(ParsePixels(field("gt_x"), &r.groundTruthX) && r.groundTruthX > 0, "gt_x", kPixels);
+      check(ParsePixels(field("gt_y"), &r.groundTruthY) && r.groundTruthY > 0, "gt_y", kPixels);
+      r.hasGroundTruth = true;
       r.distance = LabelDistance(r.groundTruthX, r.groundTruthY, r.point.x, r.point.y);
     }
-    if (!ok) {
-      *error = where + "a field does not hold a value of its column (picture \"" + r.name + "\")";
+    if (!IsPictureFileName(r.name)) {
+      *error = where + "the name \"" + PrintableName(r.name) +
+               "\" is not the name of a file inside the pictures folder";
+      return false;
+    }
+    if (bad != nullptr) {
+      *error = where + bad + " \"" + PrintableName(field(bad)) + "\" is not " + expected +
+               " (picture \"" + PrintableName(r.name) + "\")";
       return false;
     }
     records->push_back(r);

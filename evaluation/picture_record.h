@@ -5,7 +5,9 @@
 // JSON: an array of objects with the same keys; gt_x, gt_y and distance are null (empty in CSV)
 // when the picture has no ground truth; gt_x and gt_y are whole pixels unless a label had
 // fractions. found is true/false; score and distance are written with the fewest digits that read
-// back as the same single-precision value; ms has two decimals.
+// back as the same single-precision value; ms has two decimals. A name is written so that
+// spreadsheets take it for text (CsvFieldOfName) and, in JSON, so that bytes that are not UTF-8
+// survive (JsonString).
 #ifndef TRELLON_EVALUATION_PICTURE_RECORD_H_
 #define TRELLON_EVALUATION_PICTURE_RECORD_H_
 
@@ -52,11 +54,15 @@ std::string FormatRecordsJson(const std::vector<PictureRecord>& records);
 
 // Reads records written by FormatRecordsCsv (columns in any order, extra columns ignored). The
 // distance is recomputed from the points, so a merged report matches the batch bit for bit.
-// Returns false with *error naming the line for a malformed file.
+// Returns false with *error naming the line ("line 3: ...") for a malformed file: a field that does
+// not hold a value of its column (a width or height of 0, an ms that is negative, NaN or
+// infinite), or a name that is not a file name inside the pictures folder (IsPictureFileName).
 bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* records,
                      std::string* error);
 
-// A JSON string literal with the quotes, '\\' and control characters escaped.
+// A JSON string literal with the quotes, '\\' and control characters escaped, and each byte that
+// is not UTF-8 written as the lone surrogate \udc80 to \udcff (as Python's "surrogateescape"
+// decodes file names), so the JSON is valid and the name's bytes can be had back.
 std::string JsonString(const std::string& text);
 
 }  // namespace trellon

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "evaluation/json_value.h"
 #include "evaluation/point_distance.h"
 
 namespace trellon {
@@ -34,7 +35,8 @@ TEST(RecordsCsvTest, RoundTripsEveryFieldAndAwkwardNames) {
   fused.method = "fused";
   fused.source = "both";
   const std::vector<PictureRecord> records = {Scored("a.bmp", 323, 236, 320, 240, 74743.03f), fused,
-                                              unscored};
+                                              unscored, Scored("=1+2.bmp", 1, 2, 3, 4, 5),
+                                              Scored("caf\xE9\n.bmp", 1, 2, 3, 4, 5)};
   std::vector<PictureRecord> parsed;
   std::string error;
   ASSERT_TRUE(ParseRecordsCsv(FormatRecordsCsv(records), &parsed, &error)) << error;
@@ -65,23 +67,59 @@ TEST(RecordsCsvTest, WritesTheDocumentedColumns) {
             "a.bmp,640,480,323,236,2.5,true,320,240,5,12.35,edges,edges\n");
 }
 
-TEST(RecordsCsvTest, RejectsMalformedFilesNamingTheRecord) {
+// Spreadsheets save CSV with a byte-order mark, and run a field starting with '=' as a formula:
+// the mark is passed over, and the name written after a quote reads back without it.
+TEST(RecordsCsvTest, ReadsASpreadsheetsByteOrderMarkAndQuotedFormulaNames) {
+  const std::string csv = FormatRecordsCsv({Scored("@x.bmp", 1, 2, 3, 4, 5)});
+  EXPECT_NE(csv.find("\n'@x.bmp,640,"), std::string::npos) << csv;
+  std::vector<PictureRecord> parsed;
+  std::string error;
+  ASSERT_TRUE(ParseRecordsCsv("\xEF\xBB\xBF" + csv, &parsed, &error)) << error;
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed[0].name, "@x.bmp");
+}
+
+TEST(RecordsCsvTest, RejectsMalformedFilesNamingTheLine) {
   const std::string header = "name,width,height,x,y,score,found,gt_x,gt_y,distance,ms\n";
+  const std::string good = "a.bmp,640,480,1,2,0,false,,,,1\n";
   const struct {
     std::string text;
     std::string error;
   } kCases[] = {
       {"", "empty file, no header line"},
       {"name,x,y\n", "line 1: no column \"width\""},
-      {header + "a.bmp,640,480,1,2,0,false,,,\n", "record 1: 10 fields, the header has 11"},
-      {header + "a.bmp,640,480,1,2,0,false,,,,1\nb.bmp,640,480,x,2,0,false,,,,1\n",
-       "record 2: a field does not hold a value of its column (picture \"b.bmp\")"},
-      {header + "a.bmp,640,480,1,2,0,yes,,,,1\n",
-       "record 1: a field does not hold a value of its column (picture \"a.bmp\")"},
+      {"\n\nname,x,y\n", "line 3: no column \"width\""},
+      {header + "a.bmp,640,480,1,2,0,false,,,\n", "line 2: 10 fields, the header has 11"},
+      {header + good + "\"b\nc.bmp\",640,480,x,2,0,false,,,,1\n",
+       "line 3: x \"x\" is not a whole number (picture \"b\\x0ac.bmp\")"},
+      {header + good + "\n" + "b.bmp,640,480,1,2,0,yes,,,,1\n",
+       "line 4: found \"yes\" is not true or false (picture \"b.bmp\")"},
       {header + "a.bmp,640,480,1,2,0,false,0,5,,1\n",
-       "record 1: a field does not hold a value of its column (picture \"a.bmp\")"},
+       "line 2: gt_x \"0\" is not a whole number of at least 1 (or gt_x and gt_y both empty) "
+       "(picture \"a.bmp\")"},
       {header + "a.bmp,640,480,1,2,0,false,7,,,1\n",
-       "record 1: a field does not hold a value of its column (picture \"a.bmp\")"},
+       "line 2: gt_y \"\" is not a whole number of at least 1 (or gt_x and gt_y both empty) "
+       "(picture \"a.bmp\")"},
+      // A size of 0 would make every normalised error 0; a time must be one.
+      {header + "a.bmp,0,480,1,2,0,false,,,,1\n",
+       "line 2: width \"0\" is not a whole number of at least 1 (picture \"a.bmp\")"},
+      {header + "a.bmp,640,0,1,2,0,false,,,,1\n",
+       "line 2: height \"0\" is not a whole number of at least 1 (picture \"a.bmp\")"},
+      {header + "a.bmp,640,480,1,2,0,false,,,,nan\n",
+       "line 2: ms \"nan\" is not a time of 0 ms or more (picture \"a.bmp\")"},
+      {header + "a.bmp,640,480,1,2,0,false,,,,inf\n",
+       "line 2: ms \"inf\" is not a time of 0 ms or more (picture \"a.bmp\")"},
+      {header + "a.bmp,640,480,1,2,0,false,,,,-0.5\n",
+       "line 2: ms \"-0.5\" is not a time of 0 ms or more (picture \"a.bmp\")"},
+      // Names are file names inside the pictures folder, nothing else.
+      {header + "../secret.bmp,640,480,1,2,0,false,,,,1\n",
+       "line 2: the name \"../secret.bmp\" is not the name of a file inside the pictures folder"},
+      {header + "/etc/passwd,640,480,1,2,0,false,,,,1\n",
+       "line 2: the name \"/etc/passwd\" is not the name of a file inside the pictures folder"},
+      {header + "..,640,480,1,2,0,false,,,,1\n",
+       "line 2: the name \"..\" is not the name of a file inside the pictures folder"},
+      {header + ",640,480,1,2,0,false,,,,1\n",
+       "line 2: the name \"\" is not the name of a file inside the pictures folder"},
   };
   for (const auto& c : kCases) {
     std::vector<PictureRecord> parsed;
@@ -107,6 +145,28 @@ TEST(RecordsJsonTest, WritesNullsForMissingTruthAndEscapesNames) {
             "\"ms\":1.00,\"method\":\"edges\",\"source\":\"\"}\n"
             "]\n");
   EXPECT_EQ(FormatRecordsJson({}), "[\n]\n");
+}
+
+// A file name is bytes: those that are not UTF-8 become lone surrogates, as Python's
+// surrogateescape decodes them, so the JSON stays valid; UTF-8 text stays as it is.
+TEST(RecordsJsonTest, WritesBytesThatAreNotUtf8AsSurrogateEscapes) {
+  const struct {
+    std::string text;
+    std::string json;
+  } kCases[] = {
+      {"caf\xE9.bmp", "\"caf\\udce9.bmp\""},
+      {"caf\xC3\xA9 \xE2\x82\xAC.bmp", "\"caf\xC3\xA9 \xE2\x82\xAC.bmp\""},
+      {"\xED\xA0\x80\xC3", "\"\\udced\\udca0\\udc80\\udcc3\""},
+      {"\x1B[1m\x7F", "\"\\u001b[1m\x7F\""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(JsonString(c.text), c.json) << c.json;
+    // The project's own reader (labels and predictions files) gives the bytes back.
+    JsonValue value;
+    std::string error;
+    ASSERT_TRUE(ParseJson(c.json, &value, &error)) << error;
+    EXPECT_EQ(value.text, c.text) << c.json;
+  }
 }
 
 }  // namespace

@@ -5,8 +5,21 @@
 
 namespace trellon::python {
 
+namespace {
+
+// A message as a Python str; a byte that is not UTF-8 (the messages escape names, but a system's
+// reason might not) is shown as an escape rather than failing the message itself.
+py::str MessageText(const std::string& message) {
+  PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()),
+                                        "backslashreplace");
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+}  // namespace
+
 [[noreturn]] void Raise(PyObject* type, const std::string& message) {
-  PyErr_SetString(type, message.c_str());
+  PyErr_SetObject(type, MessageText(message).ptr());
   throw py::error_already_set();
 }
 
@@ -14,16 +27,27 @@ std::string TypeName(const py::handle& object) {
   return py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>();
 }
 
-// str, bytes or os.PathLike, as open() takes them.
 std::string PathArgument(const py::object& path, const char* what) {
-  py::object text;
+  py::object bytes;
   try {
-    text = py::module_::import("os").attr("fspath")(path);
+    bytes = py::module_::import("os").attr("fsencode")(path);
   } catch (py::error_already_set&) {
     Raise(PyExc_TypeError,
-          std::string(what) + " must be a path (str or os.PathLike), not " + TypeName(path));
+          std::string(what) + " must be a path (str, bytes or os.PathLike), not " + TypeName(path));
   }
-  return text.cast<std::string>();
+  std::string name = bytes.cast<std::string>();
+  // The C++ side would end the name at a NUL and open another file; Python's open() refuses it.
+  if (name.find('\0') != std::string::npos) {
+    Raise(PyExc_ValueError, std::string(what) + " holds a NUL byte");
+  }
+  return name;
+}
+
+py::str PathObject(const std::string& name) {
+  PyObject* text =
+      PyUnicode_DecodeFSDefaultAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
 }
 
 std::string Shape(const py::array& array) {
@@ -126,7 +150,9 @@ cv::Mat PictureMat(const py::object& image, py::array* kept) {
 }
 
 void Warn(const std::string& text) {
-  if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 2) != 0) throw py::error_already_set();
+  if (PyErr_WarnEx(PyExc_RuntimeWarning, MessageText(text).cast<std::string>().c_str(), 2) != 0) {
+    throw py::error_already_set();
+  }
 }
 
 }  // namespace trellon::python

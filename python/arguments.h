@@ -27,8 +27,13 @@ std::string TypeName(const py::handle& object);
 // "480 x 640 x 3"
 std::string Shape(const py::array& array);
 
-// str, bytes or os.PathLike, as open() takes them; TypeError naming `what` otherwise.
+// str, bytes or os.PathLike, as open() takes them, as the file name's bytes (os.fsencode: a str
+// that os.fsdecode made of a name that is not UTF-8 gives its bytes back); TypeError naming
+// `what` otherwise.
 std::string PathArgument(const py::object& path, const char* what);
+// A file name's bytes as Python names files: os.fsdecode's str (bytes that are not UTF-8 become
+// surrogate escapes), so that it opens the same file and PathArgument gives the bytes back.
+py::str PathObject(const std::string& name);
 bool IsPathLike(const py::handle& item);
 
 // None or a callable.

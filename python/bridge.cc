@@ -31,6 +31,7 @@
 #include "io/heap_settings.h"
 #include "io/output_folder_lock.h"
 #include "io/picture_decoding.h"
+#include "io/printable_name.h"
 #include "lsd/containers.h"
 #include "lsd/detector.h"
 #include "pipeline/line_evidence_stage.h"
@@ -67,8 +68,9 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 UnreadablePicture Unreadable(const std::string& path) {
-  return UnreadablePicture(UnreadablePicture::KindOf(path),
-                           "cannot read picture " + path + ": " + UnreadablePictureReason(path));
+  return UnreadablePicture(
+      UnreadablePicture::KindOf(path),
+      "cannot read picture " + PrintableName(path) + ": " + UnreadablePictureReason(path));
 }
 
 [[noreturn]] void ThrowDetectorError(const char* message) {
@@ -316,7 +318,7 @@ std::optional<std::pair<int, int>> ReadGroundTruthPoint(const std::string& txtPa
 std::vector<std::string> PictureFiles(const std::string& folder) {
   std::vector<std::string> files;
   if (!ListBatchPictures(folder, Shard{}, &files)) {
-    throw std::runtime_error("cannot list the folder " + folder);
+    throw std::runtime_error("cannot list the folder " + PrintableName(folder));
   }
   return files;
 }
@@ -464,6 +466,8 @@ ReportOutcome WriteReport(const std::vector<Record>& records, const ReportFiles&
   outcome.messages = Lines(err.str());
   return outcome;
 }
+
+std::string ShownName(const std::string& name) { return PrintableName(name); }
 
 std::string FormatScore(float score) { return ShortestFloat(score); }
 

@@ -265,6 +265,10 @@ class VideoFrames {
   std::unique_ptr<State> state_;
 };
 
+// A file name as the command line's messages show it: control characters and bytes that are not
+// UTF-8 escaped ("caf\\xe9.bmp"), so it is one line of text.
+std::string ShownName(const std::string& name);
+
 // The score as the command line writes it: the fewest digits that read back as the same value.
 std::string FormatScore(float score);
 

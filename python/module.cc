@@ -64,8 +64,8 @@ class PyEstimator {
       inspectDir_ = PathArgument(inspectDir, "inspect_dir");
       const std::string problem = InspectionFolderProblem(inspectDir_);
       if (!problem.empty()) {
-        const std::string text = "cannot write inspection bitmaps into " + inspectDir_ + ": " +
-                                 problem + "; going on without them";
+        const std::string text = "cannot write inspection bitmaps into " + ShownName(inspectDir_) +
+                                 ": " + problem + "; going on without them";
         if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 1) != 0) {
           throw py::error_already_set();
         }
@@ -106,7 +106,7 @@ class PyEstimator {
 
   // One picture of a batch folder: the record's fields, or None and the reason.
   // `labels`: None for the .txt beside the picture, or {name: (x, y)}.
-  py::object RecordInFolder(const std::string& folder, const std::string& name,
+  py::object RecordInFolder(const py::object& folder, const py::object& name,
                             const py::object& labels);
 
   py::list EstimateMany(const py::iterable& items, const py::object& jobs,
@@ -115,13 +115,15 @@ class PyEstimator {
 
   std::string Repr() const {
     std::string text = "Estimator(method='" + method_ + "'";
-    text += inspectDir_.empty() ? ", inspect_dir=None" : ", inspect_dir='" + inspectDir_ + "'";
+    text += inspectDir_.empty()
+                ? ", inspect_dir=None"
+                : ", inspect_dir=" + py::repr(PathObject(inspectDir_)).cast<std::string>();
     text += threads_ == 0 ? ")" : ", threads=" + std::to_string(threads_) + ")";
     return text;
   }
   const std::string& method() const { return method_; }
   py::object inspectDir() const {
-    return inspectDir_.empty() ? py::none() : py::object(py::str(inspectDir_));
+    return inspectDir_.empty() ? py::none() : py::object(PathObject(inspectDir_));
   }
 
  private:
@@ -144,13 +146,16 @@ class PyEstimator {
   std::mutex busy_;
 };
 
-py::object PyEstimator::RecordInFolder(const std::string& folder, const std::string& name,
+py::object PyEstimator::RecordInFolder(const py::object& folderObject, const py::object& nameObject,
                                        const py::object& labels) {
+  const std::string folder = PathArgument(folderObject, "folder");
+  const std::string name = PathArgument(nameObject, "name");
   LabelMap given;
   if (!labels.is_none()) {
     for (const auto& [key, point] : labels.cast<py::dict>()) {
       const auto xy = point.cast<std::pair<double, double>>();
-      given[key.cast<std::string>()] = LabelPoint{xy.first, xy.second};
+      given[PathArgument(py::reinterpret_borrow<py::object>(key), "a label's name")] =
+          LabelPoint{xy.first, xy.second};
     }
   }
   std::unique_lock<std::mutex> lock = Claim();
@@ -283,7 +288,7 @@ class PyVideoFrames {
       ended_ = true;
       for (const std::string& message : frames_->EndMessages()) Warn(message);
       if (frames_->FramesDone() == 0) {
-        Raise(PyExc_ValueError, "no frame could be read from " + path_);
+        Raise(PyExc_ValueError, "no frame could be read from " + ShownName(path_));
       }
     }
     throw py::stop_iteration();
@@ -296,13 +301,30 @@ class PyVideoFrames {
   std::mutex busy_;
 };
 
-std::vector<std::string> PictureListOf(const py::object& folder, const std::string& pictures) {
+// Names as os.listdir gives them: a name that is not UTF-8 is a str of surrogate escapes, which
+// opens the same file and which PathArgument (os.fsencode) turns back into the name's bytes.
+py::list NameList(const std::vector<std::string>& names) {
+  py::list list;
+  for (const std::string& name : names) list.append(PathObject(name));
+  return list;
+}
+std::vector<std::string> NamesOf(const py::iterable& names) {
+  std::vector<std::string> bytes;
+  for (const py::handle name : names) {
+    bytes.push_back(PathArgument(py::reinterpret_borrow<py::object>(name), "a picture's name"));
+  }
+  return bytes;
+}
+
+std::vector<std::string> PictureNames(const py::object& folder, const std::string& pictures) {
   const std::string path = PathArgument(folder, "folder");
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
-  if (!fs::exists(status)) Raise(PyExc_FileNotFoundError, "no such folder: " + path);
-  if (!fs::is_directory(status)) Raise(PyExc_NotADirectoryError, "not a folder: " + path);
+  if (!fs::exists(status)) Raise(PyExc_FileNotFoundError, "no such folder: " + ShownName(path));
+  if (!fs::is_directory(status)) {
+    Raise(PyExc_NotADirectoryError, "not a folder: " + ShownName(path));
+  }
   std::string hint;
   std::vector<std::string> files;
   try {
@@ -314,6 +336,10 @@ std::vector<std::string> PictureListOf(const py::object& folder, const std::stri
   }
   if (!hint.empty()) Warn(hint);
   return files;
+}
+
+py::list PictureListOf(const py::object& folder, const std::string& pictures) {
+  return NameList(PictureNames(folder, pictures));
 }
 
 std::string OptionalText(const py::object& value, const char* what) {
@@ -348,7 +374,7 @@ py::list Batch(const py::object& folder, const py::object& jobs, const py::objec
   const int workers = JobsArgument(jobs);
   CheckProgress(progress);
   CheckMethod(method);
-  const std::vector<std::string> names = PictureListOf(folder, pictures);
+  const std::vector<std::string> names = PictureNames(folder, pictures);
   const BatchLabels read = LabelsOf(path, names, labels, labelColumns);
   BatchOutcome outcome;
   RunWatched(names.size(), progress, [&](const auto& onDone, const std::atomic<bool>* stop) {
@@ -363,9 +389,10 @@ py::list Batch(const py::object& folder, const py::object& jobs, const py::objec
 }
 
 // {name: (x, y)} and the notes, for the Dask batch's client to hand its tasks.
-py::tuple FolderLabelsOf(const py::object& folder, const std::vector<std::string>& names,
+py::tuple FolderLabelsOf(const py::object& folder, const py::iterable& nameObjects,
                          const py::object& labels, const py::object& labelColumns) {
   const std::string path = PathArgument(folder, "folder");
+  const std::vector<std::string> names = NamesOf(nameObjects);
   const std::string file = labels.is_none() ? "" : PathArgument(labels, "labels");
   const std::string columns = OptionalText(labelColumns, "label_columns");
   BatchLabels read;
@@ -377,7 +404,7 @@ py::tuple FolderLabelsOf(const py::object& folder, const std::vector<std::string
   }
   py::dict points;
   for (const auto& [name, point] : read.points)
-    points[py::str(name)] = py::make_tuple(point.x, point.y);
+    points[PathObject(name)] = py::make_tuple(point.x, point.y);
   return py::make_tuple(points, read.notes);
 }
 
@@ -493,6 +520,11 @@ PYBIND11_MODULE(_trellon, m) {
   m.attr("METHODS") = py::tuple(py::cast(Methods()));
 
   m.attr("Estimate") = EstimateType();
+  m.def(
+      "_printable_name",
+      [](const py::object& path) { return ShownName(PathArgument(path, "path")); }, py::arg("path"),
+      "A file name as trellon-cli's messages show it: control characters and bytes that are not "
+      "UTF-8 as \\xNN escapes, a backslash as \\\\.");
   m.def("_format_score", &FormatScore, py::arg("score"),
         "The score as trellon-cli writes it: the fewest digits that read back as the same value.");
 
@@ -581,7 +613,9 @@ or None when the file holds none (missing, short, malformed, not a regular file)
         R"(The folder's picture files ("*.bmp", any letter case) in the dialog's order (sorted
 ignoring letter case), sub-folders left out: the pictures a batch runs, in its order.
 pictures: other file-name patterns, comma-separated, letter case ignored ('*.png,*.jpg').
-A folder where none matches but other pictures lie gives a RuntimeWarning naming them.
+A folder where none matches but other pictures lie gives a RuntimeWarning naming them. Names are
+str as os.fsdecode gives them (a name that is not UTF-8 holds surrogate escapes): each opens its
+file, and os.fsencode gives its bytes.
 Raises FileNotFoundError or NotADirectoryError for a folder that is missing or a file.)");
 
   m.def("batch", &Batch, py::arg("folder"), py::arg("jobs") = py::none(),
@@ -617,7 +651,7 @@ labels: a labels file (CSV with a header, or JSON records) to score against inst
         } catch (const std::runtime_error& e) {
           Raise(PyExc_OSError, e.what());
         }
-        return py::make_tuple(files, hint);
+        return py::make_tuple(NameList(files), hint);
       },
       py::arg("folder"), py::arg("pictures") = "*.bmp",
       "(files, hint): picture_list without its warning, for the Dask batch's client.");

@@ -41,7 +41,7 @@ class RecordReader {
   RecordReader(const py::dict& d, size_t index) : d_(d) {
     where_ = "record " + std::to_string(index);
     if (d.contains("name") && py::isinstance<py::str>(d["name"])) {
-      where_ += " (" + d["name"].cast<std::string>() + ")";
+      where_ += " (" + ShownName(PathArgument(d["name"], "name")) + ")";
     }
   }
 
@@ -63,6 +63,9 @@ class RecordReader {
     Raise(PyExc_TypeError, where_ + ": '" + std::string(key) + "' must be " + wanted + ", not " +
                                TypeName(value) + " " + py::repr(value).cast<std::string>());
   }
+
+  // A file name: str (as os.fsdecode gives it), bytes or os.PathLike.
+  std::string Name(const char* key) const { return PathArgument(Required(key), key); }
 
   std::string Text(const char* key) const {
     const py::object value = Required(key);
@@ -105,7 +108,7 @@ class RecordReader {
 
 py::dict RecordDict(const Record& r) {
   py::dict d;
-  d["name"] = r.name;
+  d["name"] = PathObject(r.name);
   d["width"] = r.width;
   d["height"] = r.height;
   d["x"] = r.point.x;
@@ -120,7 +123,7 @@ py::dict RecordDict(const Record& r) {
   d["ms"] = std::round(r.ms * 100) / 100;
   d["method"] = r.method;
   d["source"] = r.source;
-  d["folder"] = r.folder.empty() ? py::object(py::none()) : py::object(py::str(r.folder));
+  d["folder"] = r.folder.empty() ? py::object(py::none()) : py::object(PathObject(r.folder));
   return d;
 }
 
@@ -132,7 +135,7 @@ Record RecordFromDict(const py::handle& item, size_t index) {
   const py::dict d = py::reinterpret_borrow<py::dict>(item);
   const RecordReader read(d, index);
   Record r;
-  r.name = read.Text("name");
+  r.name = read.Name("name");
   r.width = read.Whole("width");
   r.height = read.Whole("height");
   r.point.x = read.Whole("x");
@@ -174,7 +177,8 @@ Table TableOfRecords(const py::iterable& records) {
       if (IsMissing(value)) continue;
       std::string text;
       if (py::isinstance<py::str>(value)) {
-        text = value.cast<std::string>();
+        // As os.fsencode: a name os.fsdecode made of bytes that are not UTF-8 gives them back.
+        text = PathArgument(py::reinterpret_borrow<py::object>(value), column.c_str());
       } else if (IsBool(value)) {
         text = value.cast<bool>() ? "true" : "false";
       } else if (py::hasattr(value, "__float__") && !py::isinstance<py::bytes>(value)) {

@@ -66,6 +66,11 @@ def _error(text):
     print(text, file=sys.stderr, flush=True)
 
 
+def _shown(path):
+    """A file name as trellon-cli's messages show it: one line, nothing a terminal would run."""
+    return _trellon._printable_name(path)
+
+
 def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=None,
         method="edges", json=None, plot=None, plot_normalised=None, pictures="*.bmp", labels=None,
         label_columns=None):
@@ -105,13 +110,16 @@ def _run(folder, scheduler, workers, output, csv, progress, method, json, plot, 
     if method not in trellon.METHODS:
         raise ValueError(f"unknown method {method!r}; accepted: {', '.join(trellon.METHODS)}")
     start = time.monotonic()
+    # Names as os.fsdecode gives them (a name that is not UTF-8 holds surrogate escapes): they
+    # travel to the workers and back as they are, and open the same files there.
+    folder = os.fsdecode(folder)
     try:
         names = _trellon._picture_files(folder, pictures)
     except ValueError as refused:
         _error(f"trellon.dask_batch: {refused}")
         return 1
     except OSError:
-        _error(f"trellon.dask_batch: cannot list the folder {folder}")
+        _error(f"trellon.dask_batch: cannot list the folder {_shown(folder)}")
         return 2
     if not names[0] and names[1]:
         _error("trellon.dask_batch: " + names[1].replace("pictures=", "--pictures "))
@@ -175,7 +183,7 @@ def _run(folder, scheduler, workers, output, csv, progress, method, json, plot, 
             if record is None:
                 unreadable += 1
                 path = os.path.join(folder, name)
-                _error(f"trellon.dask_batch: cannot read picture {path}: {reason}")
+                _error(f"trellon.dask_batch: cannot read picture {_shown(path)}: {reason}")
             else:
                 records.append(record)
     scored = sum(1 for r in records if r["distance"] is not None)
