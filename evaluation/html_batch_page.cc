@@ -1,5 +1,6 @@
 // The batch page of html_report.h.
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "evaluation/accuracy_curve.h"

@@ -23,6 +23,7 @@ const std::vector<std::string> kColumns = {"name",  "width", "height", "x",     
                                            "found", "gt_x",  "gt_y",   "distance", "ms"};
 constexpr char kMethodColumn[] = "method";
 constexpr char kSourceColumn[] = "source";
+constexpr char kPixels[] = "a number of pixels above 0 (or gt_x and gt_y both empty)";
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
@@ -185,7 +186,6 @@ bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* record
     if (column.count(kMethodColumn) > 0) r.method = row[column[kMethodColumn]];
     if (column.count(kSourceColumn) > 0) r.source = row[column[kSourceColumn]];
     if (!field("gt_x").empty() || !field("gt_y").empty()) {
-      constexpr char kPixels[] = "a number of pixels above 0 (or gt_x and gt_y both empty)";
       check(ParsePixels(field("gt_x"), &r.groundTruthX) && r.groundTruthX > 0, "gt_x", kPixels);
       check(ParsePixels(field("gt_y"), &r.groundTruthY) && r.groundTruthY > 0, "gt_y", kPixels);
       r.hasGroundTruth = true;

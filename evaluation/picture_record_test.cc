@@ -95,10 +95,10 @@ TEST(RecordsCsvTest, RejectsMalformedFilesNamingTheLine) {
       {header + good + "\n" + "b.bmp,640,480,1,2,0,yes,,,,1\n",
        "line 4: found \"yes\" is not true or false (picture \"b.bmp\")"},
       {header + "a.bmp,640,480,1,2,0,false,0,5,,1\n",
-       "line 2: gt_x \"0\" is not a whole number of at least 1 (or gt_x and gt_y both empty) "
+       "line 2: gt_x \"0\" is not a number of pixels above 0 (or gt_x and gt_y both empty) "
        "(picture \"a.bmp\")"},
       {header + "a.bmp,640,480,1,2,0,false,7,,,1\n",
-       "line 2: gt_y \"\" is not a whole number of at least 1 (or gt_x and gt_y both empty) "
+       "line 2: gt_y \"\" is not a number of pixels above 0 (or gt_x and gt_y both empty) "
        "(picture \"a.bmp\")"},
       // A size of 0 would make every normalised error 0; a time must be one.
       {header + "a.bmp,0,480,1,2,0,false,,,,1\n",
