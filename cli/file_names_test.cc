@@ -79,6 +79,13 @@ TEST(FileNamesTest, BatchRecordsEveryNameExactlyAndReportFindsThePicturesByThem)
   EXPECT_EQ(ReadFile(output / "merged/VP_Distance.txt"), ReadFile(output / "VP_Distance.txt"));
   const std::string page = ReadFile(output / "page.html");
   EXPECT_EQ(Count(page, "src=\"data:image/jpeg;base64,"), std::size(kNames)) << "all found";
+
+  // Scored as anyone's predictions, the batch's CSV gives back the batch's report.
+  const auto score = RunInProcess(
+      {"score", "--output", output / "scored", "--pictures", pictures.path(), output / "run.csv"});
+  ASSERT_EQ(score.status, 0) << score.err;
+  EXPECT_EQ(Lines(score.out).back(), Lines(batch.out).back());
+  EXPECT_EQ(ReadFile(output / "scored/VP_Distance.txt"), ReadFile(output / "VP_Distance.txt"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "evaluation/csv.h"
 #include "evaluation/json_value.h"
+#include "evaluation/picture_name.h"
 
 namespace trellon {
 
@@ -64,7 +65,8 @@ bool ParseCsvTable(const std::string& text, Table* table, std::string* error) {
     TableRecord record;
     record.line = lines[i];
     for (size_t c = 0; c < rows[i].size(); ++c) {
-      const std::string value = Trimmed(rows[i][c]);
+      // The quote our CSVs put before a name that looks like a formula comes off again.
+      const std::string value = NameFromCsvField(Trimmed(rows[i][c]));
       if (!value.empty()) record.fields[table->columns[c]] = value;
     }
     table->records.push_back(std::move(record));
