@@ -155,12 +155,12 @@ int VideoCommand::Run(Console& console) {
   if (!video.StopReason().empty()) {
     console.Error("trellon-cli video: " + path + ": " + video.StopReason());
   }
+  const int64_t dropped = video.DroppedFrames();
+  if (dropped > 0) console.Error("trellon-cli video: " + path + ": " + DroppedFramesText(dropped));
   if (processed == 0) {
     console.Error("trellon-cli video: no frame could be read from " + path);
     return kExitInput;
   }
-  const int64_t dropped = video.DroppedFrames();
-  if (dropped > 0) console.Error("trellon-cli video: " + path + ": " + DroppedFramesText(dropped));
   // The header's count holds the dropped frames too.
   const int64_t reached = processed + dropped;
   if (announcedFrames > static_cast<double>(reached)) {

@@ -211,7 +211,7 @@ TEST_F(VideoCommandTest, AFrameThatDoesNotDecodeEndsTheVideoThereAndSaysWhy) {
 // Frames the writer dropped, named by the index or not: the rows are the frames' rows in a file
 // without the dropped ones, each numbered as in the file; the end says how many were dropped, and
 // the header's count, which holds them, does not make the file look truncated. The --out file
-// drops them as well.
+// drops them as well. A file of dropped frames alone holds no frame.
 TEST_F(VideoCommandTest, DroppedFramesAreSkippedAndTheRowsKeepTheFilesNumbers) {
   std::vector<std::string> packets;
   for (int i = 0; i < 4; ++i) {
@@ -254,6 +254,18 @@ TEST_F(VideoCommandTest, DroppedFramesAreSkippedAndTheRowsKeepTheFilesNumbers) {
     EXPECT_EQ(numbers, (std::vector<int64_t>{0, 2, 3, 5}));
     EXPECT_EQ(out.StopReason(), "");
   }
+
+  // Every frame dropped: no frame, said so, after the count.
+  const std::string empty = folder_ / "empty.avi";
+  testing::WriteFile(empty, trellon::testing::HandmadeAvi({"", "", ""}, kFrameSize.width,
+                                                          kFrameSize.height, true));
+  const auto none = RunInProcess({"video", empty});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err,
+            "trellon-cli video: " + empty +
+                ": 3 dropped frames (empty in the file) were skipped; every frame keeps "
+                "its number in the file\ntrellon-cli video: no frame could be read from " +
+                empty + "\n");
 }
 
 }  // namespace
