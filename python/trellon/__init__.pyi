@@ -41,7 +41,8 @@ class Estimator:
     def evidence(self) -> dict[str, Any]: ...
 
 class FrameEstimate(NamedTuple):
-    """One frame of trellon-cli video: its number and the estimate in the 640-wide frame."""
+    """One frame of trellon-cli video: its number in the file and the estimate in the 640-wide
+    frame."""
     frame: int
     x: int
     y: int

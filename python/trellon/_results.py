@@ -27,8 +27,9 @@ class Estimate(NamedTuple):
 
 
 class FrameEstimate(NamedTuple):
-    """One frame of a video, as trellon-cli video gives it: the frame's number (from 0) and its
-    estimate in the frame resized to a width of 640 (x, y in those pixels)."""
+    """One frame of a video, as trellon-cli video gives it: the frame's number in the file (from 0,
+    frames the writer dropped counted) and its estimate in the frame resized to a width of 640 (x,
+    y in those pixels)."""
 
     frame: int
     x: int
