@@ -135,8 +135,10 @@ const std::map<std::string, std::vector<std::string>> kOptions = {
     {"estimate", {"--csv", "--json", "--threads N", "--inspect DIR"}},
     {"batch",
      {"--output DIR", "--csv FILE", "--json FILE", "--plot FILE.png", "--jobs N", "--shard K/N",
-      "--inspect DIR"}},
+      "--inspect DIR", "--labels FILE"}},
     {"report", {"--output DIR", "--plot FILE.png"}},
+    {"score", {"--labels FILE", "--pictures DIR", "--name NAME", "--csv FILE", "--html FILE"}},
+    {"compare", {"--labels FILE"}},
     {"video", {"--out FILE.avi", "--threads N", "--inspect DIR"}},
     {"help", {}},
 };

@@ -165,5 +165,43 @@ TEST_F(DatasetTest, PredictionsNamingNoPictureAreRefused) {
   EXPECT_EQ(RunInProcess({"score", predictions}).status, 1) << "no labels at all";
 }
 
+TEST(LooseGroundTruthTest, EachLooseFileIsNamedOnceCountedAndShownOnThePage) {
+  TempFolder pictures, output;
+  const struct {
+    const char* name;
+    const char* fifthLine;
+  } kCases[] = {{"a", "320 240"}, {"b", "3.2e2 2.4e2"}, {"c", "320\t240"}, {"d", "320.5 240.5"}};
+  for (const auto& c : kCases) {
+    testing::LinkDemoScene(pictures.path(), 1, c.name, /*withGroundTruth=*/false);
+    WriteFile(pictures.path() / (std::string(c.name) + ".txt"),
+              std::string("\n\n\n\n") + c.fifthLine + "\n");
+  }
+  const auto run =
+      RunInProcess({"batch", "--output", output.path(), "--csv", output.path() / "run.csv",
+                    "--html", output.path() / "page.html", pictures.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string b = "ground truth " + (pictures.path() / "b.txt").string() +
+                        ": line 5 \"3.2e2 2.4e2\" is not two plain numbers above 0: read as (3, 2)";
+  const std::string c = "ground truth " + (pictures.path() / "c.txt").string() +
+                        ": line 5 \"320\\t240\" is not two plain numbers above 0: not scored";
+  for (const std::string& note : {b, c}) {
+    EXPECT_NE(run.err.find("trellon-cli batch: " + note + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(note), run.err.rfind(note)) << "once";
+  }
+  EXPECT_NE(run.err.find("pictures: 4 processed, 3 scored, 0 unreadable, 2 ground truths read "
+                         "loosely"),
+            std::string::npos)
+      << run.err;
+  // The sub-pixel line scores its own point; the page names the loose ones.
+  const std::string csv = ReadFile(output.path() / "run.csv");
+  const size_t d = csv.find("\nd.bmp,");
+  ASSERT_NE(d, std::string::npos);
+  EXPECT_NE(csv.substr(d, csv.find('\n', d + 1) - d).find(",true,320.5,240.5,"), std::string::npos)
+      << csv;
+  const std::string page = ReadFile(output.path() / "page.html");
+  EXPECT_NE(page.find("<th>ground truths read loosely</th><td>2</td>"), std::string::npos);
+  EXPECT_NE(page.find("3.2e2 2.4e2"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace trellon::cli

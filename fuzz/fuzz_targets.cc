@@ -15,6 +15,9 @@
 #include "estimation/frame_run.h"
 #include "estimation/method_estimator.h"
 #include "evaluation/ground_truth.h"
+#include "evaluation/label_table.h"
+#include "evaluation/labels.h"
+#include "evaluation/predictions.h"
 #include "io/frame_size.h"
 #include "io/picture_decoding.h"
 #include "io/video_source.h"
@@ -79,6 +82,29 @@ void FuzzGroundTruth(const uint8_t* data, size_t size) {
   if (!WriteScratch(ScratchFolder() + "/p.txt", data, size)) return;
   int x = 0, y = 0;
   if (ReadGroundTruth(ScratchFolder() + "/p.bmp", &x, &y) == 1 && (x <= 0 || y <= 0)) std::abort();
+}
+
+void FuzzLabels(const uint8_t* data, size_t size) {
+  Table table;
+  std::string error;
+  if (!ParseTable(std::string(reinterpret_cast<const char*>(data), size), &table, &error)) {
+    if (error.empty()) std::abort();
+    return;
+  }
+  LabelMap labels;
+  error.clear();
+  if (LabelsOfTable(table, {}, "f", "d", nullptr, &labels, &error)) {
+    for (const auto& [name, point] : labels) {
+      if (!std::isfinite(point.x) || !std::isfinite(point.y) || point.x <= 0 || point.y <= 0) {
+        std::abort();
+      }
+    }
+  } else if (error.empty()) {
+    std::abort();
+  }
+  std::vector<PictureRecord> records;
+  error.clear();
+  if (!PredictionsOfTable(table, "p", "f", &records, &error) && error.empty()) std::abort();
 }
 
 void FuzzPicture(const uint8_t* data, size_t size) {

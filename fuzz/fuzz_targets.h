@@ -14,6 +14,9 @@ void PrepareFuzzing();
 
 // Arbitrary bytes as a ground-truth file, read through ReadGroundTruth.
 void FuzzGroundTruth(const uint8_t* data, size_t size);
+// Arbitrary bytes as a labels or predictions file (CSV or JSON), read through the table, labels and
+// predictions readers: every label taken must be finite and above 0, every refusal must say why.
+void FuzzLabels(const uint8_t* data, size_t size);
 // Arbitrary bytes decoded as a picture; whatever decodes (small pictures only) goes to Process.
 void FuzzPicture(const uint8_t* data, size_t size);
 // Arbitrary bytes as a video file, opened and read, each of its first frames (small ones only)

@@ -20,11 +20,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path root = argv[1];
-  for (const char* target : {"ground_truth", "picture", "video", "methods"})
+  for (const char* target : {"ground_truth", "labels", "picture", "video", "methods"})
     fs::create_directories(root / target);
 
   std::ofstream(root / "ground_truth" / "plain.txt") << "a\nb\nc\nd\n320 240\n";
   std::ofstream(root / "ground_truth" / "crlf.txt") << "a\r\nb\r\nc\r\nd\r\n  12  34 x\r\n";
+  std::ofstream(root / "labels" / "labels.csv")
+      << "image,vp_x,vp_y\na.jpg,320.5,240\n\"b,c.jpg\",1,2\n";
+  std::ofstream(root / "labels" / "records.json")
+      << "[{\"file\": \"a.png\", \"x\": 1.5e2, \"y\": 20, \"found\": true},\n"
+         " {\"file\": \"b\\u00e9.png\", \"x\": null, \"y\": null}]";
+  std::ofstream(root / "labels" / "mapping.json")
+      << "{\"a.jpg\": [3, 4], \"b.jpg\": {\"x\": 1, \"y\": 2}}";
 
   cv::Mat picture(48, 64, CV_8UC3, cv::Scalar(90, 120, 150));
   cv::line(picture, {0, 47}, {32, 10}, cv::Scalar(255, 255, 255), 2);

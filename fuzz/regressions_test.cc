@@ -31,6 +31,7 @@ void RunAll(const std::string& target, void (*run)(const uint8_t*, size_t)) {
 TEST(FuzzRegressionsTest, KeptInputsRunCleanly) {
   PrepareFuzzing();
   RunAll("ground_truth", FuzzGroundTruth);
+  RunAll("labels", FuzzLabels);
   RunAll("picture", FuzzPicture);
   RunAll("video", FuzzVideo);
   RunAll("methods", FuzzMethods);

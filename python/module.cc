@@ -50,6 +50,8 @@ void PrintMessages(EstimatorCore* core) {
   if (!stderr.is_none()) stderr.attr("write")(text);
 }
 
+std::vector<std::string> PictureListOf(const py::object& folder, const std::string& pictures);
+
 // An Estimator refuses a second thread instead of sharing its pipeline, whose images change
 // during a run.
 class PyEstimator {
@@ -109,8 +111,9 @@ class PyEstimator {
   py::object RecordInFolder(const py::object& folder, const py::object& name,
                             const py::object& labels);
 
-  py::list EstimateMany(const py::iterable& items, const py::object& jobs,
-                        const std::string& channels, const py::object& progress);
+  py::list EstimateMany(const py::object& items, const py::object& jobs,
+                        const std::string& channels, const py::object& progress,
+                        const std::string& pictures);
   py::dict EvidenceOf() const;
 
   std::string Repr() const {
@@ -170,15 +173,29 @@ py::object PyEstimator::RecordInFolder(const py::object& folderObject, const py:
   return py::make_tuple(RecordDict(*record), py::none());
 }
 
-py::list PyEstimator::EstimateMany(const py::iterable& items, const py::object& jobs,
-                                   const std::string& channels, const py::object& progress) {
+py::list PyEstimator::EstimateMany(const py::object& items, const py::object& jobs,
+                                   const std::string& channels, const py::object& progress,
+                                   const std::string& pictures) {
   const bool rgb = RgbChannels(channels);
   int workers = JobsArgument(jobs);
   CheckProgress(progress);
   // Arrays are checked and converted here, with the GIL; `kept` holds their memory meanwhile.
   std::vector<ManyInput> inputs;
   std::vector<py::array> kept;
-  for (const py::handle item : items) {
+  if (IsPathLike(items)) {
+    // A folder: its pictures in list order.
+    const std::string folder = PathArgument(items, "images_or_paths");
+    for (const std::string& name : PictureListOf(items, pictures)) {
+      inputs.push_back({cv::Mat(), (std::filesystem::path(folder) / name).string()});
+    }
+  } else if (!py::isinstance<py::iterable>(items)) {
+    Raise(
+        PyExc_TypeError,
+        "images_or_paths must be a folder or a list of pictures and paths, not " + TypeName(items));
+  }
+  const py::iterable sequence =
+      IsPathLike(items) ? py::iterable(py::list()) : items.cast<py::iterable>();
+  for (const py::handle item : sequence) {
     ManyInput input;
     if (IsPathLike(item)) {
       input.path = PathArgument(py::reinterpret_borrow<py::object>(item), "path");
@@ -564,9 +581,10 @@ not decode), with the reason the command line gives.)")
       .def(
           "estimate_many", &PyEstimator::EstimateMany, py::arg("images_or_paths"),
           py::arg("jobs") = py::none(), py::arg("channels") = "bgr",
-          py::arg("progress") = py::none(),
+          py::arg("progress") = py::none(), py::arg("pictures") = "*.bmp",
           R"(Estimates many pictures at once: a list of arrays (as estimate takes them) and paths (as
-estimate_file takes them), mixed as you like.
+estimate_file takes them), mixed as you like; or a folder, whose pictures (as picture_list(folder,
+pictures) lists them) are estimated in list order.
 
 jobs: parallel workers, each with a pipeline of its own, as the batch runs them (None: one per
     core; one when this Estimator has an inspect_dir). The GIL is released meanwhile.

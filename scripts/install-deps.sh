@@ -21,6 +21,7 @@ packages=(
   # The Python module, its tests and the Dask batch (python/)
   python3-dev pybind11-dev python3-numpy python3-opencv python3-pytest
   python3-dask python3-distributed
+  python3-pandas  # the DataFrame round trips of python/tests/test_datasets.py
   python3-venv python3-pip python3-setuptools python3-wheel python3-build  # pip install ., wheels
 )
 

@@ -33,10 +33,11 @@ class Estimator:
     def estimate_file(self, path: _Path) -> Estimate: ...
     def estimate_many(
         self,
-        images_or_paths: Iterable[Union[npt.NDArray[np.uint8], _Path]],
+        images_or_paths: Union[_Path, Iterable[Union[npt.NDArray[np.uint8], _Path]]],
         jobs: Optional[int] = None,
         channels: Literal["bgr", "rgb"] = "bgr",
         progress: Optional[Callable[[int, int], Any]] = None,
+        pictures: str = "*.bmp",
     ) -> list[Estimate]: ...
     def evidence(self) -> dict[str, Any]: ...
 
@@ -58,24 +59,49 @@ class Record(TypedDict):
     y: int
     score: float
     found: bool
-    gt_x: Optional[int]
-    gt_y: Optional[int]
+    gt_x: Optional[Union[int, float]]
+    gt_y: Optional[Union[int, float]]
     distance: Optional[float]
     ms: float
     method: str
+    source: str
+    folder: Optional[str]
+
+class Score(NamedTuple):
+    """Predictions scored as trellon-cli score scores them: its figures and the records."""
+    scored: int
+    mean: Optional[float]
+    median: Optional[float]
+    normalised_mean: float
+    normalised_median: float
+    within_005: float
+    within_010: float
+    mean_line: str
+    normalised_line: str
+    records: list[Record]
 
 def estimate_file(path: _Path, method: str = "edges") -> Estimate: ...
 def estimate_video(path: _Path, method: str = "edges") -> Iterator[FrameEstimate]: ...
 def read_ground_truth(txt_path: _Path) -> Optional[Tuple[int, int]]: ...
-def picture_list(folder: _Path) -> list[str]: ...
+def picture_list(folder: _Path, pictures: str = "*.bmp") -> list[str]: ...
 def batch(
     folder: _Path,
     jobs: Optional[int] = None,
     progress: Optional[Callable[[int, int], Any]] = None,
     method: str = "edges",
+    pictures: str = "*.bmp",
+    labels: Optional[_Path] = None,
+    label_columns: Optional[str] = None,
 ) -> list[Record]: ...
+def score(
+    predictions: Any,
+    labels: Any = None,
+    pictures: Optional[_Path] = None,
+    label_columns: Optional[str] = None,
+    name: str = "predictions",
+) -> Score: ...
 def write_report(
-    records: Iterable[Record],
+    records: Any,
     output: Optional[_Path] = None,
     csv: Optional[_Path] = None,
     html: Optional[_Path] = None,
