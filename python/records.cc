@@ -54,8 +54,9 @@ class RecordReader {
   py::object Required(const char* key) const {
     Present(key);
     py::object value = d_[key];
-    if (IsMissing(value))
+    if (IsMissing(value)) {
       Raise(PyExc_ValueError, where_ + ": '" + key + "' is missing (None or NaN)");
+    }
     return value;
   }
 
