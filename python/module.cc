@@ -50,7 +50,7 @@ void PrintMessages(EstimatorCore* core) {
   if (!stderr.is_none()) stderr.attr("write")(text);
 }
 
-std::vector<std::string> PictureListOf(const py::object& folder, const std::string& pictures);
+std::vector<std::string> PictureNames(const py::object& folder, const std::string& pictures);
 
 // An Estimator refuses a second thread instead of sharing its pipeline, whose images change
 // during a run.
@@ -185,7 +185,7 @@ py::list PyEstimator::EstimateMany(const py::object& items, const py::object& jo
   if (IsPathLike(items)) {
     // A folder: its pictures in list order.
     const std::string folder = PathArgument(items, "images_or_paths");
-    for (const std::string& name : PictureListOf(items, pictures)) {
+    for (const std::string& name : PictureNames(items, pictures)) {
       inputs.push_back({cv::Mat(), (std::filesystem::path(folder) / name).string()});
     }
   } else if (!py::isinstance<py::iterable>(items)) {
