@@ -25,9 +25,12 @@ header_filter="^$root/($folders)/"
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 export tidy build header_filter logs
+# GCC's own link-time optimisation flags (pybind11 gives the Python module -fno-fat-lto-objects in
+# a Release build) mean nothing to clang, which would otherwise count them as findings.
 printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} sh -c \
   'out="$logs/$(echo "{}" | tr / _).log"
-   "$tidy" -p "$build" --quiet --header-filter="$header_filter" "{}" >"$out" 2>&1 || touch "$out.failed"' 
+   "$tidy" -p "$build" --quiet --header-filter="$header_filter" \
+     --extra-arg=-Wno-ignored-optimization-argument "{}" >"$out" 2>&1 || touch "$out.failed"' 
 
 failed=$(find "$logs" -name '*.failed' | wc -l)
 # clang-tidy's own counts ("N warnings generated.") are about headers outside the filter.
