@@ -8,6 +8,7 @@
 
 #include "app/program_arguments.h"
 #include "app/trellon_app.h"
+#include "io/decoder_messages.h"
 #include "io/heap_settings.h"
 #include "io/output_folder.h"
 #include "io/temporaries_in_flight.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   trellon::KeepPictureBuffersInTheHeap();
+  trellon::KeepDecoderMessagesOffStandardError();
   // Decided before anything changes the working directory (loading a folder does).
   trellon::OutputFolder();
   trellon::CTrellonApp app(argc, argv);  // takes the toolkit's own options out of argv

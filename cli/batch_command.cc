@@ -38,23 +38,25 @@ std::string LooseCount(size_t notes) {
 }  // namespace
 
 BatchCommand::BatchCommand(CLI::App* program)
-    : Command(program, "batch",
-              {"[--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]",
-               "[--plot-normalised FILE.png] [--html FILE] [--html-thumb PX]",
-               "[--method NAME] [--jobs N] [--shard K/N] [--inspect DIR]",
-               "[--pictures GLOB,...] [--labels FILE] [--label-columns NAME,X,Y] FOLDER"},
-              "Estimates and scores a folder of pictures with ground truth.\n"
-              "Estimates every *.bmp picture of FOLDER in picture-list order, scores it against\n"
-              "its ground truth (the .txt of the same name), writes VP_Distance.txt and\n"
-              "VP_Accuracy.png into the output folder and prints the mean distance; on standard\n"
-              "error also the normalised error (distance / picture diagonal): mean, median and\n"
-              "the shares within 0.05 and 0.10. --html writes a page to look at the results.\n"
-              "Exit status: 0 all pictures processed, 1 usage, 2 FOLDER cannot be listed,\n"
-              "3 some pictures could not be read, 4 a result file could not be written or the\n"
-              "output folder is in use by another run.\n"
-              "--pictures takes other kinds of picture ('*.png,*.jpg'), --labels one labels\n"
-              "file for the folder (a picture without a label is estimated, not scored).",
-              "FOLDER", "the picture folder") {
+    : Command(
+          program, "batch",
+          {"[--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]",
+           "[--plot-normalised FILE.png] [--html FILE] [--html-thumb PX]",
+           "[--method NAME] [--jobs N] [--shard K/N] [--inspect DIR]",
+           "[--pictures GLOB,...] [--labels FILE] [--label-columns NAME,X,Y] [--max-pixels N]",
+           "FOLDER"},
+          "Estimates and scores a folder of pictures with ground truth.\n"
+          "Estimates every *.bmp picture of FOLDER in picture-list order, scores it against\n"
+          "its ground truth (the .txt of the same name), writes VP_Distance.txt and\n"
+          "VP_Accuracy.png into the output folder and prints the mean distance; on standard\n"
+          "error also the normalised error (distance / picture diagonal): mean, median and\n"
+          "the shares within 0.05 and 0.10. --html writes a page to look at the results.\n"
+          "Exit status: 0 all pictures processed, 1 usage, 2 FOLDER cannot be listed,\n"
+          "3 some pictures could not be read (or were too large, or ran out of memory),\n"
+          "4 a result file could not be written or the output folder is in use by another run.\n"
+          "--pictures takes other kinds of picture ('*.png,*.jpg'), --labels one labels\n"
+          "file for the folder (a picture without a label is estimated, not scored).",
+          "FOLDER", "the picture folder") {
   AddValueOption("--output", "DIR",
                  "the output folder (default: $TRELLON_OUTPUT_DIR, else ./trellon-output)",
                  &output_);
@@ -76,6 +78,7 @@ BatchCommand::BatchCommand(CLI::App* program)
   dataset_.AddTo([this](const std::string& name, const std::string& valueName,
                         const std::string& help,
                         std::string* value) { AddValueOption(name, valueName, help, value); });
+  AddMaxPixelsOption();
 }
 
 std::string BatchCommand::ValueProblem(int* jobs, Shard* shard, int* thumbnailWidth) const {
@@ -113,6 +116,9 @@ int BatchCommand::Run(Console& console) {
   std::string methodProblem;
   const std::optional<EstimationMethod> method = ChosenMethod(&methodProblem);
   if (!method) return UsageError(methodProblem, console);
+  const std::optional<int64_t> maxPixels = ChosenMaxPixels(&methodProblem);
+  if (!maxPixels) return UsageError(methodProblem, console);
+  settings.maxPixels = *maxPixels;
   settings.folder = arguments()[0];
   settings.method = *method;
   settings.inspectFolder = inspect_;

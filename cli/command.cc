@@ -1,6 +1,7 @@
 #include "cli/command.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "cli/exit_codes.h"
 #include "evaluation/html_report.h"
 #include "evaluation/whole_number.h"
+#include "io/picture_decoding.h"
 #include "pipeline/thread_team.h"
 
 namespace trellon::cli {
@@ -161,6 +163,24 @@ std::optional<int> Command::ChosenThreads(std::string* problem) const {
     return std::nullopt;
   }
   return threads;
+}
+
+void Command::AddMaxPixelsOption() {
+  AddValueOption("--max-pixels", "N",
+                 "refuse pictures of more than N pixels, read from the file's header before\n"
+                 "decoding where the format tells (default " +
+                     std::to_string(kDefaultMaxPixels) + ")",
+                 &maxPixels_);
+}
+
+std::optional<int64_t> Command::ChosenMaxPixels(std::string* problem) const {
+  if (app_->count("--max-pixels") == 0) return kDefaultMaxPixels;
+  int64_t limit = 0;
+  if (!ParseInt64(maxPixels_, 1, INT64_MAX, &limit)) {
+    *problem = "--max-pixels needs a whole number of at least 1, not \"" + maxPixels_ + "\"";
+    return std::nullopt;
+  }
+  return limit;
 }
 
 void Command::AddHtmlOptions() {

@@ -8,6 +8,7 @@
 #define TRELLON_CLI_COMMAND_H_
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,12 @@ class Command {
   // The setting asked for (0: automatic); nothing, with *problem saying why, for a bad value.
   std::optional<int> ChosenThreads(std::string* problem) const;
 
+  // --max-pixels N: pictures (or video frames) of more pixels are refused, named with their size.
+  void AddMaxPixelsOption();
+  // The limit asked for (kDefaultMaxPixels without the option); nothing, with *problem saying
+  // why, for a value that is no whole number of at least 1.
+  std::optional<int64_t> ChosenMaxPixels(std::string* problem) const;
+
   // --html FILE and --html-thumb PX: the self-contained page of the run and its thumbnails' width.
   void AddHtmlOptions();
   // Empty when the values are fine; else why not (a width out of range, a width without a page).
@@ -84,6 +91,7 @@ class Command {
   std::vector<const CLI::Option*> repeatable_;   // AddRepeatableOption's
   std::string html_, htmlThumb_;
   std::string threads_;
+  std::string maxPixels_;
 };
 
 // What CLI11 found wrong with a command line, in the command line's own words ("unknown option

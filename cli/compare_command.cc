@@ -37,7 +37,7 @@ CompareCommand::CompareCommand(CLI::App* program)
     : Command(program, "compare",
               {"[--methods NAME,...] [--predictions NAME=FILE]... [--plot FILE.png]",
                "[--html FILE] [--html-thumb PX] [--pictures GLOB,...] [--labels FILE]",
-               "[--label-columns NAME,X,Y] FOLDER..."},
+               "[--label-columns NAME,X,Y] [--max-pixels N] FOLDER..."},
               "Compares the estimation methods on folders of labelled pictures.\n"
               "For each FOLDER and method prints a table row: the scored pictures, the mean and\n"
               "median normalised error (distance / picture diagonal), the shares within 0.05 and\n"
@@ -64,6 +64,7 @@ CompareCommand::CompareCommand(CLI::App* program)
   dataset_.AddTo([this](const std::string& name, const std::string& valueName,
                         const std::string& help,
                         std::string* value) { AddValueOption(name, valueName, help, value); });
+  AddMaxPixelsOption();
 }
 
 namespace {
@@ -113,6 +114,9 @@ int CompareCommand::Run(Console& console) {
     std::string why;
     if (!ParsePredictionsOption(option, &named, &why)) return UsageError(why, console);
   }
+  std::string limitProblem;
+  const std::optional<int64_t> maxPixels = ChosenMaxPixels(&limitProblem);
+  if (!maxPixels) return UsageError(limitProblem, console);
 
   std::vector<std::pair<std::string, std::vector<std::string>>> folders;
   std::vector<BatchLabels> labels;
@@ -172,6 +176,7 @@ int CompareCommand::Run(Console& console) {
       settings.jobs = 1;
       settings.method = method;
       settings.labels = &labels[f].points;
+      settings.maxPixels = *maxPixels;
       std::vector<PictureRecord> records;
       for (const auto& record : RunBatchPictures(pictures, settings, console)) {
         if (record) records.push_back(*record);

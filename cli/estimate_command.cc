@@ -4,11 +4,11 @@
 
 #include "cli/exit_codes.h"
 #include "estimation/still_run.h"
+#include "evaluation/batch_runner.h"
 #include "evaluation/console_inspection.h"
 #include "evaluation/csv.h"
 #include "evaluation/picture_name.h"
 #include "evaluation/picture_record.h"
-#include "io/picture_decoding.h"
 #include "io/printable_name.h"
 
 namespace trellon::cli {
@@ -44,12 +44,13 @@ std::string FormatEstimate(Format format, const std::string& path, const StillRu
 
 EstimateCommand::EstimateCommand(CLI::App* program)
     : Command(program, "estimate",
-              {"[--csv | --json] [--method NAME] [--threads N] [--inspect DIR] IMAGE..."},
+              {"[--csv | --json] [--method NAME] [--threads N] [--inspect DIR] [--max-pixels N]",
+               "IMAGE..."},
               "Estimates the vanishing point of pictures.\n"
               "Runs each picture through one estimator, one after another, and prints one result\n"
               "per picture in argument order, by default an \"x y ms path\" line. A picture that\n"
-              "cannot be read is named on standard error and left out; the others are still\n"
-              "estimated and the exit status is 1.",
+              "cannot be read, is too large or runs out of memory is named on standard error and\n"
+              "left out; the others are still estimated and the exit status is 1.",
               "IMAGE", "the pictures (decoded by their contents, whatever their names)") {
   csv_ = AddFlag("--csv",
                  "print CSV: the header path,x,y,ms,score,found,method,source, one record a\n"
@@ -62,6 +63,7 @@ EstimateCommand::EstimateCommand(CLI::App* program)
                             "write every inspection bitmap into DIR, each picture's replacing\n"
                             "the one before, and the pipeline's console line to standard error",
                             &inspectFolder_);
+  AddMaxPixelsOption();
 }
 
 int EstimateCommand::Run(Console& console) {
@@ -74,6 +76,8 @@ int EstimateCommand::Run(Console& console) {
   if (!method) return UsageError(problem, console);
   const std::optional<int> threads = ChosenThreads(&problem);
   if (!threads) return UsageError(problem, console);
+  const std::optional<int64_t> maxPixels = ChosenMaxPixels(&problem);
+  if (!maxPixels) return UsageError(problem, console);
   const Format format = csv_->count() > 0    ? Format::kCsv
                         : json_->count() > 0 ? Format::kJson
                                              : Format::kText;
@@ -82,6 +86,7 @@ int EstimateCommand::Run(Console& console) {
       MakeCommandInspection(inspect_->count() > 0, inspectFolder_, console);
   StillRunner runner(inspection.get(), *method);
   runner.estimator().SetThreads(*threads);
+  runner.SetMaxPixels(*maxPixels);
   const std::string methodName = MethodName(*method);
 
   std::ostream& out = console.out();
@@ -94,8 +99,7 @@ int EstimateCommand::Run(Console& console) {
   for (const std::string& path : arguments()) {
     StillRunResult estimate;
     if (!runner.Run(path, &estimate)) {
-      console.Error("trellon-cli estimate: cannot read picture " + PrintableName(path) + ": " +
-                    UnreadablePictureReason(path));
+      console.Error("trellon-cli estimate: " + PictureFailureLine(path, estimate.problem));
       status = kExitUsage;
       continue;
     }

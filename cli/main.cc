@@ -2,10 +2,10 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <opencv2/core/utils/logger.hpp>
 
 #include "cli/commands.h"
 #include "cli/video_module_loader.h"
+#include "io/decoder_messages.h"
 #include "io/heap_settings.h"
 #include "io/output_folder.h"
 #include "io/temporaries_in_flight.h"
@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
   trellon::KeepPictureBuffersInTheHeap();
   // The output folder is decided once, against the directory the program was started in.
   trellon::OutputFolder();
-  // The command names unreadable inputs itself; OpenCV's own warnings would only repeat it.
-  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+  // The command names unreadable inputs itself; OpenCV's own lines would only repeat it.
+  trellon::KeepDecoderMessagesOffStandardError();
   trellon::Console console(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
   const int status = trellon::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console,
                                           trellon::cli::LoadVideoReader);

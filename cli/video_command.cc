@@ -23,8 +23,8 @@ constexpr double kFallbackFps = 30.0;
 
 VideoCommand::VideoCommand(CLI::App* program, VideoReaderFactory readers)
     : Command(program, "video",
-              {"[--out FILE.avi] [--method NAME] [--threads N] [--smooth[=FRAMES]] [--inspect DIR] "
-               "FILE"},
+              {"[--out FILE.avi] [--method NAME] [--threads N] [--smooth[=FRAMES]] [--inspect DIR]",
+               "[--max-pixels N] FILE"},
               "Estimates every frame of a video file.\n"
               "Resizes every frame of a video file to a width of 640, estimates it and prints\n"
               "CSV frame,x,y,ms (frames numbered from 0 as in the file, a frame the writer\n"
@@ -53,6 +53,7 @@ VideoCommand::VideoCommand(CLI::App* program, VideoReaderFactory readers)
                             "write every inspection bitmap of each frame into DIR, and the\n"
                             "pipeline's console line to standard error",
                             &inspectFolder_);
+  AddMaxPixelsOption();
 }
 
 int VideoCommand::Run(Console& console) {
@@ -69,6 +70,8 @@ int VideoCommand::Run(Console& console) {
                           std::to_string(kMaxSmoothFrames) + ", not \"" + smoothFrames_ + "\"",
                       console);
   }
+  const std::optional<int64_t> maxPixels = ChosenMaxPixels(&methodProblem);
+  if (!maxPixels) return UsageError(methodProblem, console);
   const std::string path = arguments()[0];
   std::string readerProblem;
   const std::unique_ptr<VideoReader> reader = readers_(&readerProblem);
@@ -77,6 +80,7 @@ int VideoCommand::Run(Console& console) {
     return kExitInput;
   }
   VideoReader& video = *reader;
+  video.SetMaxPixels(*maxPixels);
   if (!video.Open(path)) {
     const std::string why = video.StopReason().empty() ? "" : ": " + video.StopReason();
     console.Error("trellon-cli video: cannot open the video file " + path + why);

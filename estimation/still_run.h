@@ -6,10 +6,14 @@
 #define TRELLON_ESTIMATION_STILL_RUN_H_
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "estimation/method_estimator.h"
 #include "estimation/method_run.h"
+#include "io/picture_decoding.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point_estimator.h"
@@ -22,6 +26,8 @@ inline constexpr char kMarkBitmapName[] = "VP mark.bmp";
 struct StillRunResult : MethodRun {
   int width = 0;  // the picture's size in pixels
   int height = 0;
+  // Why the run made no estimate (kind kNone after an estimate).
+  PictureProblem problem;
 };
 
 // What one still run works with: the estimator of the chosen method and the source and working
@@ -31,38 +37,64 @@ struct StillRunParts {
   MethodEstimator* estimator;
   ImageHolder* sourceImage;
   ImageHolder* workImage;
-  Inspection* inspection;  // null for none
+  Inspection* inspection;                 // null for none
+  int64_t maxPixels = kDefaultMaxPixels;  // larger pictures are not loaded
 };
 
-// Returns false, running nothing, when the picture cannot be read (missing, damaged, a folder:
-// UnreadablePictureReason says why); the source image is then released.
+// Returns false, running nothing, when the picture cannot be read (missing, damaged, a folder) or
+// has more than parts.maxPixels pixels, with result->problem saying why; the source image is then
+// released.
 bool RunStillPicture(const StillRunParts& parts, const std::string& path, StillRunResult* result);
 // The same run of a picture already in memory (8-bit BGR, at least 1x1), copied into the working
 // image; the source image is left alone.
 void RunStillImage(const StillRunParts& parts, const cv::Mat& picture, StillRunResult* result);
 
 // The parts of a still run owned together, for a program without a dialog: one per worker thread.
+// Its runs turn running out of memory (OpenCV's, the allocator's, the line segment detector's)
+// into that picture's problem (kOutOfMemory): the parts are then built anew, giving back what the
+// failed run held, and the next picture runs as on a fresh runner.
 class StillRunner {
  public:
   // `inspection` is not owned and must outlive the runner; null for none.
   explicit StillRunner(Inspection* inspection, EstimationMethod method = kDefaultMethod)
-      : inspection_(inspection), estimator_(inspection), method_(&estimator_, inspection, method) {}
+      : inspection_(inspection),
+        method_(method),
+        parts_(std::make_unique<Parts>(inspection, method)) {}
 
-  bool Run(const std::string& path, StillRunResult* result) {
-    return RunStillPicture({&method_, &sourceImage_, &workImage_, inspection_}, path, result);
-  }
-  void RunImage(const cv::Mat& picture, StillRunResult* result) {
-    RunStillImage({&method_, &sourceImage_, &workImage_, inspection_}, picture, result);
-  }
-  VanishingPointEstimator& estimator() { return estimator_; }
-  MethodEstimator& methodEstimator() { return method_; }
+  bool Run(const std::string& path, StillRunResult* result);
+  // False only when memory ran out (result->problem says so).
+  bool RunImage(const cv::Mat& picture, StillRunResult* result);
+  // The chosen method's estimate of `picture` in place, timed, as the still run times it; false
+  // only when memory ran out.
+  bool Estimate(const cv::Mat& picture, StillRunResult* result);
+
+  // Pictures with more pixels are not loaded by Run (kDefaultMaxPixels at first).
+  void SetMaxPixels(int64_t maxPixels) { maxPixels_ = maxPixels; }
+  int64_t maxPixels() const { return maxPixels_; }
+
+  // The estimators of the latest run; other objects after a run that ran out of memory.
+  VanishingPointEstimator& estimator() { return parts_->estimator; }
+  MethodEstimator& methodEstimator() { return parts_->method; }
 
  private:
+  struct Parts {
+    Parts(Inspection* inspection, EstimationMethod method)
+        : estimator(inspection), method(&estimator, inspection, method) {}
+    VanishingPointEstimator estimator;
+    MethodEstimator method;
+    ImageHolder sourceImage;
+    ImageHolder workImage;
+  };
+  StillRunParts RunParts() {
+    return {&parts_->method, &parts_->sourceImage, &parts_->workImage, inspection_, maxPixels_};
+  }
+  // Runs `run`; when memory runs out, sets result->problem, rebuilds the parts and returns false.
+  bool Guarded(const cv::Size& size, StillRunResult* result, const std::function<bool()>& run);
+
   Inspection* inspection_;
-  VanishingPointEstimator estimator_;
-  MethodEstimator method_;
-  ImageHolder sourceImage_;
-  ImageHolder workImage_;
+  EstimationMethod method_;
+  int64_t maxPixels_ = kDefaultMaxPixels;
+  std::unique_ptr<Parts> parts_;
 };
 
 // The chosen method's estimate of `image`, in milliseconds of the steady clock.

@@ -10,7 +10,6 @@
 #include "evaluation/console_inspection.h"
 #include "evaluation/point_distance.h"
 #include "evaluation/progress.h"
-#include "io/picture_decoding.h"
 #include "io/printable_name.h"
 
 namespace trellon {
@@ -45,6 +44,12 @@ PictureRecord RecordOfStillRun(const std::string& folder, const std::string& nam
   const LabelMap own = ReadPictureGroundTruth(folder, {name}, &notes);
   if (!own.empty()) ScoreRecord(own.begin()->second, &record);
   return record;
+}
+
+std::string PictureFailureLine(const std::string& path, const PictureProblem& problem) {
+  const char* what = problem.kind == PictureProblem::kOutOfMemory ? "cannot estimate picture "
+                                                                  : "cannot read picture ";
+  return what + PrintableName(path) + ": " + problem.reason;
 }
 
 namespace {
@@ -84,6 +89,7 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
       inspection = perPicture.get();
     }
     StillRunner runner(inspection, settings.method);
+    runner.SetMaxPixels(settings.maxPixels);
     for (size_t i = next++; i < names.size(); i = next++) {
       if (settings.stop != nullptr && settings.stop->load()) break;
       const std::string path = (std::filesystem::path(settings.folder) / names[i]).string();
@@ -93,8 +99,7 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
         results[i] =
             RecordOfStillRun(settings.folder, names[i], estimate, settings.method, settings.labels);
       } else {
-        console.Warn("cannot read picture " + PrintableName(path) + ": " +
-                     UnreadablePictureReason(path));
+        console.Warn(PictureFailureLine(path, estimate.problem));
       }
       progress.Step();
       const size_t doneNow = ++done;

@@ -25,9 +25,15 @@ PictureRecord RecordOfStillRun(const std::string& folder, const std::string& nam
 // Sets the record's ground truth to `label` and its distance from the estimate.
 void ScoreRecord(const LabelPoint& label, PictureRecord* record);
 
+// "cannot read picture PATH: REASON", or "cannot estimate picture PATH: REASON" when memory ran
+// out: the line that names a picture the still run made no estimate of (PATH as PrintableName
+// shows it).
+std::string PictureFailureLine(const std::string& path, const PictureProblem& problem);
+
 // One entry per name (of settings.folder; settings.shard is the caller's to apply, see
-// ListBatchPictures): the record, or nullopt when the picture could not be read (warned of on the
-// console as soon as it is met). Shows the progress line on a terminal.
+// ListBatchPictures): the record, or nullopt when the picture could not be read, was too large or
+// ran out of memory (warned of on the console as soon as it is met, PictureFailureLine); the
+// others run on. Shows the progress line on a terminal.
 std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std::string>& names,
                                                            const BatchSettings& settings,
                                                            Console& console);

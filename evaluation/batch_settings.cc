@@ -20,6 +20,8 @@ bool BatchSettings::IsValid(std::string* why) const {
     *why = "the shard must be K/N with 0 <= K < N";
   } else if (pictures.empty()) {
     *why = "no picture pattern given";
+  } else if (maxPixels < 1) {
+    *why = "the pixel limit must be at least 1";
   } else if (ParseMethodName(MethodName(method)) != method) {
     *why = "unknown estimation method";
   } else {

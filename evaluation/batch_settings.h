@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "evaluation/labels.h"
 #include "evaluation/picture_list.h"
 #include "evaluation/shard.h"
+#include "io/picture_decoding.h"
 
 namespace trellon {
 
@@ -30,6 +32,8 @@ struct BatchSettings {
   // The labels to score against, read beforehand (see labels.h); null: the ground-truth file
   // beside each picture, read as it is estimated. Not owned.
   const LabelMap* labels = nullptr;
+  // Pictures with more pixels are not estimated (named, and left out as unreadable ones are).
+  int64_t maxPixels = kDefaultMaxPixels;
   // Called after each picture, read or not, with the number of pictures done so far; from the
   // worker that finished it, so several calls may run at once.
   std::function<void(size_t done)> onPictureDone;

@@ -16,6 +16,7 @@ class VideoFileReader : public VideoReader {
   double Fps() const override { return source_.Fps(); }
   int64_t FrameNumber() const override { return source_.FrameNumber(); }
   int64_t DroppedFrames() const override { return source_.DroppedFrames(); }
+  void SetMaxPixels(int64_t maxPixels) override { source_.SetMaxPixels(maxPixels); }
 
  private:
   VideoFileSource source_;

@@ -26,6 +26,7 @@ class VideoReader {
   virtual double Fps() const = 0;
   virtual int64_t FrameNumber() const = 0;
   virtual int64_t DroppedFrames() const = 0;
+  virtual void SetMaxPixels(int64_t maxPixels) = 0;
 };
 
 // A new reader; null when none can be had, with *problem saying why (the video module that could

@@ -4,9 +4,13 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio/registry.hpp>
 #include <system_error>
+
+#include "io/out_of_memory.h"
+#include "io/picture_header.h"
 
 namespace trellon {
 
@@ -132,11 +136,21 @@ bool VideoFileSource::Read(cv::Mat* frame) {
   if (!IsOpened()) return false;
   if (decodesPackets_) return ReadPacketFrame(frame);
   const int64_t number = frameNumber_ + 1;
+  const std::string name = "frame " + std::to_string(number);
   try {
     if (!capture_.read(*frame) || frame->empty()) return Stop("");
-  } catch (const cv::Exception&) {
+  } catch (const cv::Exception& error) {
     frame->release();
-    return Stop("frame " + std::to_string(number) + " could not be decoded");
+    return Stop(name +
+                (IsOutOfMemory(error) ? ": out of memory decoding it" : " could not be decoded"));
+  } catch (const std::bad_alloc&) {
+    frame->release();
+    return Stop(name + ": out of memory decoding it");
+  }
+  if (MorePixelsThan(frame->cols, frame->rows, maxPixels_)) {
+    const cv::Size size = frame->size();
+    frame->release();
+    return Stop(name + " is " + TooLargeReason(size.width, size.height, maxPixels_));
   }
   frameNumber_ = number;
   ++framesRead_;
@@ -177,11 +191,20 @@ bool VideoFileSource::DecodePacket(const cv::Mat& packet, int64_t number, cv::Ma
   // others end the whole program on damaged input.
   if (!StartsLikeJpeg(packet)) return Stop(name + " does not decode as a JPEG picture");
   if (!EndsLikeJpeg(packet)) return Stop(name + " is not a whole JPEG picture: it has no end");
+  // Its own header says how large it is before the decoder allocates it.
+  const trellon::DeclaredSize declared = ReadDeclaredSize(packet.ptr<uchar>(), packet.total());
+  if (MorePixelsThan(declared.width, declared.height, maxPixels_)) {
+    return Stop(name + " is " + TooLargeReason(declared.width, declared.height, maxPixels_));
+  }
   try {
     // EXIF orientation is a still photo's; a video frame is shown as stored.
     *frame = cv::imdecode(packet, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-  } catch (const cv::Exception&) {
+  } catch (const cv::Exception& error) {
     frame->release();
+    if (IsOutOfMemory(error)) return Stop(name + ": out of memory decoding it");
+  } catch (const std::bad_alloc&) {
+    frame->release();
+    return Stop(name + ": out of memory decoding it");
   }
   if (frame->empty()) return Stop(name + " does not decode as a JPEG picture");
   if (frame->size() != declaredSize_) {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "io/avi_chunks.h"
+#include "io/picture_decoding.h"
 #include "io/video_reader.h"  // DroppedFramesText
 
 namespace trellon {
@@ -40,6 +41,10 @@ class VideoFileSource {
   // (StopReason() then says so): such a stream is refused rather than decoded unsafely.
   bool Open(const std::string& path);
   bool IsOpened() const { return capture_.isOpened() || readsChunks_; }
+  // A frame of more pixels ends the video, as a damaged one does ("frame 0 is too large: ..."); a
+  // Motion-JPEG frame is measured by its JPEG header, before it is decoded. kDefaultMaxPixels at
+  // first.
+  void SetMaxPixels(int64_t maxPixels) { maxPixels_ = maxPixels; }
   void Release();
 
   // The next frame, 8-bit colour for Motion-JPEG, as the capture delivers it otherwise. False at
@@ -77,6 +82,7 @@ class VideoFileSource {
   bool readsChunks_ = false;  // Motion-JPEG packets come from chunks_, the capture is closed
   bool decodesPackets_ = false;
   cv::Size declaredSize_;
+  int64_t maxPixels_ = kDefaultMaxPixels;
   double announcedFrames_ = 0;
   double fps_ = 0;
   int framesRead_ = 0;

@@ -30,10 +30,15 @@ int ImageHolder::CopyFrom(const cv::Mat& source) {
   return 1;
 }
 
-int ImageHolder::Load(const std::string& path) {
-  if (path.empty()) return 0;
+int ImageHolder::Load(const std::string& path) { return Load(path, kDefaultMaxPixels, nullptr); }
+
+int ImageHolder::Load(const std::string& path, int64_t maxPixels, PictureProblem* problem) {
+  if (path.empty()) {
+    if (problem != nullptr) *problem = {PictureProblem::kUnreadable, "no file named"};
+    return 0;
+  }
   Release();
-  image_ = DecodePictureFile(path, cv::IMREAD_COLOR);
+  image_ = DecodePictureFile(path, cv::IMREAD_COLOR, maxPixels, problem);
   return image_.empty() ? 0 : 1;
 }
 

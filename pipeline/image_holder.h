@@ -7,8 +7,11 @@
 #ifndef TRELLON_PIPELINE_IMAGE_HOLDER_H_
 #define TRELLON_PIPELINE_IMAGE_HOLDER_H_
 
+#include <cstdint>
 #include <opencv2/core.hpp>
 #include <string>
+
+#include "io/picture_decoding.h"
 
 namespace trellon {
 
@@ -29,6 +32,9 @@ class ImageHolder {
   // read as 3-channel 8-bit colour; an unreadable file, or anything but a regular file (a folder,
   // a pipe), leaves the holder empty and returns 0.
   int Load(const std::string& path);
+  // The same, refusing a picture of more than `maxPixels` pixels (from its header where the format
+  // tells, before decoding it); `problem` (may be null) says why nothing was loaded.
+  int Load(const std::string& path, int64_t maxPixels, PictureProblem* problem);
   void Release();
 
   bool HasImage() const { return !image_.empty(); }

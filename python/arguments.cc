@@ -1,6 +1,7 @@
 #include "python/arguments.h"
 
 #include <climits>
+#include <cstdint>
 #include <string>
 
 namespace trellon::python {
@@ -74,6 +75,14 @@ int JobsArgument(const py::object& jobs) {
   return jobs.cast<int>();
 }
 
+int64_t MaxPixelsArgument(const py::object& maxPixels) {
+  if (!py::isinstance<py::int_>(maxPixels) || py::isinstance<py::bool_>(maxPixels) ||
+      maxPixels < py::int_(1) || maxPixels > py::int_(INT64_MAX)) {
+    Raise(PyExc_ValueError, "max_pixels must be a whole number of at least 1");
+  }
+  return maxPixels.cast<int64_t>();
+}
+
 void CheckMethod(const std::string& method) {
   if (IsMethod(method)) return;
   std::string accepted;
@@ -84,9 +93,10 @@ void CheckMethod(const std::string& method) {
 }
 
 [[noreturn]] void RaiseUnreadable(const UnreadablePicture& e) {
-  Raise(e.kind == UnreadablePicture::kMissing  ? PyExc_FileNotFoundError
-        : e.kind == UnreadablePicture::kFolder ? PyExc_IsADirectoryError
-                                               : PyExc_ValueError,
+  Raise(e.kind == UnreadablePicture::kMissing       ? PyExc_FileNotFoundError
+        : e.kind == UnreadablePicture::kFolder      ? PyExc_IsADirectoryError
+        : e.kind == UnreadablePicture::kOutOfMemory ? PyExc_MemoryError
+                                                    : PyExc_ValueError,
         e.what());
 }
 

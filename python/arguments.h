@@ -40,6 +40,8 @@ bool IsPathLike(const py::handle& item);
 void CheckProgress(const py::object& progress);
 // A whole number of at least 1, or None for one per core.
 int JobsArgument(const py::object& jobs);
+// A whole number of at least 1: the pixel limit of max_pixels; ValueError otherwise.
+int64_t MaxPixelsArgument(const py::object& maxPixels);
 // One of Methods(); ValueError naming the accepted ones otherwise.
 void CheckMethod(const std::string& method);
 // True for 'rgb', false for 'bgr'; ValueError otherwise.

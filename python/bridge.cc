@@ -28,12 +28,14 @@
 #include "evaluation/picture_record.h"
 #include "evaluation/point_distance.h"
 #include "evaluation/progress.h"
+#include "io/decoder_messages.h"
 #include "io/heap_settings.h"
 #include "io/output_folder_lock.h"
 #include "io/picture_decoding.h"
 #include "io/printable_name.h"
 #include "lsd/containers.h"
 #include "lsd/detector.h"
+#include "pipeline/detector_errors.h"
 #include "pipeline/line_evidence_stage.h"
 #include "texture/texture_vote.h"
 
@@ -67,25 +69,16 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-UnreadablePicture Unreadable(const std::string& path) {
-  return UnreadablePicture(
-      UnreadablePicture::KindOf(path),
-      "cannot read picture " + PrintableName(path) + ": " + UnreadablePictureReason(path));
+// The still run's problem with a picture as the exception the module raises.
+UnreadablePicture Unreadable(const std::string& path, const PictureProblem& problem) {
+  const UnreadablePicture::Kind kind =
+      problem.kind == PictureProblem::kTooLarge      ? UnreadablePicture::kTooLarge
+      : problem.kind == PictureProblem::kOutOfMemory ? UnreadablePicture::kOutOfMemory
+                                                     : UnreadablePicture::KindOf(path);
+  const char* what = problem.kind == PictureProblem::kOutOfMemory ? "cannot estimate picture "
+                                                                  : "cannot read picture ";
+  return UnreadablePicture(kind, what + PrintableName(path) + ": " + problem.reason);
 }
-
-[[noreturn]] void ThrowDetectorError(const char* message) {
-  throw std::runtime_error(std::string("line segment detector: ") + message);
-}
-
-// Detector errors throw on this thread while it lives.
-class ThrowingDetectorErrors {
- public:
-  ThrowingDetectorErrors() : previous_(set_fatal_error_handler(ThrowDetectorError)) {}
-  ~ThrowingDetectorErrors() { set_fatal_error_handler(previous_); }
-
- private:
-  fatal_error_handler previous_;
-};
 
 // The calling thread's stop request while the detector runs, asked at most every
 // kStopPollMilliseconds: the detector polls far more often than that.
@@ -128,12 +121,14 @@ thread_local std::chrono::steady_clock::time_point DetectorStopCheck::lastAsked;
 }  // namespace
 
 struct EstimatorCore::State {
-  State(const std::string& methodName, const std::string& folder)
+  State(const std::string& methodName, const std::string& folder, int64_t maxPixels)
       : console(std::cout, messages),
         inspection(folder.empty() ? std::make_unique<Inspection>()
                                   : std::make_unique<ConsoleFolderInspection>(folder, console)),
         method(*ParseMethodName(methodName)),
-        runner(inspection.get(), method) {}
+        runner(inspection.get(), method) {
+    runner.SetMaxPixels(maxPixels);
+  }
   bool inspecting() const { return inspection->Enabled(); }
 
   // The console lines wait here for the caller's own error stream (in Python, sys.stderr, which a
@@ -159,8 +154,8 @@ bool IsMethod(const std::string& name) {
 }
 
 EstimatorCore::EstimatorCore(const std::string& method, const std::string& inspectFolder,
-                             int threads)
-    : state_(std::make_unique<State>(method, inspectFolder)) {
+                             int threads, int64_t maxPixels)
+    : state_(std::make_unique<State>(method, inspectFolder, maxPixels)) {
   state_->runner.estimator().SetThreads(threads);
 }
 
@@ -168,16 +163,22 @@ EstimatorCore::~EstimatorCore() = default;
 
 Estimate EstimatorCore::Run(const cv::Mat& bgr) {
   ThrowingDetectorErrors throwing;
-  state_->lastPicture = bgr.size();
-  MethodEstimator& estimator = state_->runner.methodEstimator();
-  // Process only reads its picture, so the caller's pixels are used in place.
-  if (!state_->inspecting()) {
-    const double ms = TimedEstimate(&estimator, bgr);
-    return FromResult(estimator.result(), ms);
+  state_->lastPicture = cv::Size();
+  StillRunner& runner = state_->runner;
+  if (MorePixelsThan(bgr.cols, bgr.rows, runner.maxPixels())) {
+    throw UnreadablePicture(
+        UnreadablePicture::kTooLarge,
+        "cannot estimate the picture: " + TooLargeReason(bgr.cols, bgr.rows, runner.maxPixels()));
   }
-  // Inspecting, the picture goes through the still run: marked on a working copy and saved.
   StillRunResult run;
-  state_->runner.RunImage(bgr, &run);
+  // Process only reads its picture, so the caller's pixels are used in place; inspecting, the
+  // picture goes through the still run: marked on a working copy and saved.
+  const bool done = state_->inspecting() ? runner.RunImage(bgr, &run) : runner.Estimate(bgr, &run);
+  if (!done) {
+    throw UnreadablePicture(UnreadablePicture::kOutOfMemory,
+                            "cannot estimate the picture: " + run.problem.reason);
+  }
+  state_->lastPicture = bgr.size();
   state_->inspection->Flush();
   return FromResult(run.estimate, run.Milliseconds());
 }
@@ -186,7 +187,7 @@ Estimate EstimatorCore::RunFile(const std::string& path) {
   ThrowingDetectorErrors throwing;
   StillRunResult run;
   state_->lastPicture = cv::Size();
-  if (!state_->runner.Run(path, &run)) throw Unreadable(path);
+  if (!state_->runner.Run(path, &run)) throw Unreadable(path, run.problem);
   // The bitmaps are the caller's to read once the call returns.
   state_->inspection->Flush();
   state_->lastPicture = cv::Size(run.width, run.height);
@@ -199,7 +200,7 @@ std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, cons
   const std::string path = (std::filesystem::path(folder) / name).string();
   StillRunResult run;
   if (!state_->runner.Run(path, &run)) {
-    *reason = UnreadablePictureReason(path);
+    *reason = run.problem.reason;
     return std::nullopt;
   }
   state_->inspection->Flush();
@@ -372,7 +373,7 @@ ScoreResult ScorePredictions(const Table& predictions, ScoreRequest request,
 
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
                       const std::string& method, const std::function<void(size_t)>& onDone,
-                      const std::atomic<bool>* stop, const LabelMap* labels) {
+                      const std::atomic<bool>* stop, const LabelMap* labels, int64_t maxPixels) {
   std::ostringstream out, err;
   Console console(out, err);
   BatchSettings settings;
@@ -382,6 +383,7 @@ BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>&
   settings.method = *ParseMethodName(method);
   settings.stop = stop;
   settings.labels = labels;
+  settings.maxPixels = maxPixels;
   std::string invalid;
   if (!settings.IsValid(&invalid)) throw std::invalid_argument(invalid);
   BatchOutcome outcome;
@@ -393,6 +395,8 @@ BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>&
 int DefaultJobs() { return DefaultBatchJobs(); }
 
 void KeepPictureBuffersInTheHeap() { trellon::KeepPictureBuffersInTheHeap(); }
+
+void KeepDecoderMessagesOffStandardError() { trellon::KeepDecoderMessagesOffStandardError(); }
 
 void SetOpenCvThreads(int threads) { cv::setNumThreads(threads); }
 

@@ -21,6 +21,7 @@
 #include "evaluation/labels.h"
 #include "evaluation/picture_record.h"
 #include "evaluation/predictions.h"
+#include "io/picture_decoding.h"
 
 namespace trellon {
 class OutputFolderLock;
@@ -41,9 +42,10 @@ struct Estimate {
 // travels unchanged between the batch, the report and Python.
 using Record = trellon::PictureRecord;
 
-// A picture file that cannot be read; `kind` tells which exception it becomes.
+// A picture file that cannot be read, or a picture too large or out of memory; `kind` tells
+// which exception it becomes.
 struct UnreadablePicture : std::runtime_error {
-  enum Kind { kMissing, kFolder, kOther };
+  enum Kind { kMissing, kFolder, kOther, kTooLarge, kOutOfMemory };
   UnreadablePicture(Kind kind, const std::string& message)
       : std::runtime_error(message), kind(kind) {}
   // Missing, a folder, or anything else, as the file system sees `path`.
@@ -84,14 +86,17 @@ class EstimatorCore {
   // disk when it returns, and the console lines wait for TakeMessages. `threads`: the threads one
   // estimate may use (0: automatic, the machine's cores up to four); the points are the same at
   // any setting.
-  EstimatorCore(const std::string& method, const std::string& inspectFolder, int threads = 0);
+  // Pictures of more than `maxPixels` pixels are refused (kTooLarge), files before they are
+  // decoded where the header tells.
+  EstimatorCore(const std::string& method, const std::string& inspectFolder, int threads = 0,
+                int64_t maxPixels = kDefaultMaxPixels);
   ~EstimatorCore();
   EstimatorCore(const EstimatorCore&) = delete;
   EstimatorCore& operator=(const EstimatorCore&) = delete;
 
-  // A detector error inside the pipeline (it runs out of memory, say) throws std::runtime_error
-  // with the detector's message, as DetectSegments does, instead of ending the process.
-  // `bgr`: 8-bit, 3 channels, at least 1 x 1; only read, unless inspecting (then copied).
+  // Running out of memory (the detector's errors included) throws UnreadablePicture
+  // (kOutOfMemory), as a picture above the limit throws it (kTooLarge), instead of ending the
+  // process. `bgr`: 8-bit, 3 channels, at least 1 x 1; only read, unless inspecting (then copied).
   Estimate Run(const cv::Mat& bgr);
   // Reads the file as the command line does; throws UnreadablePicture with its message.
   Estimate RunFile(const std::string& path);
@@ -149,8 +154,9 @@ struct ManyInput {
 };
 struct ManyResult {
   std::optional<Estimate> estimate;
-  std::optional<UnreadablePicture> unreadable;  // a file that could not be read
-  std::string error;                            // a detector error's message
+  // A file that could not be read, or a picture too large or out of memory.
+  std::optional<UnreadablePicture> unreadable;
+  std::string error;  // any other error's message
 };
 // Estimates the inputs on one worker per core (each taking the next input, results in input
 // order), OpenCV's own pool kept to one thread meanwhile. `onDone(done)` after each input, from
@@ -171,11 +177,15 @@ struct BatchOutcome {
 // `labels` null: the .txt beside each picture.
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
                       const std::string& method, const std::function<void(size_t)>& onDone,
-                      const std::atomic<bool>* stop, const LabelMap* labels = nullptr);
+                      const std::atomic<bool>* stop, const LabelMap* labels = nullptr,
+                      int64_t maxPixels = kDefaultMaxPixels);
 int DefaultJobs();
 // The allocator settings trellon-cli starts with: picture-sized blocks stay in the heap instead
 // of being mapped and faulted in again for every picture (about a tenth of each estimate).
 void KeepPictureBuffersInTheHeap();
+// OpenCV's decoders' own lines kept off standard error, as trellon-cli keeps them: the module
+// names each picture it cannot read itself.
+void KeepDecoderMessagesOffStandardError();
 
 // OpenCV's own thread pool, for hosts that run pictures in parallel themselves.
 void SetOpenCvThreads(int threads);
@@ -247,8 +257,10 @@ struct FrameEstimate {
 // The frames of a video file through the shared frame run, as `trellon-cli video` runs them.
 class VideoFrames {
  public:
-  // Throws UnreadablePicture with the command line's message when the file does not open.
-  VideoFrames(const std::string& path, const std::string& method);
+  // Throws UnreadablePicture with the command line's message when the file does not open. A
+  // frame of more than `maxPixels` pixels ends the video, named in EndMessages.
+  VideoFrames(const std::string& path, const std::string& method,
+              int64_t maxPixels = kDefaultMaxPixels);
   ~VideoFrames();
   VideoFrames(const VideoFrames&) = delete;
   VideoFrames& operator=(const VideoFrames&) = delete;

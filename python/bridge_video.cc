@@ -22,8 +22,9 @@ struct VideoFrames::State {
   std::vector<std::string> endMessages;
 };
 
-VideoFrames::VideoFrames(const std::string& path, const std::string& method)
+VideoFrames::VideoFrames(const std::string& path, const std::string& method, int64_t maxPixels)
     : state_(std::make_unique<State>(path, *ParseMethodName(method))) {
+  state_->video.SetMaxPixels(maxPixels);
   if (!state_->video.Open(path)) {
     const std::string why =
         state_->video.StopReason().empty() ? "" : ": " + state_->video.StopReason();

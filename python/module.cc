@@ -56,8 +56,9 @@ std::vector<std::string> PictureNames(const py::object& folder, const std::strin
 // during a run.
 class PyEstimator {
  public:
-  PyEstimator(const std::string& method, const py::object& inspectDir, int threads)
-      : method_(method), threads_(threads) {
+  PyEstimator(const std::string& method, const py::object& inspectDir, int threads,
+              const py::object& maxPixels)
+      : method_(method), threads_(threads), maxPixels_(MaxPixelsArgument(maxPixels)) {
     CheckMethod(method);
     if (threads < 0)
       throw py::value_error("threads must be 0 (automatic) or more, not " +
@@ -73,7 +74,7 @@ class PyEstimator {
         }
       }
     }
-    core_ = std::make_unique<EstimatorCore>(method_, inspectDir_, threads_);
+    core_ = std::make_unique<EstimatorCore>(method_, inspectDir_, threads_, maxPixels_);
   }
 
   py::object EstimateArray(const py::object& image, const std::string& channels) {
@@ -81,13 +82,17 @@ class PyEstimator {
     py::array kept;
     const cv::Mat picture = PictureMat(image, &kept);
     std::unique_lock<std::mutex> lock = Claim();
-    Estimate estimate;
-    {
-      py::gil_scoped_release released;
-      estimate = core_->Run(AsBgrIn(picture, rgb));
+    try {
+      Estimate estimate;
+      {
+        py::gil_scoped_release released;
+        estimate = core_->Run(AsBgrIn(picture, rgb));
+      }
+      PrintMessages(core_.get());
+      return EstimateObject(estimate);
+    } catch (const UnreadablePicture& e) {
+      RaiseUnreadable(e);
     }
-    PrintMessages(core_.get());
-    return EstimateObject(estimate);
   }
 
   py::object EstimateFile(const py::object& path) {
@@ -143,6 +148,7 @@ class PyEstimator {
   std::string method_;
   std::string inspectDir_;
   int threads_;
+  int64_t maxPixels_;
   std::unique_ptr<EstimatorCore> core_;
   // The other workers of estimate_many, made when first needed and kept.
   std::vector<std::unique_ptr<EstimatorCore>> helpers_;
@@ -210,7 +216,7 @@ py::list PyEstimator::EstimateMany(const py::object& items, const py::object& jo
   if (!inspectDir_.empty()) workers = 1;
   workers = std::max(1, std::min<int>(workers, static_cast<int>(inputs.size())));
   while (static_cast<int>(helpers_.size()) + 1 < workers) {
-    helpers_.push_back(std::make_unique<EstimatorCore>(method_, ""));
+    helpers_.push_back(std::make_unique<EstimatorCore>(method_, "", 0, maxPixels_));
   }
   std::vector<EstimatorCore*> cores{core_.get()};
   for (int w = 1; w < workers; ++w) cores.push_back(helpers_[w - 1].get());
@@ -221,11 +227,27 @@ py::list PyEstimator::EstimateMany(const py::object& items, const py::object& jo
   });
   core_->Forget();
   PrintMessages(core_.get());
-  py::list estimates;
+  // A picture too large, or one that ran out of memory, is that picture's alone: None in its place
+  // and a warning naming it, the others' estimates kept. Any other failure raises.
+  auto ownFailure = [](const ManyResult& result) {
+    return result.unreadable && (result.unreadable->kind == UnreadablePicture::kTooLarge ||
+                                 result.unreadable->kind == UnreadablePicture::kOutOfMemory);
+  };
   for (const ManyResult& result : results) {
-    if (result.unreadable) RaiseUnreadable(*result.unreadable);
+    if (result.unreadable && !ownFailure(result)) RaiseUnreadable(*result.unreadable);
     if (!result.error.empty()) Raise(PyExc_RuntimeError, result.error);
-    estimates.append(EstimateObject(*result.estimate));
+  }
+  py::list estimates;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (ownFailure(results[i])) {
+      const std::string what = inputs[i].path.empty()
+                                   ? "picture " + std::to_string(i) + " of estimate_many: "
+                                   : std::string();
+      Warn(what + results[i].unreadable->what());
+      estimates.append(py::none());
+    } else {
+      estimates.append(EstimateObject(*results[i].estimate));
+    }
   }
   return estimates;
 }
@@ -273,12 +295,13 @@ py::handle FrameEstimateType() {
 // The frames of one video, one FrameEstimate at a time.
 class PyVideoFrames {
  public:
-  PyVideoFrames(const py::object& path, const std::string& method) {
+  PyVideoFrames(const py::object& path, const std::string& method, const py::object& maxPixels) {
     CheckMethod(method);
     const std::string file = PathArgument(path, "path");
+    const int64_t limit = MaxPixelsArgument(maxPixels);
     try {
       py::gil_scoped_release released;
-      frames_ = std::make_unique<VideoFrames>(file, method);
+      frames_ = std::make_unique<VideoFrames>(file, method, limit);
     } catch (const UnreadablePicture& e) {
       RaiseUnreadable(e);
     }
@@ -386,16 +409,17 @@ BatchLabels LabelsOf(const std::string& folder, const std::vector<std::string>& 
 
 py::list Batch(const py::object& folder, const py::object& jobs, const py::object& progress,
                const std::string& method, const std::string& pictures, const py::object& labels,
-               const py::object& labelColumns) {
+               const py::object& labelColumns, const py::object& maxPixels) {
   const std::string path = PathArgument(folder, "folder");
   const int workers = JobsArgument(jobs);
   CheckProgress(progress);
   CheckMethod(method);
   const std::vector<std::string> names = PictureNames(folder, pictures);
+  const int64_t limit = MaxPixelsArgument(maxPixels);
   const BatchLabels read = LabelsOf(path, names, labels, labelColumns);
   BatchOutcome outcome;
   RunWatched(names.size(), progress, [&](const auto& onDone, const std::atomic<bool>* stop) {
-    outcome = RunBatch(path, names, workers, method, onDone, stop, &read.points);
+    outcome = RunBatch(path, names, workers, method, onDone, stop, &read.points, limit);
   });
   for (const std::string& message : outcome.messages) Warn(message);
   py::list records;
@@ -534,6 +558,7 @@ PYBIND11_MODULE(_trellon, m) {
   m.attr("__version__") = TRELLON_VERSION;
   // As trellon-cli does at start; without it every estimate from Python took about 10 % longer.
   KeepPictureBuffersInTheHeap();
+  KeepDecoderMessagesOffStandardError();
   m.attr("METHODS") = py::tuple(py::cast(Methods()));
 
   m.attr("Estimate") = EstimateType();
@@ -555,12 +580,16 @@ inspect_dir: a folder for the inspection bitmaps ("original.bmp", ..., "VP mark.
 threads: the threads one estimate may use; 0 (the default) for the machine's cores, at most four,
     1 for one core. The points are the same at any setting; helpers work only while no other
     Estimator is estimating at the same moment.
+max_pixels: pictures of more pixels are refused with ValueError ("too large: 30000 x 20000 ..."),
+    files from their header before they are decoded (BMP, PNG, JPEG), as trellon-cli --max-pixels
+    does; 100 megapixels by default. A picture that runs out of memory raises MemoryError.
 
 An Estimator keeps its working images from one picture to the next. It runs one estimate at a
 time: a second thread calling it meanwhile gets RuntimeError. Give each thread its own Estimator;
 they run in parallel (the GIL is released while estimating).)")
-      .def(py::init<const std::string&, const py::object&, int>(), py::arg("method") = "edges",
-           py::arg("inspect_dir") = py::none(), py::arg("threads") = 0)
+      .def(py::init<const std::string&, const py::object&, int, const py::object&>(),
+           py::arg("method") = "edges", py::arg("inspect_dir") = py::none(), py::arg("threads") = 0,
+           py::arg("max_pixels") = trellon::kDefaultMaxPixels)
       .def("estimate", &PyEstimator::EstimateArray, py::arg("image"), py::arg("channels") = "bgr",
            R"(Estimates the vanishing point of one picture.
 
@@ -577,7 +606,7 @@ empty picture.)")
           R"(Reads a picture file as trellon-cli estimate does (decoded by content) and estimates it.
 
 Raises FileNotFoundError, IsADirectoryError, or ValueError (a pipe, an empty file, contents that do
-not decode), with the reason the command line gives.)")
+not decode, a picture above max_pixels), or MemoryError, with the reason the command line gives.)")
       .def(
           "estimate_many", &PyEstimator::EstimateMany, py::arg("images_or_paths"),
           py::arg("jobs") = py::none(), py::arg("channels") = "bgr",
@@ -590,8 +619,10 @@ jobs: parallel workers, each with a pipeline of its own, as the batch runs them 
     core; one when this Estimator has an inspect_dir). The GIL is released meanwhile.
 channels: as for estimate, for every array.
 progress: None or progress(done, total), called on this thread in order, done rising by one.
-Returns a list of Estimates in input order, equal to estimating them one by one. A file that
-cannot be read raises as estimate_file does (the first in input order); Ctrl-C stops the run.)")
+Returns a list of Estimates in input order, equal to estimating them one by one. A picture above
+max_pixels, or one that runs out of memory, has None in its place and a RuntimeWarning naming it;
+the others are kept. A file that cannot be read raises as estimate_file does (the first in input
+order); Ctrl-C stops the run.)")
       .def(
           "evidence", &PyEstimator::EvidenceOf,
           R"(The evidence behind the latest estimate() or estimate_file(), as NumPy arrays, in pixels
@@ -639,7 +670,7 @@ Raises FileNotFoundError or NotADirectoryError for a folder that is missing or a
   m.def("batch", &Batch, py::arg("folder"), py::arg("jobs") = py::none(),
         py::arg("progress") = py::none(), py::arg("method") = "edges",
         py::arg("pictures") = "*.bmp", py::arg("labels") = py::none(),
-        py::arg("label_columns") = py::none(),
+        py::arg("label_columns") = py::none(), py::arg("max_pixels") = trellon::kDefaultMaxPixels,
         R"(Runs trellon-cli batch on a folder without writing files and returns its records.
 
 jobs: parallel workers, one estimator each (None: one per core); the results do not depend on it.
@@ -649,8 +680,10 @@ progress: None or progress(done, total), called on this thread after each pictur
 method: one of trellon.METHODS, as trellon-cli batch --method.
 Returns one dict per readable picture, in list order, with the CSV's fields and values: name,
 width, height, x, y, score, found, gt_x, gt_y, distance (None without ground truth), ms (two
-decimals), method, source and folder. Each unreadable picture gives a RuntimeWarning naming it
-and the reason.
+decimals), method, source and folder. Each unreadable picture (or one too large, or out of
+memory) gives a RuntimeWarning naming it and the reason.
+max_pixels: as trellon-cli batch --max-pixels: larger pictures are left out, named, as unreadable
+    ones are.
 pictures: the folder's pictures by file-name patterns, as picture_list takes them.
 labels: a labels file (CSV with a header, or JSON records) to score against instead of the .txt
     beside each picture; label_columns 'name,x,y' names its columns (default: recognised ones).
@@ -714,8 +747,8 @@ manager; release() gives the folder back earlier.)")
         "records.");
 
   py::class_<PyVideoFrames>(m, "_VideoFrames", "The frames of a video file; see estimate_video.")
-      .def(py::init<const py::object&, const std::string&>(), py::arg("path"),
-           py::arg("method") = "edges")
+      .def(py::init<const py::object&, const std::string&, const py::object&>(), py::arg("path"),
+           py::arg("method") = "edges", py::arg("max_pixels") = trellon::kDefaultMaxPixels)
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &PyVideoFrames::Next);
 

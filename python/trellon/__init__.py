@@ -51,16 +51,17 @@ __all__ = [
 ]
 
 
-def estimate_file(path, method="edges"):
+def estimate_file(path, method="edges", max_pixels=100_000_000):
     """Reads a picture file as trellon-cli estimate does and returns its Estimate.
 
     Raises FileNotFoundError, IsADirectoryError or ValueError (a pipe, an empty file, contents
-    that do not decode as a picture) with the reason the command line gives.
+    that do not decode as a picture, a picture of more than max_pixels pixels) or MemoryError
+    with the reason the command line gives.
     """
-    return Estimator(method).estimate_file(path)
+    return Estimator(method, max_pixels=max_pixels).estimate_file(path)
 
 
-def estimate_video(path, method="edges"):
+def estimate_video(path, method="edges", max_pixels=100_000_000):
     """The frames of a video file, estimated one by one as trellon-cli video runs them (each frame
     resized to a width of 640, through the same frame run): an iterator of FrameEstimate(frame, x,
     y, score, found, ms), the point in the resized frame's pixels.
@@ -69,9 +70,10 @@ def estimate_video(path, method="edges"):
     command line's reason) when it cannot be. `frame` is the frame's number in the file: a frame
     the writer dropped (empty in the file) is skipped but counted. At the end, a damaged or refused
     frame, dropped frames or a truncated file give a RuntimeWarning, as the command line names
-    them; a video without one readable frame raises ValueError.
+    them; a video without one readable frame raises ValueError. A frame of more than max_pixels
+    pixels ends the video as a damaged one does.
     """
-    return _trellon._VideoFrames(path, method)
+    return _trellon._VideoFrames(path, method, max_pixels)
 
 
 def _optional_path(path):

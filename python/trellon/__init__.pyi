@@ -21,7 +21,8 @@ class Estimate(NamedTuple):
 class Estimator:
     """One estimation pipeline; one thread at a time (a second gets RuntimeError)."""
     def __init__(
-        self, method: str = "edges", inspect_dir: Optional[_Path] = None, threads: int = 0
+        self, method: str = "edges", inspect_dir: Optional[_Path] = None, threads: int = 0,
+        max_pixels: int = 100_000_000,
     ) -> None: ...
     @property
     def method(self) -> str: ...
@@ -38,7 +39,7 @@ class Estimator:
         channels: Literal["bgr", "rgb"] = "bgr",
         progress: Optional[Callable[[int, int], Any]] = None,
         pictures: str = "*.bmp",
-    ) -> list[Estimate]: ...
+    ) -> list[Optional[Estimate]]: ...
     def evidence(self) -> dict[str, Any]: ...
 
 class FrameEstimate(NamedTuple):
@@ -80,8 +81,10 @@ class Score(NamedTuple):
     normalised_line: str
     records: list[Record]
 
-def estimate_file(path: _Path, method: str = "edges") -> Estimate: ...
-def estimate_video(path: _Path, method: str = "edges") -> Iterator[FrameEstimate]: ...
+def estimate_file(path: _Path, method: str = "edges", max_pixels: int = 100_000_000) -> Estimate: ...
+def estimate_video(
+    path: _Path, method: str = "edges", max_pixels: int = 100_000_000
+) -> Iterator[FrameEstimate]: ...
 def read_ground_truth(txt_path: _Path) -> Optional[Tuple[int, int]]: ...
 def picture_list(folder: _Path, pictures: str = "*.bmp") -> list[str]: ...
 def batch(
@@ -92,6 +95,7 @@ def batch(
     pictures: str = "*.bmp",
     labels: Optional[_Path] = None,
     label_columns: Optional[str] = None,
+    max_pixels: int = 100_000_000,
 ) -> list[Record]: ...
 def score(
     predictions: Any,

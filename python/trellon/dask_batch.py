@@ -3,7 +3,7 @@
     /usr/bin/python3 -m trellon.dask_batch FOLDER [--scheduler ADDRESS] [--workers N]
         [--method NAME] [--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]
         [--plot-normalised FILE.png] [--pictures GLOB,...] [--labels FILE]
-        [--label-columns NAME,X,Y]
+        [--label-columns NAME,X,Y] [--max-pixels N]
 
 The picture list is split into tasks; each worker thread keeps one Estimator and runs the
 pictures of a task as trellon-cli batch runs them. The client writes the same CSV,
@@ -35,25 +35,29 @@ CONNECT_SECONDS = 5
 # enough that the scheduler's per-task cost stays small against a picture's estimate.
 TASKS_PER_THREAD = 4
 
+# As trellon-cli batch --max-pixels: larger pictures are named and left out.
+MAX_PIXELS = 100_000_000
+
 _local = threading.local()
 
 
-def _thread_estimator(method):
+def _thread_estimator(method, max_pixels):
     estimators = getattr(_local, "estimators", None)
     if estimators is None:
         # Pictures run in parallel on the workers: OpenCV's own thread pool would only compete.
         _trellon._set_opencv_threads(1)
         estimators = _local.estimators = {}
-    if method not in estimators:
+    key = (method, max_pixels)
+    if key not in estimators:
         # One thread a picture: the batch's pictures already fill the cores.
-        estimators[method] = trellon.Estimator(method, threads=1)
-    return estimators[method]
+        estimators[key] = trellon.Estimator(method, threads=1, max_pixels=max_pixels)
+    return estimators[key]
 
 
-def run_pictures(folder, names, method="edges", labels=None):
+def run_pictures(folder, names, method="edges", labels=None, max_pixels=MAX_PIXELS):
     """One task: [(record or None, reason or None)] for `names` of `folder`, in order, scored
     against `labels` ({name: (x, y)}, read by the client), or the .txt beside each picture."""
-    estimator = _thread_estimator(method)
+    estimator = _thread_estimator(method, max_pixels)
     return [estimator._record_in_folder(folder, name, labels) for name in names]
 
 
@@ -73,7 +77,7 @@ def _shown(path):
 
 def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=None,
         method="edges", json=None, plot=None, plot_normalised=None, pictures="*.bmp", labels=None,
-        label_columns=None):
+        label_columns=None, max_pixels=MAX_PIXELS):
     """Runs the batch as the command line does; returns trellon-cli batch's exit status.
 
     scheduler: a Dask scheduler address, or None for a LocalCluster of `workers` processes.
@@ -83,6 +87,7 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
     progress: None or progress(done, total), pictures done so far, called on this thread.
     pictures, labels, label_columns: as trellon-cli batch's --pictures, --labels and
         --label-columns; the labels are read (and refused) here, before any task runs.
+    max_pixels: as trellon-cli batch --max-pixels: larger pictures are named and left out.
     Messages go to standard error and the mean line to standard output, as the command does.
     While another run (a batch, a report) writes into the output folder, the run is refused at
     once, before any cluster starts, with status 4.
@@ -96,11 +101,11 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
         return 4
     with folder_lock:
         return _run(folder, scheduler, workers, output, csv, progress, method, json, plot,
-                    plot_normalised, pictures, labels, label_columns)
+                    plot_normalised, pictures, labels, label_columns, max_pixels)
 
 
 def _run(folder, scheduler, workers, output, csv, progress, method, json, plot, plot_normalised,
-         pictures, labels, label_columns):
+         pictures, labels, label_columns, max_pixels):
     from dask.distributed import Client, LocalCluster, as_completed
 
     # By its module's name, so that workers import it (under `python3 -m` this module is
@@ -156,7 +161,7 @@ def _run(folder, scheduler, workers, output, csv, progress, method, json, plot, 
             chunks = _chunks(names, threads)
             futures = [
                 client.submit(run_pictures, worker_folder, chunk, method,
-                              {n: points[n] for n in chunk if n in points}, pure=False,
+                              {n: points[n] for n in chunk if n in points}, max_pixels, pure=False,
                               retries=2)
                 for chunk in chunks
             ]
@@ -183,7 +188,8 @@ def _run(folder, scheduler, workers, output, csv, progress, method, json, plot, 
             if record is None:
                 unreadable += 1
                 path = os.path.join(folder, name)
-                _error(f"trellon.dask_batch: cannot read picture {_shown(path)}: {reason}")
+                what = "estimate" if reason.startswith("out of memory") else "read"
+                _error(f"trellon.dask_batch: cannot {what} picture {_shown(path)}: {reason}")
             else:
                 records.append(record)
     scored = sum(1 for r in records if r["distance"] is not None)
@@ -256,6 +262,9 @@ def main(argv=None):
                         help="score against the labels of FILE (CSV or JSON), not the .txt files")
     parser.add_argument("--label-columns", type=_non_empty, metavar="NAME,X,Y",
                         help="the labels file's columns (default: recognised names)")
+    parser.add_argument("--max-pixels", type=_positive, metavar="N", default=MAX_PIXELS,
+                        help="refuse pictures of more than N pixels, as trellon-cli batch does "
+                        f"(default {MAX_PIXELS})")
     try:
         args = parser.parse_args(argv)
     except SystemExit as exit_:
@@ -267,7 +276,7 @@ def main(argv=None):
     return run(args.folder, args.scheduler, args.workers, args.output, args.csv,
                method=args.method, json=args.json, plot=args.plot,
                plot_normalised=args.plot_normalised, pictures=args.pictures, labels=args.labels,
-               label_columns=args.label_columns)
+               label_columns=args.label_columns, max_pixels=args.max_pixels)
 
 
 if __name__ == "__main__":
