@@ -49,10 +49,11 @@ CompareCommand::CompareCommand(CLI::App* program)
               "Exit status: 0 done, 1 usage, 2 a folder cannot be listed, 4 the plot or the page\n"
               "could not be written.",
               "FOLDER", "the picture folders (NAME.bmp with its ground truth NAME.txt)") {
-  methods_ = "edges,texture,fused";
-  AddValueOption("--methods", "NAME,...",
-                 "the methods to compare, separated by commas (default: edges,texture,fused)",
-                 &methods_);
+  methods_ = "edges,texture,fused,surface";
+  AddValueOption(
+      "--methods", "NAME,...",
+      "the methods to compare, separated by commas (default: edges,texture,fused,surface)",
+      &methods_);
   plotOption_ = AddValueOption("--plot", "FILE.png",
                                "also draw the cumulative normalised error of every folder and\n"
                                "method into FILE.png (PNG)",

@@ -18,18 +18,18 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
                           TextureEstimator* texture, SurfaceEstimator* surface, FusionRule* rule) {
   FusedResult result;
   if (picture.empty() || picture.type() != CV_8UC3) return result;
-  // The three methods only read the picture and share nothing else: the texture and surface
-  // estimates run on the edge estimator's helpers while the edge method runs here.
+  // The three methods only read the picture: the texture and surface estimates run on the edge
+  // estimator's helpers while the edge method runs here. The surface starts from the texture's
+  // shrunk picture (the same estimate, without shrinking the picture again), so it follows the
+  // texture in one job; the two together take less than the edge method.
   ThreadTeam& team = edges->team();
   const ThreadTeam::Session session(&team);
   const std::shared_ptr<ThreadTeam::Job> textureJob = team.Start([&] {
-    const auto start = Clock::now();
+    auto start = Clock::now();
     result.texture = texture->Estimate(picture);
     result.textureMilliseconds = MillisecondsSince(start);
-  });
-  const std::shared_ptr<ThreadTeam::Job> surfaceJob = team.Start([&] {
-    const auto start = Clock::now();
-    result.surface = surface->Estimate(picture);
+    start = Clock::now();
+    result.surface = surface->Estimate(picture, texture->workingPicture());
     result.surfaceMilliseconds = MillisecondsSince(start);
   });
   {
@@ -46,7 +46,6 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
       }
     };
     const JoinOnExit joinTexture{team, textureJob};
-    const JoinOnExit joinSurface{team, surfaceJob};
     const auto start = Clock::now();
     edges->Process(picture);
     result.edgesFound = edges->result().found;
@@ -55,7 +54,6 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
                                     static_cast<float>(edges->result().point.y));
     result.edgesMilliseconds = MillisecondsSince(start);
     team.Join(textureJob);
-    team.Join(surfaceJob);
   }
 
   auto start = Clock::now();

@@ -110,6 +110,80 @@ TEST(FusionRuleTest, ChoosesFromWhatEachMethodFound) {
   }
 }
 
+// A surface found at picture point `apex` of a 320x240 picture: its apex score 1 there, falling
+// off over `spread` working pixels of the surface's grid.
+SurfaceEvidence SurfaceAt(cv::Point2f apex, float confidence, float spread = 3) {
+  SurfaceEvidence surface;
+  surface.estimate.found = true;
+  surface.estimate.point = apex;
+  surface.estimate.confidence = confidence;
+  const cv::Point2f working = SurfaceEstimator::WorkingPoint(apex, cv::Size(320, 240));
+  surface.apexScore = cv::Mat(kSurfaceApexRows, kSurfaceApexColumns, CV_32F);
+  for (int r = 0; r < kSurfaceApexRows; ++r) {
+    for (int c = 0; c < kSurfaceApexColumns; ++c) {
+      const cv::Point2f d = SurfaceApex(c, r) - working;
+      surface.apexScore.at<float>(r, c) =
+          std::exp(-(d.x * d.x + d.y * d.y) / (2 * spread * spread));
+    }
+  }
+  return surface;
+}
+
+// The surface's point competes with the point the two other methods' rule kept, on the joint
+// score with the surface's term: a clear walkway outweighs a texture that points elsewhere; a
+// surface at the least confidence, one that agrees with the kept point or one that also supports
+// the kept point changes nothing.
+TEST(FusionRuleTest, AClearSurfaceJoinsTheJointScore) {
+  const cv::Size size(320, 240);
+  const cv::Point2f texturePoint(100, 90), surfacePoint(200, 70), near(203, 72);
+  const struct {
+    const char* name;
+    bool textureFound;
+    SurfaceEvidence surface;
+    FusedSource source;
+    cv::Point2f point;
+    bool compared;  // the two points were scored (an agreeing surface point is not)
+  } cases[] = {
+      {"a clear surface elsewhere", true, SurfaceAt(surfacePoint, 0.6f), FusedSource::kSurface,
+       surfacePoint, true},
+      {"a surface at the least confidence", true, SurfaceAt(surfacePoint, kMinSurfaceConfidence),
+       FusedSource::kTexture, texturePoint, true},
+      {"a faint surface", true, SurfaceAt(surfacePoint, kMinSurfaceConfidence + 0.01f),
+       FusedSource::kTexture, texturePoint, true},
+      {"a surface near the texture point", true, SurfaceAt(texturePoint + cv::Point2f(3, 2), 0.6f),
+       FusedSource::kTexture, texturePoint, false},
+      // Its triangles with an apex at the texture point hold the surface as well.
+      {"a surface that supports the texture point too", true, SurfaceAt(surfacePoint, 0.6f, 60),
+       FusedSource::kTexture, texturePoint, true},
+      {"the surface alone", false, SurfaceAt(near, 0.3f), FusedSource::kSurface, near, false},
+  };
+  FusionRule rule;
+  for (const auto& c : cases) {
+    TextureEvidence texture;
+    texture.estimate.found = c.textureFound;
+    texture.estimate.point = texturePoint;
+    texture.score = TextureBump(texturePoint, 30);
+    EdgeEvidence edges;
+    const FusedEstimate fused = rule.Fuse(texture, edges, size, &c.surface);
+    EXPECT_TRUE(fused.found) << c.name;
+    EXPECT_EQ(fused.source, c.source) << c.name;
+    EXPECT_LT(cv::norm(fused.point - c.point), 1e-4) << c.name << ": " << fused.point;
+    EXPECT_EQ(fused.jointAtSurface != 0, c.compared) << c.name;
+    // Without the surface, or with one not found, the two methods' rule alone.
+    const SurfaceEvidence lost = [&] {
+      SurfaceEvidence copy = c.surface;
+      copy.estimate.found = false;
+      return copy;
+    }();
+    for (const SurfaceEvidence* none : {static_cast<const SurfaceEvidence*>(nullptr), &lost}) {
+      const FusedEstimate alone = rule.Fuse(texture, edges, size, none);
+      EXPECT_EQ(alone.found, c.textureFound) << c.name;
+      EXPECT_EQ(alone.point, c.textureFound ? texturePoint : cv::Point2f()) << c.name;
+    }
+  }
+  EXPECT_STREQ(FusedSourceName(FusedSource::kSurface), "surface");
+}
+
 TEST(FusionRuleTest, TheJointScoreOfTextureAndLinesDecides) {
   const cv::Size size(320, 240);
   const cv::Point2f texturePoint(100, 90), edgePoint(230, 60);

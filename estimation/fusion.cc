@@ -56,6 +56,7 @@ float ScoreAt(const cv::Mat& score, cv::Point2f p) {
 
 FusedEstimate FusionRule::Fuse(const TextureEvidence& texture, const EdgeEvidence& edges,
                                cv::Size pictureSize, const SurfaceEvidence* surface) {
+  votersCollected_ = false;
   FusedEstimate fused = Choose(texture, edges, pictureSize);
   if (surface != nullptr && surface->estimate.found) {
     ChooseWithSurface(texture, edges, *surface, pictureSize, &fused);
@@ -100,6 +101,7 @@ FusedEstimate FusionRule::Choose(const TextureEvidence& texture, const EdgeEvide
   // on a road and says nothing against it: below chance counts as 0, cell by cell. Only the cells
   // around the two points decide; the whole maps are made when they are to be shown.
   lineVoters_.Collect(edges.longLine, edges.orientation, &voters_);
+  votersCollected_ = true;
   const cv::Point2f edgesWorking = TextureEstimator::WorkingPoint(edges.point, pictureSize);
   const cv::Point2f textureWorking =
       TextureEstimator::WorkingPoint(texture.estimate.point, pictureSize);
@@ -153,8 +155,16 @@ void FusionRule::ChooseWithSurface(const TextureEvidence& texture, const EdgeEvi
     fused->point = surfacePoint;
     return;
   }
+  // Two methods that agree outvote the third. A surface point that agrees with the kept one would
+  // move it less than the crossing does. Either way the kept point stays, and no line is scored.
+  const float diagonal =
+      std::hypot(static_cast<float>(pictureSize.width), static_cast<float>(pictureSize.height));
+  if (fused->source == FusedSource::kBoth ||
+      cv::norm(surfacePoint - fused->point) <= kFusionAgreement * diagonal) {
+    return;
+  }
   // Texture and lines at both points, as the two methods' rule reads them.
-  lineVoters_.Collect(edges.longLine, edges.orientation, &voters_);
+  if (!votersCollected_) lineVoters_.Collect(edges.longLine, edges.orientation, &voters_);
   const cv::Point2f keptWorking = TextureEstimator::WorkingPoint(fused->point, pictureSize);
   const cv::Point2f surfaceWorking = TextureEstimator::WorkingPoint(surfacePoint, pictureSize);
   const Around atKept = CellsAround(keptWorking, kTextureGridColumns, kTextureGridRows);

@@ -142,6 +142,7 @@ class FusionRule {
                          FusedEstimate* fused);
 
   bool keepMaps_ = false;
+  bool votersCollected_ = false;  // voters_ holds the latest Fuse's line voters
   std::vector<cv::Point> cells_;
   std::vector<float> cellScores_, cellChances_;
   TextureVote vote_;

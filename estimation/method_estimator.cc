@@ -85,6 +85,7 @@ void MethodEstimator::ShowFusedVotes(const cv::Mat& picture, const FusedResult& 
   if (votes.empty()) return;
   inspection_->Save(kTextureVotesBitmap, votes);
   inspection_->Show(kTextureVotesWindow, votes);
+  ShowSurface(picture, fused.surface);
 }
 
 void MethodEstimator::ShowSurface(const cv::Mat& picture, const SurfaceEstimate& estimate) {

@@ -26,7 +26,8 @@ struct FusedResult;
 // Shown under the Debug switch when the texture estimator ran.
 inline constexpr char kTextureVotesWindow[] = "Texture votes";
 inline constexpr char kTextureVotesBitmap[] = "Texture votes.bmp";
-// The surface estimator's: the pixels alike to the surface, its two borders and their crossing.
+// The surface estimator's (for the surface and fused methods): the pixels alike to the surface,
+// its two borders and their crossing.
 inline constexpr char kSurfaceWindow[] = "Surface";
 inline constexpr char kSurfaceBitmap[] = "Surface.bmp";
 

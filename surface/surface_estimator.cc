@@ -138,20 +138,38 @@ void TabulateRowSums(const cv::Mat& rowSums, const cv::Mat& likeness, cv::Mat* t
 // table at the nearest of its points. Row by row the base points' crossings are evenly spaced, so
 // the inner loop is a strided read.
 void CoarseSumsLeftOf(const cv::Mat& table, cv::Point2f apex, int rowStep, float* sums) {
-  std::fill(sums, sums + kBases, 0.0f);
+  // The rows' share of the work, once per apex; then base by base over the rows, each base's sum
+  // added in the rows' order.
+  std::array<const float*, kH> rows{};
+  std::array<float, kH> firsts{}, strides{}, weights{};
+  int count = 0;
   const float fadeRows = kApexFade * (kBase - apex.y);
-  for (int y = static_cast<int>(std::floor(apex.y)) + 1; y < kH; y += rowStep) {
+  for (int y = static_cast<int>(std::floor(apex.y)) + 1; y < kH; y += rowStep, ++count) {
     const float below = static_cast<float>(y) - apex.y;
     const float t = below / (kBase - apex.y);
-    const float weight = std::min(1.0f, below / fadeRows) * static_cast<float>(rowStep);
+    weights[count] = std::min(1.0f, below / fadeRows) * static_cast<float>(rowStep);
     // The crossing of base i at u = apex.x + (base_i - apex.x) t, in table columns.
-    const float first = (apex.x + (kBaseFrom - apex.x) * t - kBaseFrom) / kTableStep + 0.5f;
-    const float stride = kBaseStep * t / kTableStep;
-    const float* row = table.ptr<float>(y);
-    for (int i = 0; i < kBases; ++i) {
-      const int j = static_cast<int>(first + stride * static_cast<float>(i));
-      sums[i] += weight * row[j];
+    firsts[count] = (apex.x + (kBaseFrom - apex.x) * t - kBaseFrom) / kTableStep + 0.5f;
+    strides[count] = kBaseStep * t / kTableStep;
+    rows[count] = table.ptr<float>(y);
+  }
+  const auto read = [&](int r, int i) {
+    return weights[r] * rows[r][static_cast<int>(firsts[r] + strides[r] * static_cast<float>(i))];
+  };
+  // Four bases at a time: four sums in flight instead of one chain of additions.
+  constexpr int kLanes = 4;
+  int i = 0;
+  for (; i + kLanes <= kBases; i += kLanes) {
+    float lane[kLanes] = {};
+    for (int r = 0; r < count; ++r) {
+      for (int k = 0; k < kLanes; ++k) lane[k] += read(r, i + k);
     }
+    for (int k = 0; k < kLanes; ++k) sums[i + k] = lane[k];
+  }
+  for (; i < kBases; ++i) {
+    float sum = 0;
+    for (int r = 0; r < count; ++r) sum += read(r, i);
+    sums[i] = sum;
   }
 }
 
@@ -226,7 +244,7 @@ cv::Point2f SurfaceEstimator::PicturePoint(cv::Point2f p, cv::Size size) {
                      (p.y + 0.5f) * static_cast<float>(size.height) / kH - 0.5f);
 }
 
-SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture) {
+SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture, const cv::Mat& prepared) {
   SurfaceEstimate estimate;
   likeness_.release();
   apexScore_.release();
@@ -236,7 +254,20 @@ SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture) {
 
   // Colour and roughness at twice the working size, then averaged into it: the roughness of grass
   // and gravel is finer than a working pixel.
-  cv::resize(picture, small_, cv::Size(2 * kW, 2 * kH), 0, 0, cv::INTER_AREA);
+  // Through the prepared size when the picture is larger: the texture estimator's shrunk picture
+  // serves the fused method as it is.
+  const cv::Size preparedSize(kSurfacePreparedWidth, kSurfacePreparedHeight);
+  const cv::Mat* shrunk = &picture;
+  if (picture.cols >= preparedSize.width && picture.rows >= preparedSize.height &&
+      picture.size() != preparedSize) {
+    if (prepared.size() == preparedSize && prepared.type() == CV_8UC3) {
+      shrunk = &prepared;
+    } else {
+      cv::resize(picture, prepared_, preparedSize, 0, 0, cv::INTER_AREA);
+      shrunk = &prepared_;
+    }
+  }
+  cv::resize(*shrunk, small_, cv::Size(2 * kW, 2 * kH), 0, 0, cv::INTER_AREA);
   small_.convertTo(lab_, CV_32FC3, 1.0 / 255.0);
   cv::cvtColor(lab_, lab_, cv::COLOR_BGR2Lab);
   std::array<cv::Mat, 4> features;

@@ -45,9 +45,17 @@ struct SurfaceEstimate {
 // an even picture, or one whose bottom is all alike, scores near 0.
 inline constexpr float kMinSurfaceConfidence = 0.15f;
 
+// A picture is first shrunk to this size (area interpolation), the texture estimator's working
+// picture, then to twice the working picture: a caller that shrank it already passes it on.
+inline constexpr int kSurfacePreparedWidth = 320;
+inline constexpr int kSurfacePreparedHeight = 240;
+
 class SurfaceEstimator {
  public:
-  SurfaceEstimate Estimate(const cv::Mat& picture);
+  // `picture`: 8-bit BGR, at least the working picture's size. `prepared`, when given: `picture`
+  // shrunk to kSurfacePreparedWidth x kSurfacePreparedHeight by cv::resize with INTER_AREA, which
+  // the estimate then does not do again (the same result).
+  SurfaceEstimate Estimate(const cv::Mat& picture, const cv::Mat& prepared = cv::Mat());
 
   // The latest estimate's likeness to the surface, CV_32F of the working picture's size, -1..1;
   // empty before the first estimate and after a picture it could not use.
@@ -63,7 +71,7 @@ class SurfaceEstimator {
   static cv::Point2f PicturePoint(cv::Point2f workingPoint, cv::Size size);
 
  private:
-  cv::Mat small_, lab_, likeness_, rowSums_, table_, apexScore_;
+  cv::Mat prepared_, small_, lab_, likeness_, rowSums_, table_, apexScore_;
 };
 
 // The coarse grid of apexes: every other working pixel across and down to kSurfaceApexRows.

@@ -71,6 +71,27 @@ TEST(SurfaceEstimatorTest, TheBordersOfARenderedWalkwayCrossAtItsPoint) {
   }
 }
 
+// A picture the caller shrank already (as the fused method hands over the texture's) gives the
+// same estimate as the picture itself, at the sizes that are shrunk and the one that is not.
+TEST(SurfaceEstimatorTest, APreparedPictureGivesTheSameEstimate) {
+  SurfaceEstimator plain, given;
+  for (const cv::Size size : {cv::Size(640, 480), cv::Size(640, 640), cv::Size(320, 240)}) {
+    const cv::Mat picture =
+        scenes::RenderScene(scenes::RandomSceneLayout(31, 1, size.width, size.height));
+    cv::Mat prepared;
+    cv::resize(picture, prepared, cv::Size(kSurfacePreparedWidth, kSurfacePreparedHeight), 0, 0,
+               cv::INTER_AREA);
+    const SurfaceEstimate a = plain.Estimate(picture);
+    const SurfaceEstimate b = given.Estimate(picture, prepared);
+    ASSERT_TRUE(a.found) << size;
+    EXPECT_EQ(a.point, b.point) << size;
+    EXPECT_EQ(a.confidence, b.confidence) << size;
+    EXPECT_EQ(a.leftBorder, b.leftBorder) << size;
+    EXPECT_EQ(a.rightBorder, b.rightBorder) << size;
+    EXPECT_EQ(cv::norm(plain.likeness(), given.likeness(), cv::NORM_INF), 0) << size;
+  }
+}
+
 // Pictures without a walkway between borders give no estimate, never a made-up point; pictures
 // the estimator cannot use give none either.
 TEST(SurfaceEstimatorTest, NoSurfaceBetweenBordersGivesNoEstimate) {

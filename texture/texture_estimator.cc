@@ -40,6 +40,7 @@ cv::Point2f TextureEstimator::PicturePoint(cv::Point2f p, cv::Size size) {
 TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture) {
   TextureEstimate estimate;
   voters_.clear();
+  shrunk_ = false;
   score_.release();
   rawScore_.release();
   if (picture.empty() || picture.type() != CV_8UC3) return estimate;
@@ -53,6 +54,7 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture) {
     // Area interpolation averages every picture pixel into the working one (no aliasing of fine
     // texture when shrinking).
     cv::resize(picture, resized_, working, 0, 0, cv::INTER_AREA);
+    shrunk_ = true;
     Gray(resized_, &gray_);
   }
   estimate.timings.prepare = MillisecondsSince(start);

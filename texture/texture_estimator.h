@@ -62,6 +62,9 @@ class TextureEstimator {
   const cv::Mat& rawScoreMap() const { return rawScore_; }
   // The latest estimate's voters, in working-picture coordinates.
   const std::vector<TextureVoter>& voters() const { return voters_; }
+  // The latest estimate's picture shrunk to the working picture (area interpolation, 8-bit BGR);
+  // empty when that picture was the working picture's size already or could not be used.
+  cv::Mat workingPicture() const { return shrunk_ ? resized_ : cv::Mat(); }
   // The latest estimate's orientation field (80x60, texture_filter_bank.h).
   const TextureField& field() const { return field_; }
 
@@ -77,6 +80,7 @@ class TextureEstimator {
   TextureFilterBank bank_;
   TextureVote vote_;
   TexturePeakRefinement refinement_;
+  bool shrunk_ = false;  // resized_ holds the latest estimate's picture
   cv::Mat resized_, gray_, score_, rawScore_;
   TextureField field_;
   std::vector<TextureVoter> voters_;
