@@ -15,6 +15,7 @@
 #include "app/trellon_dlg.h"
 #include "evaluation/distance_report.h"
 #include "io/output_folder.h"
+#include "io/printable_name.h"
 #include "res/strings.h"
 
 namespace trellon {
@@ -93,7 +94,7 @@ void CTrellonDlg::BatchTick() {
     // The batch ends at the first entry it cannot run, as always; the person learns why here.
     m_pInspection->Print("Batch Test: stopped at entry " + std::to_string(SharedListIndex() + 1) +
                          " of " + std::to_string(m_listImage->count()) + ", \"" +
-                         m_listImage->item(SharedListIndex())->text().toStdString() +
+                         PrintableName(m_listImage->item(SharedListIndex())->text().toStdString()) +
                          "\", which could not be loaded as a picture; the result covers the " +
                          "entries before it.\n");
   }
@@ -155,7 +156,7 @@ void CTrellonDlg::OnBnClickedAvi() {
   OpenVideoFile(*chosen, m_pAviCapture.get());
   if (!m_pAviCapture->source) {
     // The video ends at its first tick, as one that delivers no frame does; the console says why.
-    m_pInspection->Print("AVI: \"" + FileNameOf(*chosen) +
+    m_pInspection->Print("AVI: \"" + PrintableName(FileNameOf(*chosen)) +
                          "\" could not be opened as a video; it ends at once.\n");
   }
   m_pEstimator->voteStage->Reset();

@@ -15,6 +15,7 @@
 #include "evaluation/picture_list.h"
 #include "evaluation/predictions.h"
 #include "evaluation/run_figures.h"
+#include "io/printable_name.h"
 
 namespace trellon::cli {
 
@@ -129,7 +130,7 @@ int CompareCommand::Run(Console& console) {
       if (!IsFolderEntry(entry)) pictures.push_back(entry);
     }
     if (!listed) {
-      console.Error("trellon-cli compare: cannot list the folder " + folder);
+      console.Error("trellon-cli compare: cannot list the folder " + PrintableName(folder));
       return kExitInput;
     }
     if (pictures.empty()) {

@@ -55,6 +55,16 @@ TEST(FileNamesTest, EstimatePrintsOneEscapedLineAPictureAndNamesTheUnreadableSo)
                              (folder / "gone\\x0a\\x1b[2J.bmp") + ": no such file\n");
 }
 
+// Every warning is one line, whatever a name it holds (here one nobody escaped before).
+TEST(FileNamesTest, AWarningNamingAFolderIsOneLine) {
+  const TempFolder output;
+  const auto result =
+      RunInProcess({"batch", "--output", output.path(), output / "gone\n\x1B[2Jfolder"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "trellon-cli batch: cannot list the folder " +
+                            (output / "gone\\x0a\\x1b[2Jfolder") + "\n");
+}
+
 // batch writes the names exactly (CSV: a formula quoted; JSON: bytes that are not UTF-8 as
 // surrogate escapes), and report reads its CSV back to the same names, finding every picture.
 TEST(FileNamesTest, BatchRecordsEveryNameExactlyAndReportFindsThePicturesByThem) {

@@ -11,6 +11,7 @@
 #include "evaluation/picture_record.h"
 #include "evaluation/whole_number.h"
 #include "io/motion_jpeg_writer.h"
+#include "io/printable_name.h"
 #include "io/video_reader.h"
 
 namespace trellon::cli {
@@ -83,7 +84,7 @@ int VideoCommand::Run(Console& console) {
   video.SetMaxPixels(*maxPixels);
   if (!video.Open(path)) {
     const std::string why = video.StopReason().empty() ? "" : ": " + video.StopReason();
-    console.Error("trellon-cli video: cannot open the video file " + path + why);
+    console.Error("trellon-cli video: cannot open the video file " + PrintableName(path) + why);
     return kExitInput;
   }
   const double announcedFrames = video.AnnouncedFrames();
@@ -157,19 +158,22 @@ int VideoCommand::Run(Console& console) {
 
   // A damaged frame ends the video as a cut would; the frames before it stand.
   if (!video.StopReason().empty()) {
-    console.Error("trellon-cli video: " + path + ": " + video.StopReason());
+    console.Error("trellon-cli video: " + PrintableName(path) + ": " + video.StopReason());
   }
   const int64_t dropped = video.DroppedFrames();
-  if (dropped > 0) console.Error("trellon-cli video: " + path + ": " + DroppedFramesText(dropped));
+  if (dropped > 0) {
+    console.Error("trellon-cli video: " + PrintableName(path) + ": " + DroppedFramesText(dropped));
+  }
   if (processed == 0) {
-    console.Error("trellon-cli video: no frame could be read from " + path);
+    console.Error("trellon-cli video: no frame could be read from " + PrintableName(path));
     return kExitInput;
   }
   // The header's count holds the dropped frames too.
   const int64_t reached = processed + dropped;
   if (announcedFrames > static_cast<double>(reached)) {
-    console.Error("trellon-cli video: " + path + " ended after " + std::to_string(reached) +
-                  " of " + std::to_string(static_cast<long>(announcedFrames)) +
+    console.Error("trellon-cli video: " + PrintableName(path) + " ended after " +
+                  std::to_string(reached) + " of " +
+                  std::to_string(static_cast<long>(announcedFrames)) +
                   " frames; the file looks truncated");
   }
   return outFailed ? kExitOutput : kExitOk;

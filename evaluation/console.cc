@@ -1,5 +1,7 @@
 #include "evaluation/console.h"
 
+#include "io/printable_name.h"
+
 namespace trellon {
 
 // On a terminal a progress line may be showing: clear it first so the message stands on its own
@@ -7,6 +9,8 @@ namespace trellon {
 void Console::Error(const std::string& line) {
   ErrorRaw((errIsTerminal_ ? "\r\033[K" : "") + line + "\n");
 }
+
+void Console::Warn(const std::string& message) { Error(warningPrefix_ + PrintableLine(message)); }
 
 void Console::ErrorRaw(const std::string& text) {
   std::lock_guard<std::mutex> lock(errMutex_);

@@ -27,8 +27,9 @@ class Console {
   void Error(const std::string& line);
   // The same, without the line end (the progress line rewrites itself with '\r').
   void ErrorRaw(const std::string& text);
-  // A warning or failure ("cannot read picture ..."), as an Error line after the prefix.
-  void Warn(const std::string& message) { Error(warningPrefix_ + message); }
+  // A warning or failure ("cannot read picture ..."), as an Error line after the prefix; a name
+  // in it that holds a line end or a terminal's escape is shown escaped (PrintableLine).
+  void Warn(const std::string& message);
   bool errIsTerminal() const { return errIsTerminal_; }
 
  private:

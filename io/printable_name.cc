@@ -13,6 +13,35 @@ void AppendHexEscape(unsigned char byte, std::string* text) {
   *text += kDigits[byte & 0xF];
 }
 
+std::string Printable(const std::string& name, bool escapeBackslash) {
+  std::string text;
+  text.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    const size_t length = Utf8SequenceLength(name, i);
+    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+    const bool control =
+        byte < 0x20 || byte == 0x7F ||
+        (byte == 0xC2 && length == 2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F);
+    if (byte == '\\' && escapeBackslash) {
+      text += "\\\\";
+      ++i;
+    } else if (length == 0) {
+      AppendHexEscape(byte, &text);
+      ++i;
+    } else if (control) {
+      for (size_t k = 0; k < length; ++k) {
+        AppendHexEscape(static_cast<unsigned char>(name[i + k]), &text);
+      }
+      i += length;
+    } else {
+      text.append(name, i, length);
+      i += length;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 size_t Utf8SequenceLength(const std::string& text, size_t at) {
@@ -44,33 +73,8 @@ size_t Utf8SequenceLength(const std::string& text, size_t at) {
   return length;
 }
 
-std::string PrintableName(const std::string& name) {
-  std::string text;
-  text.reserve(name.size());
-  for (size_t i = 0; i < name.size();) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    const size_t length = Utf8SequenceLength(name, i);
-    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
-    const bool control =
-        byte < 0x20 || byte == 0x7F ||
-        (byte == 0xC2 && length == 2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F);
-    if (byte == '\\') {
-      text += "\\\\";
-      ++i;
-    } else if (length == 0) {
-      AppendHexEscape(byte, &text);
-      ++i;
-    } else if (control) {
-      for (size_t k = 0; k < length; ++k) {
-        AppendHexEscape(static_cast<unsigned char>(name[i + k]), &text);
-      }
-      i += length;
-    } else {
-      text.append(name, i, length);
-      i += length;
-    }
-  }
-  return text;
-}
+std::string PrintableName(const std::string& name) { return Printable(name, true); }
+
+std::string PrintableLine(const std::string& line) { return Printable(line, false); }
 
 }  // namespace trellon

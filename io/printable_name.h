@@ -21,6 +21,10 @@ size_t Utf8SequenceLength(const std::string& text, size_t at);
 // Python string literals, so `printf '%b'` gives the name's bytes back.
 std::string PrintableName(const std::string& name);
 
+// The same for a whole message line that may hold a name nobody escaped, with its backslashes
+// kept: a message that escaped its names with PrintableName passes unchanged.
+std::string PrintableLine(const std::string& line);
+
 }  // namespace trellon
 
 #endif  // TRELLON_IO_PRINTABLE_NAME_H_

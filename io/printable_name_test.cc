@@ -39,7 +39,12 @@ TEST(PrintableNameTest, EscapesControlsAndBytesThatAreNotUtf8AndKeepsText) {
       {"\x80\xBF", "\\x80\\xbf"},  // stray continuation bytes
       {std::string("nul\0x", 5), "nul\\x00x"},
   };
-  for (const auto& c : kCases) EXPECT_EQ(PrintableName(c.name), c.printable) << c.printable;
+  for (const auto& c : kCases) {
+    EXPECT_EQ(PrintableName(c.name), c.printable) << c.printable;
+    // A message that escaped its names passes the line's own escaping unchanged.
+    EXPECT_EQ(PrintableLine("cannot read " + PrintableName(c.name)), "cannot read " + c.printable);
+  }
+  EXPECT_EQ(PrintableLine("C:\\walk\n.bmp"), "C:\\walk\\x0a.bmp");
 }
 
 TEST(Utf8SequenceLengthTest, MeasuresWellFormedSequencesOnly) {
