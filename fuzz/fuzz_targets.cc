@@ -20,6 +20,7 @@
 #include "evaluation/predictions.h"
 #include "io/frame_size.h"
 #include "io/picture_decoding.h"
+#include "io/picture_header.h"
 #include "io/video_source.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/vanishing_point_estimator.h"
@@ -30,6 +31,8 @@ namespace {
 
 // Pictures above this side are skipped: one input must cost milliseconds.
 constexpr int kMaxSide = 160;
+// The picture target's pixel limit: decoded pictures stay within a few megabytes.
+constexpr int64_t kMaxPicturePixels = 1 << 20;
 constexpr int kMaxVideoFrames = 3;
 // The method target's pictures: 1 to this many pixels a side, from a header of this many bytes.
 constexpr int kMaxMethodSide = 1024;
@@ -108,9 +111,18 @@ void FuzzLabels(const uint8_t* data, size_t size) {
 }
 
 void FuzzPicture(const uint8_t* data, size_t size) {
-  // Decoded as the program decodes a picture file.
-  const cv::Mat picture =
-      DecodePictureBytes(std::vector<uint8_t>(data, data + size), cv::IMREAD_COLOR);
+  // Decoded as the program decodes a picture file, under a pixel limit: a header that declares
+  // more must be refused as too large before it is decoded, and nothing larger may come out.
+  PictureProblem problem;
+  const cv::Mat picture = DecodePictureBytes(std::vector<uint8_t>(data, data + size),
+                                             cv::IMREAD_COLOR, kMaxPicturePixels, &problem);
+  const DeclaredSize declared = ReadDeclaredSize(data, size);
+  if (MorePixelsThan(declared.width, declared.height, kMaxPicturePixels) &&
+      problem.kind != PictureProblem::kTooLarge) {
+    std::abort();
+  }
+  if (MorePixelsThan(picture.cols, picture.rows, kMaxPicturePixels)) std::abort();
+  if (picture.empty() != (problem.kind != PictureProblem::kNone)) std::abort();
   if (picture.empty() || picture.cols > kMaxSide || picture.rows > kMaxSide) return;
   Estimator().Process(picture);
   CheckInside(Estimator().vanishingPoint, picture);

@@ -17,7 +17,8 @@ void FuzzGroundTruth(const uint8_t* data, size_t size);
 // Arbitrary bytes as a labels or predictions file (CSV or JSON), read through the table, labels and
 // predictions readers: every label taken must be finite and above 0, every refusal must say why.
 void FuzzLabels(const uint8_t* data, size_t size);
-// Arbitrary bytes decoded as a picture; whatever decodes (small pictures only) goes to Process.
+// Arbitrary bytes decoded as a picture under a pixel limit (a header declaring more must be
+// refused from the header, as too large); whatever decodes (small pictures only) goes to Process.
 void FuzzPicture(const uint8_t* data, size_t size);
 // Arbitrary bytes as a video file, opened and read, each of its first frames (small ones only)
 // through the frame run of the programs: converted to colour, resized to a width of 640 and

@@ -1,14 +1,18 @@
 // Writes a small starting corpus for each fuzz target: tiny pictures in the formats the decoder
-// reads, short videos (one with a frame the writer dropped, with and without its index), and
-// ground-truth texts. Usage: make_fuzz_seeds CORPUS_DIR
+// reads and picture bombs (tiny files declaring huge pictures), short videos (one with a frame
+// the writer dropped, with and without its index), and ground-truth texts.
+// Usage: make_fuzz_seeds CORPUS_DIR
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
+#include <vector>
 
 #include "io/motion_jpeg_writer.h"
 
@@ -42,6 +46,45 @@ int main(int argc, char** argv) {
   cv::imwrite((root / "picture" / "gray.bmp").string(), gray);
   cv::imwrite((root / "picture" / "colour.png").string(), picture);
   cv::imwrite((root / "picture" / "colour.jpg").string(), picture);
+  // Picture bombs: the same files with headers declaring 30000 x 20000 (PNG, its checksum made
+  // to match; BMP) and 16000 x 16000 (JPEG), refused from the header before any decoding.
+  auto bomb = [&](const char* extension, const std::string& name,
+                  const std::function<void(std::vector<uchar>*)>& declare) {
+    std::vector<uchar> bytes;
+    cv::imencode(extension, picture, bytes);
+    declare(&bytes);
+    std::ofstream(root / "picture" / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  };
+  auto put = [](std::vector<uchar>* bytes, size_t at, uint32_t value, int size, bool big) {
+    for (int i = 0; i < size; ++i) {
+      (*bytes)[at + i] = static_cast<uchar>(value >> (8 * (big ? size - 1 - i : i)));
+    }
+  };
+  bomb(".png", "bomb.png", [&](std::vector<uchar>* png) {
+    put(png, 16, 30000, 4, true);
+    put(png, 20, 20000, 4, true);
+    uint32_t crc = 0xFFFFFFFFu;  // CRC-32 of "IHDR" and its 13 bytes
+    for (size_t i = 12; i < 29; ++i) {
+      crc ^= (*png)[i];
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put(png, 29, ~crc, 4, true);
+  });
+  bomb(".bmp", "bomb.bmp", [&](std::vector<uchar>* bmp) {
+    put(bmp, 18, 30000, 4, false);
+    put(bmp, 22, 20000, 4, false);
+  });
+  bomb(".jpg", "bomb.jpg", [&](std::vector<uchar>* jpeg) {
+    for (size_t i = 2; i + 8 < jpeg->size(); ++i) {
+      if ((*jpeg)[i] == 0xFF && (*jpeg)[i + 1] == 0xC0) {
+        put(jpeg, i + 5, 16000, 2, true);
+        put(jpeg, i + 7, 16000, 2, true);
+        break;
+      }
+    }
+  });
 
   cv::VideoWriter writer((root / "video" / "clip.avi").string(),
                          cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, picture.size());

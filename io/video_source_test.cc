@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testing/handmade_avi.h"
+#include "testing/picture_bombs.h"
 #include "testing/temp_folder.h"
 
 namespace trellon {
@@ -344,6 +345,58 @@ TEST_F(VideoFileSourceTest, DroppedFramesArePassedOverAndTheOthersKeepTheirNumbe
       EXPECT_EQ(read, numbers);
       EXPECT_EQ(source.DroppedFrames(), static_cast<int64_t>(c.dropped.size()));
       EXPECT_EQ(source.StopReason(), c.reason);
+    }
+  }
+}
+
+TEST_F(VideoFileSourceTest, AFrameAboveThePixelLimitEndsTheVideoBeforeItIsDecoded) {
+  std::vector<uchar> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", Scene(0), jpeg));
+  const std::string good(jpeg.begin(), jpeg.end());
+  const std::vector<uint8_t> bomb = testing::JpegDeclaring(16000, 16000);
+  const std::string bombPacket(bomb.begin(), bomb.end());
+  const struct {
+    const char* name;
+    std::vector<std::string> packets;
+    cv::Size declared;
+    int64_t maxPixels;
+    size_t frames;  // read before the end
+    std::string reason;
+  } kCases[] = {
+      {"a frame declaring 16000 x 16000 after two",
+       {good, good, bombPacket, good},
+       kSize,
+       kDefaultMaxPixels,
+       2,
+       "frame 2 is too large: 16000 x 16000 (256000000 pixels, above the limit of 100000000)"},
+      {"a file declaring it too",
+       {bombPacket},
+       cv::Size(16000, 16000),
+       kDefaultMaxPixels,
+       0,
+       "frame 0 is too large: 16000 x 16000"},
+      {"frames above a lowered limit",
+       {good, good},
+       kSize,
+       160 * 120 - 1,
+       0,
+       "frame 0 is too large: 160 x 120 (19200 pixels, above the limit of 19199)"},
+      {"frames at the limit", {good, good}, kSize, 160 * 120, 2, ""},
+  };
+  for (const bool withIndex : {true, false}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (withIndex ? ", indexed" : ", without an index"));
+      const fs::path path = folder_ / "bomb.avi";
+      WriteBytes(path,
+                 testing::HandmadeAvi(c.packets, c.declared.width, c.declared.height, withIndex));
+      VideoFileSource source;
+      source.SetMaxPixels(c.maxPixels);
+      ASSERT_TRUE(source.Open(path.string()));
+      size_t frames = 0;
+      for (cv::Mat frame; source.Read(&frame);) ++frames;
+      EXPECT_EQ(frames, c.frames);
+      EXPECT_EQ(source.StopReason().substr(0, c.reason.size()), c.reason);
+      EXPECT_EQ(source.StopReason().empty(), c.reason.empty()) << source.StopReason();
     }
   }
 }
