@@ -121,18 +121,19 @@ std::string FormatBatchPage(const std::vector<PictureRecord>& records,
   pointers.reserve(records.size());
   for (const PictureRecord& r : records) pointers.push_back(&r);
   const std::vector<size_t> order = WorstFirst(pointers);
-  for (size_t rank = 0; rank < order.size(); ++rank) {
+  const std::vector<std::string> items = MakeInParallel(order.size(), [&](size_t rank) {
     const PictureRecord& record = records[order[rank]];
     const LoadedPicture loaded = LoadPicture(PictureFolderOf(record, settings), record.name);
     const bool missing = loaded.picture.empty();
-    page += std::string("<figure class=\"item") + (record.found ? "" : " no-estimate") + "\"" +
-            ItemAttributes(order[rank], rank, &record) + ">" +
-            Thumbnail(record, loaded, settings.thumbnailWidth, kThumbnailQuality,
-                      /*nameInBox=*/missing) +
-            "<figcaption>" +
-            (missing ? "" : "<span class=\"name\">" + HtmlEscape(record.name) + "</span><br>") +
-            Caption(record) + "</figcaption></figure>\n";
-  }
+    return std::string("<figure class=\"item") + (record.found ? "" : " no-estimate") + "\"" +
+           ItemAttributes(order[rank], rank, &record) + ">" +
+           Thumbnail(record, loaded, settings.thumbnailWidth, kThumbnailQuality,
+                     /*nameInBox=*/missing) +
+           "<figcaption>" +
+           (missing ? "" : "<span class=\"name\">" + HtmlEscape(record.name) + "</span><br>") +
+           Caption(record) + "</figcaption></figure>\n";
+  });
+  for (const std::string& item : items) page += item;
   return page + "</div>\n" + PageEnd();
 }
 

@@ -70,24 +70,26 @@ std::string FolderSection(const CompareFolder& folder, int thumbnailWidth) {
              ") first.</p>\n<table class=\"pictures\">\n<thead><tr><th>picture</th>";
   for (const CompareRun& run : folder.runs) section += "<th>" + HtmlEscape(run.method) + "</th>";
   section += "</tr></thead>\n<tbody class=\"gallery\">\n";
-  for (size_t rank = 0; rank < order.size(); ++rank) {
+  const std::vector<std::string> rows = MakeInParallel(order.size(), [&](size_t rank) {
     const std::string& name = names[order[rank]];
     const LoadedPicture loaded = LoadPicture(folder.folder, name);
-    section += "<tr class=\"item\"" + ItemAttributes(order[rank], rank, bestRecords[order[rank]]) +
-               "><th><span class=\"name\">" + HtmlEscape(name) + "</span></th>";
+    std::string row = "<tr class=\"item\"" +
+                      ItemAttributes(order[rank], rank, bestRecords[order[rank]]) +
+                      "><th><span class=\"name\">" + HtmlEscape(name) + "</span></th>";
     for (size_t i = 0; i < folder.runs.size(); ++i) {
       const PictureRecord* record = recordOf(i, name);
       if (record == nullptr) {
-        section += "<td>not read by this method</td>";
+        row += "<td>not read by this method</td>";
         continue;
       }
-      section += std::string("<td") + (record->found ? "" : " class=\"no-estimate\"") + ">" +
-                 Thumbnail(*record, loaded, thumbnailWidth, kCompareThumbnailQuality,
-                           /*nameInBox=*/false) +
-                 "<div>" + Caption(*record) + "</div></td>";
+      row += std::string("<td") + (record->found ? "" : " class=\"no-estimate\"") + ">" +
+             Thumbnail(*record, loaded, thumbnailWidth, kCompareThumbnailQuality,
+                       /*nameInBox=*/false) +
+             "<div>" + Caption(*record) + "</div></td>";
     }
-    section += "</tr>\n";
-  }
+    return row + "</tr>\n";
+  });
+  for (const std::string& row : rows) section += row;
   return section + "</tbody>\n</table>\n";
 }
 

@@ -10,6 +10,7 @@
 #ifndef TRELLON_EVALUATION_HTML_PAGE_PARTS_H_
 #define TRELLON_EVALUATION_HTML_PAGE_PARTS_H_
 
+#include <functional>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ struct LoadedPicture {
 // The picture `name` inside `folder` (empty: the working folder). A name that is not a file name
 // inside it (IsPictureFileName) is not read: a record's name never opens a file elsewhere.
 LoadedPicture LoadPicture(const std::string& folder, const std::string& name);
+
+// make(0) ... make(count - 1), made side by side on the machine's cores and returned in that
+// order: a page's items each read a picture and encode its thumbnails, and a batch of thousands
+// would otherwise end waiting on one core for them. The first exception of any is thrown here,
+// once all are done.
+std::vector<std::string> MakeInParallel(size_t count,
+                                        const std::function<std::string(size_t)>& make);
 
 // The thumbnail of `record`'s picture with its marks (a JPEG of `quality`), or a grey box of the
 // thumbnail's size saying why there is no picture (with the picture's name in it when `nameInBox`).

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 #include "evaluation/batch_runner.h"
 #include "evaluation/batch_summary.h"
@@ -268,6 +269,20 @@ TEST(HtmlComparePageTest, PutsEachMethodsThumbnailSideBySideWorstOfTheBestFirst)
 
 // Worst first: no estimate, then the largest normalised error (pictures of other sizes compare
 // by it), then the unscored ones and the unread, the list order kept among equals.
+TEST(HtmlPagePartsTest, ItemsMadeSideBySideComeInTheirOrderAndErrorsReachTheCaller) {
+  const std::vector<std::string> items =
+      MakeInParallel(500, [](size_t i) { return std::to_string(i * i); });
+  ASSERT_EQ(items.size(), 500u);
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i], std::to_string(i * i));
+  EXPECT_TRUE(MakeInParallel(0, [](size_t) { return std::string("x"); }).empty());
+  EXPECT_THROW(MakeInParallel(64,
+                              [](size_t i) -> std::string {
+                                if (i == 40) throw std::runtime_error("picture 40");
+                                return "";
+                              }),
+               std::runtime_error);
+}
+
 TEST(HtmlPagePartsTest, WorstFirstOrdersByFailureThenNormalisedError) {
   const auto record = [](bool found, bool scored, float distance, int width) {
     PictureRecord r;
