@@ -10,6 +10,7 @@
 #include "app/trellon_app.h"
 #include "io/decoder_messages.h"
 #include "io/heap_settings.h"
+#include "io/opencv_threads.h"
 #include "io/output_folder.h"
 #include "io/temporaries_in_flight.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   }
   trellon::KeepPictureBuffersInTheHeap();
   trellon::KeepDecoderMessagesOffStandardError();
+  trellon::KeepOpenCvOnTheCallingThread();
   // Decided before anything changes the working directory (loading a folder does).
   trellon::OutputFolder();
   trellon::CTrellonApp app(argc, argv);  // takes the toolkit's own options out of argv

@@ -1,5 +1,6 @@
 // Speed of the texture, surface and fused estimators beside the edge method (Process), on the
-// rendered small (320x240) and demo (640x480) scenes, no inspection output; OpenCV on one thread.
+// rendered small (320x240) and demo (640x480) scenes, no inspection output; OpenCV on one thread,
+// as the programs keep it.
 // Each iteration handles the next picture in turn and is timed on its own; "median_ms" is the
 // median over those per-picture times. The third argument is the estimators' threads setting (1:
 // one core; 0: automatic, the machine's cores up to four). Targets: texture at most Process's time
@@ -32,10 +33,11 @@ const std::vector<cv::Mat>& Pictures(int width) {
 template <typename Estimator, typename Run>
 void TimeEstimator(benchmark::State& state, Run run) {
   Estimator estimator;
+  const int threads = static_cast<int>(state.range(2));
   if constexpr (std::is_same_v<Estimator, VanishingPointEstimator>) {
-    estimator.SetThreads(static_cast<int>(state.range(2)));
+    estimator.SetThreads(threads);
   } else if constexpr (std::is_same_v<Estimator, FusedEstimator>) {
-    estimator.edges().SetThreads(static_cast<int>(state.range(2)));
+    estimator.edges().SetThreads(threads);
   }
   const std::vector<cv::Mat>& pictures = Pictures(static_cast<int>(state.range(0)));
   bench::TimePerPicture(state, pictures.size(), [&](size_t i) { run(estimator, pictures[i]); });

@@ -54,10 +54,9 @@ std::string PictureFailureLine(const std::string& path, const PictureProblem& pr
 
 namespace {
 
-// Keeps OpenCV's own thread pool to one thread while a batch runs, with any number of workers:
-// the workers fill the cores (with one worker, a batch is one of several shards at once, or asked
-// to leave the other cores alone), and the pool only added CPU time (--jobs 1: twice the CPU time
-// for 11 % less wall time). Restores the setting afterwards.
+// Keeps OpenCV's own thread pool to one thread while a batch runs, with any number of workers, as
+// the programs keep it always (io/opencv_threads.h): the workers fill the cores. Restores the
+// setting afterwards, for the Python module, whose importer owns it.
 class OpenCvThreadsScope {
  public:
   OpenCvThreadsScope() : previous_(cv::getNumThreads()) { cv::setNumThreads(1); }

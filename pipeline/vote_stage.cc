@@ -45,6 +45,8 @@ constexpr int kMaxRowsForSideRule = 100000;
 
 // Candidate rows scored together, one vector lane each.
 constexpr int kLanes = 16;
+// Support points prepared together by one thread.
+constexpr size_t kPointsPerChunk = 512;
 
 // Whether an edge of orientation `phi` points along direction `theta`, both in degrees, compared
 // modulo 180 in single precision.
@@ -83,8 +85,13 @@ void WedgeIntervals(double phi, double halfWidth, DirectionInterval intervals[3]
   if (high > 180) set(0, high - 180, &intervals[2]);
 }
 
+// A support point's position and orientation, and once Prepare ran, its wedges.
 struct SupportPoint {
-  SupportPoint(int px, int py, float orientation) : x(px), y(py), phi(orientation) {
+  SupportPoint(int px, int py, float orientation) : x(px), y(py), phi(orientation) {}
+
+  // The wedges take a few cosines and sines: points are collected first and prepared after, in
+  // chunks that several threads may share.
+  void Prepare() {
     // Outside 0..180 (or not a number) the modulo-180 picture of the wedge does not hold; such a
     // point is tested against every candidate.
     exhaustive = !(phi >= 0 && phi <= 180);
@@ -95,7 +102,7 @@ struct SupportPoint {
 
   int x, y;
   float phi;
-  bool exhaustive;
+  bool exhaustive = true;
   DirectionInterval shrunk[3];
   DirectionInterval widened[3];
 };
@@ -469,6 +476,17 @@ bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
   std::vector<int>& pointRowBegin = buffers.pointRowBegin;
   const std::vector<SupportPoint>& points = buffers.points;
   CollectSupportPoints(longLine, orientation, topThird + 1, &buffers.points, &pointRowBegin);
+  const int chunks = static_cast<int>((points.size() + kPointsPerChunk - 1) / kPointsPerChunk);
+  const auto prepareChunk = [&](int chunk, int /*slot*/) {
+    const size_t first = static_cast<size_t>(chunk) * kPointsPerChunk;
+    const size_t last = std::min(points.size(), first + kPointsPerChunk);
+    for (size_t i = first; i < last; ++i) buffers.points[i].Prepare();
+  };
+  if (team != nullptr) {
+    team->ForEach(chunks, prepareChunk);
+  } else {
+    for (int chunk = 0; chunk < chunks; ++chunk) prepareChunk(chunk, 0);
+  }
   std::vector<int32_t>& right = buffers.right;
   std::vector<int32_t>& left = buffers.left;
   right.assign(candidates.column.size(), 0);
