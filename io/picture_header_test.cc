@@ -50,8 +50,12 @@ Bytes PngHeader(uint32_t width, uint32_t height) {
 
 // SOI, then `before` (whole segments), then a frame header of `marker` declaring the size.
 Bytes Jpeg(const Bytes& before, uint8_t marker, uint16_t width, uint16_t height) {
-  Bytes b = {0xFF, 0xD8};
-  b.insert(b.end(), before.begin(), before.end());
+  // Built byte by byte: GCC 12 at -O3 takes inserting into the two-byte vector for a write past
+  // its end (-Warray-bounds).
+  Bytes b;
+  b.push_back(0xFF);
+  b.push_back(0xD8);
+  for (const uint8_t byte : before) b.push_back(byte);
   const Bytes frame = {0xFF,
                        marker,
                        0,
@@ -65,7 +69,7 @@ Bytes Jpeg(const Bytes& before, uint8_t marker, uint16_t width, uint16_t height)
                        1,
                        0x11,
                        0};
-  b.insert(b.end(), frame.begin(), frame.end());
+  for (const uint8_t byte : frame) b.push_back(byte);
   return b;
 }
 
