@@ -60,10 +60,22 @@ std::string Shape(const py::array& array) {
   return text.empty() ? "a scalar" : text;
 }
 
-void CheckProgress(const py::object& progress) {
-  if (!progress.is_none() && !PyCallable_Check(progress.ptr())) {
-    Raise(PyExc_TypeError, "progress must be callable as progress(done, total), or None");
+py::object ProgressArgument(const py::object& progress) {
+  if (progress.is_none() || PyCallable_Check(progress.ptr())) return progress;
+  if (!py::hasattr(progress, "update")) {
+    Raise(PyExc_TypeError,
+          "progress must be callable as progress(done, total), a progress bar with update(n) "
+          "(tqdm's), or None; not " +
+              TypeName(progress));
   }
+  // A bar made without a total (tqdm() bare) is given the run's, so that it shows how far along.
+  return py::cpp_function([progress](size_t /*done*/, size_t total) {
+    if (py::hasattr(progress, "total") && progress.attr("total").is_none()) {
+      progress.attr("total") = total;
+      if (py::hasattr(progress, "refresh")) progress.attr("refresh")();
+    }
+    progress.attr("update")(1);
+  });
 }
 
 int JobsArgument(const py::object& jobs) {
@@ -119,20 +131,47 @@ bool RgbChannels(const std::string& channels) {
   return channels == "rgb";
 }
 
+namespace {
+
+// How a picture of another dtype becomes the 8-bit one the estimators read: its range is the
+// caller's to say, so the module does not guess it.
+std::string HowToMakeEightBits(const py::array& array) {
+  const char kind = array.dtype().kind();
+  if (kind == 'f') {
+    return "for a picture scaled 0 to 1 pass (image * 255).round().astype(numpy.uint8), for one "
+           "in 0 to 255 image.round().clip(0, 255).astype(numpy.uint8)";
+  }
+  if (kind == 'u' || kind == 'i') {
+    return "for a 16-bit picture pass (image >> 8).astype(numpy.uint8), or cv2.normalize(image, "
+           "None, 0, 255, cv2.NORM_MINMAX, cv2.CV_8U) to stretch its own range";
+  }
+  if (kind == 'b') return "for a mask pass image.astype(numpy.uint8) * 255";
+  return "convert it to uint8 grey levels 0 to 255";
+}
+
+}  // namespace
+
 cv::Mat PictureMat(const py::object& image, py::array* kept) {
   if (image.is_none()) {
     Raise(PyExc_TypeError,
           "estimate() takes a picture array, not None (cv2.imread returns None for a file it "
           "cannot read; trellon.estimate_file says why)");
   }
-  if (!py::isinstance<py::array>(image)) {
+  // Whatever NumPy can view as an array (a PIL image, a CPU tensor) is taken as that array; a
+  // NumPy scalar is not a picture.
+  const py::module_ numpy = py::module_::import("numpy");
+  const bool arrayLike = !py::isinstance<py::array>(image) && py::hasattr(image, "__array__") &&
+                         !py::isinstance(image, numpy.attr("generic"));
+  const py::object viewed = arrayLike ? numpy.attr("asarray")(image) : image;
+  if (!py::isinstance<py::array>(viewed)) {
     Raise(PyExc_TypeError,
           "estimate() takes a NumPy array as cv2.imread returns it, not " + TypeName(image));
   }
-  py::array array = py::reinterpret_borrow<py::array>(image);
+  py::array array = py::reinterpret_borrow<py::array>(viewed);
   if (!py::isinstance<py::array_t<uint8_t>>(array)) {
     Raise(PyExc_TypeError, "estimate() needs an 8-bit picture (dtype uint8), not dtype " +
-                               py::str(array.dtype()).cast<std::string>());
+                               py::str(array.dtype()).cast<std::string>() + "; " +
+                               HowToMakeEightBits(array));
   }
   const py::ssize_t ndim = array.ndim();
   const py::ssize_t channels = ndim == 3 ? array.shape(2) : 1;

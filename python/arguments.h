@@ -36,8 +36,9 @@ std::string PathArgument(const py::object& path, const char* what);
 py::str PathObject(const std::string& name);
 bool IsPathLike(const py::handle& item);
 
-// None or a callable.
-void CheckProgress(const py::object& progress);
+// None, a callable progress(done, total), or a progress bar with update(n) (tqdm's; given the
+// total when it has none): the callable to report to, or None. TypeError otherwise.
+py::object ProgressArgument(const py::object& progress);
 // A whole number of at least 1, or None for one per core.
 int JobsArgument(const py::object& jobs);
 // A whole number of at least 1: the pixel limit of max_pixels; ValueError otherwise.

@@ -53,6 +53,17 @@ Estimate FromResult(const EstimateResult& result, double ms) {
   return estimate;
 }
 
+// The texture method works on a picture shrunk to its working size; a smaller one would have its
+// texture made up by the enlargement, so it gets no estimate, and the caller is told why.
+std::string Unusable(EstimationMethod method, cv::Size size) {
+  if (method != EstimationMethod::kTexture) return "";
+  if (size.width >= kTextureWorkingWidth && size.height >= kTextureWorkingHeight) return "";
+  return "the texture method needs a picture of at least " + std::to_string(kTextureWorkingWidth) +
+         " x " + std::to_string(kTextureWorkingHeight) + " pixels, and this one is " +
+         std::to_string(size.width) + " x " + std::to_string(size.height) +
+         ": no estimate (found=False); enlarge it, or use method='edges'";
+}
+
 // The distance is recomputed from the points, as `trellon-cli report` does with a CSV.
 Record WithDistance(Record record) {
   if (record.hasGroundTruth) {
@@ -180,7 +191,9 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr) {
   }
   state_->lastPicture = bgr.size();
   state_->inspection->Flush();
-  return FromResult(run.estimate, run.Milliseconds());
+  Estimate estimate = FromResult(run.estimate, run.Milliseconds());
+  estimate.unusable = Unusable(state_->method, bgr.size());
+  return estimate;
 }
 
 Estimate EstimatorCore::RunFile(const std::string& path) {
@@ -191,7 +204,9 @@ Estimate EstimatorCore::RunFile(const std::string& path) {
   // The bitmaps are the caller's to read once the call returns.
   state_->inspection->Flush();
   state_->lastPicture = cv::Size(run.width, run.height);
-  return FromResult(run.estimate, run.Milliseconds());
+  Estimate estimate = FromResult(run.estimate, run.Milliseconds());
+  estimate.unusable = Unusable(state_->method, state_->lastPicture);
+  return estimate;
 }
 
 std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, const std::string& name,
@@ -229,12 +244,16 @@ Evidence EstimatorCore::LastEvidence() const {
                       state_->method == EstimationMethod::kFused) &&
                      method.texture() != nullptr;
   if (evidence.edges) {
+    // The edge vote's frame lies one pixel right of and below the picture's grid.
     const LineEvidenceStage& stage = *method.edges().lineEvidenceStage;
     if (!stage.longLineImage.image().empty()) {
       cv::findNonZero(stage.longLineImage.image(), evidence.longLinePixels);
     }
+    for (cv::Point& pixel : evidence.longLinePixels) pixel -= cv::Point(1, 1);
     for (const LineRecord& line : stage.lines) {
-      if (line.valid != 0) evidence.lines.push_back({line.x0, line.y0, line.x1, line.y1});
+      if (line.valid != 0) {
+        evidence.lines.push_back({line.x0 - 1, line.y0 - 1, line.x1 - 1, line.y1 - 1});
+      }
     }
   }
   if (evidence.texture) {

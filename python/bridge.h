@@ -36,6 +36,9 @@ struct Estimate {
   float score = 0;
   bool found = false;  // false when no candidate scored (the point is then 0, 0)
   double ms = 0;       // the estimate alone, steady clock
+  // Why there is no estimate, when the picture itself rules one out (too small for the texture
+  // method); empty otherwise.
+  std::string unusable;
 };
 
 // One picture of a batch: the batch's own record, so every CSV field (the method included)
@@ -72,6 +75,7 @@ struct Evidence {
   bool any = false;
   bool edges = false;    // the edge method ran (edges, fused): the two below are filled in
   bool texture = false;  // the texture vote ran (texture, fused): the three below are filled in
+  // Both in the picture's grid (the edge vote's frame, one pixel right and below, moved back).
   std::vector<cv::Point> longLinePixels;    // the pixels of the kept long edge components
   std::vector<std::array<float, 4>> lines;  // x0, y0, x1, y1 of each extended long line
   cv::Mat textureScores;                    // CV_32F rows x columns of candidates, above chance
@@ -248,19 +252,24 @@ class HeldOutputFolder {
 };
 
 // One frame of `trellon-cli video`: its number in the file (from 0, dropped frames counted) and its
-// estimate in the frame resized to a width of 640.
+// estimate in the frame resized to a width of 640; with smoothing, the smoothed point, and `raw`
+// the frame's own.
 struct FrameEstimate {
   int64_t frame = 0;
   Estimate estimate;
+  std::pair<int, int> raw;
+  // The point in the source frame's pixels (pixel centres kept in place through the resize).
+  double sourceX = 0, sourceY = 0;
 };
 
 // The frames of a video file through the shared frame run, as `trellon-cli video` runs them.
 class VideoFrames {
  public:
   // Throws UnreadablePicture with the command line's message when the file does not open. A
-  // frame of more than `maxPixels` pixels ends the video, named in EndMessages.
+  // frame of more than `maxPixels` pixels ends the video, named in EndMessages. `smoothFrames`:
+  // the points' running median over that many frames, as `video --smooth`; 0 for none.
   VideoFrames(const std::string& path, const std::string& method,
-              int64_t maxPixels = kDefaultMaxPixels);
+              int64_t maxPixels = kDefaultMaxPixels, int smoothFrames = 0);
   ~VideoFrames();
   VideoFrames(const VideoFrames&) = delete;
   VideoFrames& operator=(const VideoFrames&) = delete;
@@ -271,11 +280,32 @@ class VideoFrames {
   bool Next(FrameEstimate* estimate);
   const std::vector<std::string>& EndMessages() const;
   int FramesDone() const;
+  // The frame count the container announces; 0 when it says none.
+  long AnnouncedFrames() const;
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Frames handed over one at a time (a camera's, or arrays decoded elsewhere) through the same
+// frame run as a video file's.
+class FrameStream {
+ public:
+  FrameStream(const std::string& method, int smoothFrames);
+  ~FrameStream();
+  FrameStream(const FrameStream&) = delete;
+  FrameStream& operator=(const FrameStream&) = delete;
+  // False, with *refused saying why, for a frame the frame run refuses.
+  bool Next(const cv::Mat& frame, FrameEstimate* estimate, std::string* refused);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The smoothing windows `video --smooth` accepts: 1 to this many frames.
+int MaxSmoothFrames();
 
 // A file name as the command line's messages show it: control characters and bytes that are not
 // UTF-8 escaped ("caf\\xe9.bmp"), so it is one line of text.

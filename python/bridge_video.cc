@@ -1,13 +1,37 @@
-// The bridge's video: the frames of a file through the shared frame run, with the command line's
-// messages at the end.
+// The bridge's video: the frames of a file, or frames handed over one by one, through the shared
+// frame run, with the command line's messages at the end.
 #include <filesystem>
 #include <system_error>
 
 #include "estimation/frame_run.h"
+#include "estimation/point_smoother.h"
 #include "io/video_source.h"
 #include "python/bridge.h"
 
 namespace trellon::python {
+
+namespace {
+
+// The run of frame `number` as a row: the working frame's point and the source frame's.
+FrameEstimate RowOf(const FrameRunResult& run, int64_t number, cv::Size source, cv::Size work) {
+  FrameEstimate row;
+  row.frame = number;
+  row.estimate.x = run.estimate.point.x;
+  row.estimate.y = run.estimate.point.y;
+  row.estimate.score = run.estimate.score;
+  row.estimate.found = run.estimate.found;
+  row.estimate.ms = run.Milliseconds();
+  row.raw = {run.raw.x, run.raw.y};
+  if (run.estimate.found) {
+    row.sourceX = (row.estimate.x + 0.5) * source.width / work.width - 0.5;
+    row.sourceY = (row.estimate.y + 0.5) * source.height / work.height - 0.5;
+  }
+  return row;
+}
+
+}  // namespace
+
+int MaxSmoothFrames() { return kMaxSmoothFrames; }
 
 struct VideoFrames::State {
   State(const std::string& file, EstimationMethod method) : path(file), runner(nullptr, method) {
@@ -22,9 +46,11 @@ struct VideoFrames::State {
   std::vector<std::string> endMessages;
 };
 
-VideoFrames::VideoFrames(const std::string& path, const std::string& method, int64_t maxPixels)
+VideoFrames::VideoFrames(const std::string& path, const std::string& method, int64_t maxPixels,
+                         int smoothFrames)
     : state_(std::make_unique<State>(path, *ParseMethodName(method))) {
   state_->video.SetMaxPixels(maxPixels);
+  state_->runner.SetSmoothing(smoothFrames);
   if (!state_->video.Open(path)) {
     const std::string why =
         state_->video.StopReason().empty() ? "" : ": " + state_->video.StopReason();
@@ -44,13 +70,8 @@ bool VideoFrames::Next(FrameEstimate* estimate) {
     std::string refused;
     FrameRunResult run;
     if (s.runner.Run(frame, &run, &refused)) {
-      estimate->frame = s.video.FrameNumber();
+      *estimate = RowOf(run, s.video.FrameNumber(), frame.size(), s.runner.markedFrame().size());
       ++s.done;
-      estimate->estimate.x = run.estimate.point.x;
-      estimate->estimate.y = run.estimate.point.y;
-      estimate->estimate.score = run.estimate.score;
-      estimate->estimate.found = run.estimate.found;
-      estimate->estimate.ms = run.Milliseconds();
       return true;
     }
     s.endMessages.push_back(refused);
@@ -73,5 +94,29 @@ bool VideoFrames::Next(FrameEstimate* estimate) {
 const std::vector<std::string>& VideoFrames::EndMessages() const { return state_->endMessages; }
 
 int VideoFrames::FramesDone() const { return state_->done; }
+
+long VideoFrames::AnnouncedFrames() const { return static_cast<long>(state_->announcedFrames); }
+
+struct FrameStream::State {
+  explicit State(EstimationMethod method) : runner(nullptr, method) {
+    runner.methodEstimator().edges().SetThreads(0);  // one stream, one estimate at a time
+  }
+  FrameRunner runner;
+  int done = 0;
+};
+
+FrameStream::FrameStream(const std::string& method, int smoothFrames)
+    : state_(std::make_unique<State>(*ParseMethodName(method))) {
+  state_->runner.SetSmoothing(smoothFrames);
+}
+
+FrameStream::~FrameStream() = default;
+
+bool FrameStream::Next(const cv::Mat& frame, FrameEstimate* estimate, std::string* refused) {
+  FrameRunResult run;
+  if (!state_->runner.Run(frame, &run, refused)) return false;
+  *estimate = RowOf(run, state_->done++, frame.size(), state_->runner.markedFrame().size());
+  return true;
+}
 
 }  // namespace trellon::python

@@ -37,8 +37,18 @@ py::handle EstimateType() {
   return type;
 }
 
+// A picture that rules out an estimate says why, as a RuntimeWarning (shown once per place in the
+// caller's code, as warnings are).
 py::object EstimateObject(const Estimate& e) {
+  if (!e.unusable.empty()) Warn(e.unusable);
   return EstimateType()(e.x, e.y, static_cast<double>(e.score), e.found, e.ms);
+}
+
+// trellon.PathEstimate: an Estimate that names its input, as estimate_many returns them.
+py::object PathEstimateObject(const Estimate& e, const py::object& path) {
+  static const py::handle type =
+      py::object(py::module_::import("trellon._results").attr("PathEstimate")).release();
+  return type.attr("of")(EstimateObject(e), path);
 }
 
 // The pipeline's console lines through Python's sys.stderr, which a notebook shows (the process's
@@ -82,6 +92,7 @@ class PyEstimator {
     py::array kept;
     const cv::Mat picture = PictureMat(image, &kept);
     std::unique_lock<std::mutex> lock = Claim();
+    lastWasMany_ = false;
     try {
       Estimate estimate;
       {
@@ -98,6 +109,7 @@ class PyEstimator {
   py::object EstimateFile(const py::object& path) {
     const std::string file = PathArgument(path, "path");
     std::unique_lock<std::mutex> lock = Claim();
+    lastWasMany_ = false;
     try {
       Estimate estimate;
       {
@@ -152,6 +164,7 @@ class PyEstimator {
   std::unique_ptr<EstimatorCore> core_;
   // The other workers of estimate_many, made when first needed and kept.
   std::vector<std::unique_ptr<EstimatorCore>> helpers_;
+  bool lastWasMany_ = false;  // the latest call was estimate_many, which keeps no evidence
   std::mutex busy_;
 };
 
@@ -182,17 +195,27 @@ py::object PyEstimator::RecordInFolder(const py::object& folderObject, const py:
 py::list PyEstimator::EstimateMany(const py::object& items, const py::object& jobs,
                                    const std::string& channels, const py::object& progress,
                                    const std::string& pictures) {
+  // A path is a folder of pictures; one file's would be taken for a folder by mistake.
+  std::error_code error;
+  if (IsPathLike(items) &&
+      std::filesystem::is_regular_file(PathArgument(items, "images_or_paths"), error)) {
+    Raise(PyExc_TypeError,
+          "estimate_many() takes a folder or a list of pictures and paths, not one file's " +
+              TypeName(items) + "; for one file use estimate_file(path)");
+  }
   const bool rgb = RgbChannels(channels);
   int workers = JobsArgument(jobs);
-  CheckProgress(progress);
+  const py::object report = ProgressArgument(progress);
   // Arrays are checked and converted here, with the GIL; `kept` holds their memory meanwhile.
   std::vector<ManyInput> inputs;
   std::vector<py::array> kept;
+  std::vector<py::object> names;  // each input's path as given, None for an array
   if (IsPathLike(items)) {
     // A folder: its pictures in list order.
     const std::string folder = PathArgument(items, "images_or_paths");
     for (const std::string& name : PictureNames(items, pictures)) {
       inputs.push_back({cv::Mat(), (std::filesystem::path(folder) / name).string()});
+      names.push_back(PathObject(inputs.back().path));
     }
   } else if (!py::isinstance<py::iterable>(items)) {
     Raise(
@@ -205,7 +228,9 @@ py::list PyEstimator::EstimateMany(const py::object& items, const py::object& jo
     ManyInput input;
     if (IsPathLike(item)) {
       input.path = PathArgument(py::reinterpret_borrow<py::object>(item), "path");
+      names.push_back(py::module_::import("os").attr("fspath")(item));
     } else {
+      names.push_back(py::none());
       kept.emplace_back();
       input.bgr = AsBgrIn(PictureMat(py::reinterpret_borrow<py::object>(item), &kept.back()), rgb);
     }
@@ -221,8 +246,9 @@ py::list PyEstimator::EstimateMany(const py::object& items, const py::object& jo
   std::vector<EstimatorCore*> cores{core_.get()};
   for (int w = 1; w < workers; ++w) cores.push_back(helpers_[w - 1].get());
   core_->Forget();
+  lastWasMany_ = true;
   std::vector<ManyResult> results;
-  RunWatched(inputs.size(), progress, [&](const auto& onDone, const std::atomic<bool>* stop) {
+  RunWatched(inputs.size(), report, [&](const auto& onDone, const std::atomic<bool>* stop) {
     results = trellon::python::EstimateMany(cores, inputs, onDone, stop);
   });
   core_->Forget();
@@ -246,7 +272,7 @@ py::list PyEstimator::EstimateMany(const py::object& items, const py::object& jo
       Warn(what + results[i].unreadable->what());
       estimates.append(py::none());
     } else {
-      estimates.append(EstimateObject(*results[i].estimate));
+      estimates.append(PathEstimateObject(*results[i].estimate, names[i]));
     }
   }
   return estimates;
@@ -261,6 +287,12 @@ py::array_t<T> Rows(const T* values, size_t rows, size_t columns) {
 
 py::dict PyEstimator::EvidenceOf() const {
   const Evidence e = core_->LastEvidence();
+  if (!e.any && lastWasMany_) {
+    Raise(PyExc_RuntimeError,
+          "no evidence: evidence() describes one picture, and the latest call was estimate_many(), "
+          "whose pictures are spread over several workers; estimate() or estimate_file() the "
+          "picture whose evidence you want");
+  }
   if (!e.any) {
     Raise(PyExc_RuntimeError,
           "no evidence yet: evidence() describes the latest estimate() or estimate_file() of this "
@@ -292,16 +324,40 @@ py::handle FrameEstimateType() {
   return type;
 }
 
+py::object FrameEstimateObject(const FrameEstimate& frame, bool smoothed) {
+  const Estimate& e = frame.estimate;
+  const py::object source_x = e.found ? py::object(py::float_(frame.sourceX)) : py::none();
+  const py::object source_y = e.found ? py::object(py::float_(frame.sourceY)) : py::none();
+  const py::object raw_x = smoothed ? py::object(py::int_(frame.raw.first)) : py::none();
+  const py::object raw_y = smoothed ? py::object(py::int_(frame.raw.second)) : py::none();
+  return FrameEstimateType().attr("of")(frame.frame, e.x, e.y, static_cast<double>(e.score),
+                                        e.found, e.ms, source_x, source_y, raw_x, raw_y);
+}
+
+// None, or a window of 1 to MaxSmoothFrames() frames.
+int SmoothArgument(const py::object& smooth) {
+  if (smooth.is_none()) return 0;
+  const bool whole = py::isinstance<py::int_>(smooth) && !py::isinstance<py::bool_>(smooth);
+  if (!whole || smooth.cast<long long>() < 1 || smooth.cast<long long>() > MaxSmoothFrames()) {
+    Raise(PyExc_ValueError, "smooth must be None or a whole number of frames from 1 to " +
+                                std::to_string(MaxSmoothFrames()) + ", as video --smooth takes");
+  }
+  return smooth.cast<int>();
+}
+
 // The frames of one video, one FrameEstimate at a time.
 class PyVideoFrames {
  public:
-  PyVideoFrames(const py::object& path, const std::string& method, const py::object& maxPixels) {
+  PyVideoFrames(const py::object& path, const std::string& method, const py::object& maxPixels,
+                const py::object& smooth) {
     CheckMethod(method);
+    const int frames = SmoothArgument(smooth);
+    smoothed_ = frames > 0;
     const std::string file = PathArgument(path, "path");
     const int64_t limit = MaxPixelsArgument(maxPixels);
     try {
       py::gil_scoped_release released;
-      frames_ = std::make_unique<VideoFrames>(file, method, limit);
+      frames_ = std::make_unique<VideoFrames>(file, method, limit, frames);
     } catch (const UnreadablePicture& e) {
       RaiseUnreadable(e);
     }
@@ -319,11 +375,7 @@ class PyVideoFrames {
       py::gil_scoped_release released;
       more = frames_->Next(&frame);
     }
-    if (more) {
-      const Estimate& e = frame.estimate;
-      return FrameEstimateType()(frame.frame, e.x, e.y, static_cast<double>(e.score), e.found,
-                                 e.ms);
-    }
+    if (more) return FrameEstimateObject(frame, smoothed_);
     if (!ended_) {
       ended_ = true;
       for (const std::string& message : frames_->EndMessages()) Warn(message);
@@ -334,10 +386,57 @@ class PyVideoFrames {
     throw py::stop_iteration();
   }
 
+  // The frames the container announces, for a progress bar; TypeError when it says none.
+  py::ssize_t Length() const {
+    const long frames = frames_->AnnouncedFrames();
+    if (frames <= 0) {
+      Raise(PyExc_TypeError, "the video file " + path_ + " does not say how many frames it holds");
+    }
+    return frames;
+  }
+
  private:
   std::string path_;
   std::unique_ptr<VideoFrames> frames_;
+  bool smoothed_ = false;
   bool ended_ = false;
+  std::mutex busy_;
+};
+
+// Frames handed over one at a time, through the same frame run.
+class PyFrameStream {
+ public:
+  PyFrameStream(const std::string& method, const py::object& smooth) {
+    CheckMethod(method);
+    const int frames = SmoothArgument(smooth);
+    smoothed_ = frames > 0;
+    stream_ = std::make_unique<FrameStream>(method, frames);
+  }
+
+  py::object Next(const py::object& image, const std::string& channels) {
+    const bool rgb = RgbChannels(channels);
+    py::array kept;
+    const cv::Mat picture = AsBgrIn(PictureMat(image, &kept), rgb);
+    std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      Raise(PyExc_RuntimeError, "these frames are already being estimated in another thread");
+    }
+    FrameEstimate frame;
+    std::string refused;
+    bool done = false;
+    {
+      py::gil_scoped_release released;
+      done = stream_->Next(picture, &frame, &refused);
+    }
+    if (!done) Raise(PyExc_ValueError, "frame " + std::to_string(offered_) + ": " + refused);
+    ++offered_;
+    return FrameEstimateObject(frame, smoothed_);
+  }
+
+ private:
+  std::unique_ptr<FrameStream> stream_;
+  int offered_ = 0;  // frames estimated so far
+  bool smoothed_ = false;
   std::mutex busy_;
 };
 
@@ -412,13 +511,13 @@ py::list Batch(const py::object& folder, const py::object& jobs, const py::objec
                const py::object& labelColumns, const py::object& maxPixels) {
   const std::string path = PathArgument(folder, "folder");
   const int workers = JobsArgument(jobs);
-  CheckProgress(progress);
+  const py::object report = ProgressArgument(progress);
   CheckMethod(method);
   const std::vector<std::string> names = PictureNames(folder, pictures);
   const int64_t limit = MaxPixelsArgument(maxPixels);
   const BatchLabels read = LabelsOf(path, names, labels, labelColumns);
   BatchOutcome outcome;
-  RunWatched(names.size(), progress, [&](const auto& onDone, const std::atomic<bool>* stop) {
+  RunWatched(names.size(), report, [&](const auto& onDone, const std::atomic<bool>* stop) {
     outcome = RunBatch(path, names, workers, method, onDone, stop, &read.points, limit);
   });
   for (const std::string& message : outcome.messages) Warn(message);
@@ -560,6 +659,8 @@ PYBIND11_MODULE(_trellon, m) {
   KeepPictureBuffersInTheHeap();
   KeepDecoderMessagesOffStandardError();
   m.attr("METHODS") = py::tuple(py::cast(Methods()));
+  m.attr("_THUMBNAIL_WIDTHS") =
+      py::make_tuple(trellon::kMinThumbnailWidth, trellon::kMaxThumbnailWidth);
 
   m.attr("Estimate") = EstimateType();
   m.def(
@@ -629,10 +730,9 @@ order); Ctrl-C stops the run.)")
 (x from the left, y from the top). A dict:
 
 method: the Estimator's method.
-With 'edges' and 'fused' (the edge method ran), in the frame the edge vote works in, which the
-edge method's estimate shares: one pixel right of and below the picture's own grid
-(long_line_pixels - 1 are the edge pixels of the picture), so that the lines pass through that
-estimate; a fused estimate that the lines' crossing moved lies in the picture's own grid:
+With 'edges' and 'fused' (the edge method ran), in the picture's own grid, as texture's are (the
+edge method's own estimate lies one pixel right of and below it, in the frame its vote works in:
+the lines pass through (x - 1, y - 1) of an edges estimate):
   long_line_pixels: int32 N x 2, (x, y) of every pixel of the kept long edge components.
   lines: float32 M x 4, (x0, y0, x1, y1): the end points of each long line that voted.
 With 'texture' and 'fused' (the texture vote ran):
@@ -640,7 +740,8 @@ With 'texture' and 'fused' (the texture vote ran):
   texture_x: float32 C, the picture column of each score column;
   texture_y: float32 R, the picture row of each score row, so that texture_scores[r, c] is the
       score of the point (texture_x[c], texture_y[r]); empty when the picture was unusable.
-Raises RuntimeError before the first estimate (and after estimate_many).)")
+Raises RuntimeError, saying why, before the first estimate and after estimate_many (whose pictures
+are spread over several workers).)")
       .def("_record_in_folder", &PyEstimator::RecordInFolder, py::arg("folder"), py::arg("name"),
            py::arg("labels") = py::none(),
            "(record dict or None, reason or None) for one picture of a batch folder.")
@@ -747,10 +848,17 @@ manager; release() gives the folder back earlier.)")
         "records.");
 
   py::class_<PyVideoFrames>(m, "_VideoFrames", "The frames of a video file; see estimate_video.")
-      .def(py::init<const py::object&, const std::string&, const py::object&>(), py::arg("path"),
-           py::arg("method") = "edges", py::arg("max_pixels") = trellon::kDefaultMaxPixels)
+      .def(py::init<const py::object&, const std::string&, const py::object&, const py::object&>(),
+           py::arg("path"), py::arg("method") = "edges",
+           py::arg("max_pixels") = trellon::kDefaultMaxPixels, py::arg("smooth") = py::none())
       .def("__iter__", [](py::object self) { return self; })
-      .def("__next__", &PyVideoFrames::Next);
+      .def("__next__", &PyVideoFrames::Next)
+      .def("__len__", &PyVideoFrames::Length);
+
+  py::class_<PyFrameStream>(m, "_FrameStream", "Frames handed over one by one; see estimate_video.")
+      .def(py::init<const std::string&, const py::object&>(), py::arg("method") = "edges",
+           py::arg("smooth") = py::none())
+      .def("next", &PyFrameStream::Next, py::arg("image"), py::arg("channels") = "bgr");
 
   m.def("_set_opencv_threads", &SetOpenCvThreads, py::arg("threads"),
         "Sets the size of OpenCV's thread pool for this process.");

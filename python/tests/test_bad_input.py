@@ -34,6 +34,14 @@ def test_estimate_refuses(image, error, words):
         trellon.Estimator().estimate(image)
 
 
+def test_an_object_numpy_can_view_is_its_array():
+    class Tensor:  # as a PIL image or a CPU tensor offers itself
+        def __array__(self, dtype=None):
+            return PICTURE
+
+    assert trellon.Estimator().estimate(Tensor())[:4] == trellon.Estimator().estimate(PICTURE)[:4]
+
+
 def unreadable_files(folder):
     """name -> (path, exception): one file of each kind the command line refuses."""
     os.mkdir(folder / "folder.bmp")

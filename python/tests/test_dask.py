@@ -63,13 +63,14 @@ def test_a_worker_killed_partway(folder, expected, tmp_path, capfd):
                 os.kill(pids[worker], signal.SIGKILL)
                 killed.append((pids[worker], held, done))
 
-        status = dask_batch.run(str(folder), scheduler=cluster.scheduler_address,
-                                output=tmp_path, csv=tmp_path / "d.csv", progress=kill_one)
+        with pytest.warns(RuntimeWarning, match="scene_010.bmp: an empty file"):
+            outcome = dask_batch.run(str(folder), scheduler=cluster.scheduler_address,
+                                     output=tmp_path, csv=tmp_path / "d.csv", progress=kill_one)
         pid, held, done = killed[0]
         assert pid not in client.run(os.getpid).values()
-    out, _ = capfd.readouterr()
-    assert status == 3 and held > 0 and done < 16
-    assert_same_output(expected, tmp_path, out)
+    out, err = capfd.readouterr()
+    assert out == "" and outcome.summary["status"] == 3 and held > 0 and done < 16
+    assert_same_output(expected, tmp_path, outcome.summary["mean"] + "\n")
 
 
 def json_without_ms(path):
@@ -129,3 +130,89 @@ def test_an_unreachable_scheduler_is_one_line_and_a_quick_exit(tmp_path, address
     assert len(lines) == 1, run.stderr
     assert lines[0].startswith(f"trellon.dask_batch: cannot reach the Dask scheduler at {address}: ")
     assert time.monotonic() - start < dask_batch.CONNECT_SECONDS + 5
+
+
+def test_a_notebooks_client_gets_the_command_lines_records(cli, folder, tmp_path, capfd):
+    from tqdm import tqdm
+
+    run = subprocess.run([cli, "batch", "--method", "texture", "--output", str(tmp_path / "cli"),
+                          "--json", str(tmp_path / "cli.json"), "--html", str(tmp_path / "cli.html"),
+                          str(folder)], capture_output=True, text=True)
+    assert run.returncode == 3
+    with LocalCluster(n_workers=2, threads_per_worker=2, processes=True,
+                      dashboard_address=":0") as cluster, Client(cluster) as client:
+        with tqdm(file=open(os.devnull, "w")) as bar, pytest.warns(RuntimeWarning):
+            outcome = dask_batch.run(folder, client=client, method="texture",
+                                     output=tmp_path / "dask", html=tmp_path / "dask.html",
+                                     progress=bar)
+            assert bar.n == bar.total == 16
+        # The client is the notebook's: still open, and usable again.
+        assert client.status == "running" and sum(client.nthreads().values()) == 4
+        again = dask_batch.run(folder, scheduler=cluster, method="texture", output=tmp_path / "2")
+    records, summary = outcome
+    for record in records:
+        del record["ms"], record["folder"]  # the JSON's records leave the batch's folder out
+    assert records == json_without_ms(tmp_path / "cli.json") and len(records) == 15
+    assert [r["name"] for r in again.records] == [r["name"] for r in records]
+    assert summary["mean"] + "\n" == run.stdout
+    assert (summary["processed"], summary["scored"], summary["status"]) == (15, 14, 3)
+    assert summary["unreadable"] == [(str(folder / "scene_010.bmp"), "an empty file")]
+    page, cli_page = (tmp_path / "dask.html").read_text(), (tmp_path / "cli.html").read_text()
+    assert page.count("data:image/jpeg") == cli_page.count("data:image/jpeg") > 0
+    assert capfd.readouterr().out == ""
+
+
+def sigint_ignored(pid):
+    with open(f"/proc/{pid}/status") as status:
+        ignored = next(line for line in status if line.startswith("SigIgn:"))
+    return int(ignored.split()[1], 16) & (1 << (signal.SIGINT - 1)) != 0
+
+
+def child_processes(pid):
+    """Those of every thread: Dask starts its workers' processes from a thread of its own."""
+    found = []
+    for thread in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{thread}/children") as children:
+            found += [int(child) for child in children.read().split()]
+    return found
+
+
+def test_ctrl_c_on_the_terminal_is_one_line(folder, tmp_path):
+    import sys
+    import time
+
+    # Enough pictures that the batch is still at work when Ctrl-C comes.
+    many = tmp_path / "many"
+    many.mkdir()
+    for i in range(800):
+        os.link(folder / "scene_001.bmp", many / f"walk_{i:04}.bmp")
+    program = subprocess.Popen([sys.executable, "-m", "trellon.dask_batch", str(many),
+                                "--workers", "2", "--output", str(tmp_path)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+    # Once the cluster stands (its workers' processes exist, and the client, which ignores Ctrl-C
+    # while they start, heeds it again), a terminal's Ctrl-C goes to every process of the command.
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        if len(child_processes(program.pid)) >= 2 and not sigint_ignored(program.pid):
+            break
+        time.sleep(0.02)
+    time.sleep(0.2)
+    os.killpg(program.pid, signal.SIGINT)
+    out, err = program.communicate(timeout=60)
+    assert program.returncode == 130 and out == ""
+    assert err.splitlines() == ["trellon.dask_batch: interrupted; the batch's tasks are cancelled"]
+
+
+def test_a_script_without_the_main_guard_runs(folder, expected, tmp_path):
+    import sys
+
+    script = tmp_path / "no_guard.py"
+    script.write_text(f"from trellon import dask_batch\n"
+                      f"print(dask_batch.run({str(folder)!r}, workers=2,\n"
+                      f"                     output={str(tmp_path)!r}).summary['mean'])\n")
+    package = os.path.dirname(os.path.dirname(dask_batch.__file__))
+    run = subprocess.run([sys.executable, str(script)], capture_output=True, text=True,
+                         timeout=120, env={**os.environ, "PYTHONPATH": package})
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == expected[1]

@@ -104,3 +104,18 @@ def test_inspection_bitmaps_only_when_asked(scenes, cli, tmp_path, monkeypatch):
         for name in names:
             with open(tmp_path / "cli" / name, "rb") as a, open(tmp_path / folder / name, "rb") as b:
                 assert a.read() == b.read(), (folder, name)
+
+
+def test_a_picture_too_small_for_the_texture_method_says_why(scenes):
+    import warnings
+
+    small = cv2.resize(cv2.imread(scenes[0]), (300, 225))
+    with pytest.warns(RuntimeWarning, match="at least 320 x 240 pixels, and this one is 300 x 225"):
+        assert not trellon.Estimator("texture").estimate(small).found
+    with pytest.warns(RuntimeWarning, match="300 x 225"):
+        trellon.Estimator("texture").estimate_many([small])
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        trellon.Estimator("edges").estimate(small)
+        trellon.Estimator("fused").estimate(small)
+        trellon.Estimator("texture").estimate(cv2.resize(small, (320, 240)))

@@ -1,6 +1,7 @@
 """estimate_many equals estimating one by one; the evidence arrays describe the estimate."""
 
 import os
+import pathlib
 
 import cv2
 import numpy as np
@@ -23,10 +24,38 @@ def test_estimate_many_equals_one_by_one(method, scenes):
         many = estimator.estimate_many(inputs, jobs=jobs, progress=lambda d, t: calls.append((d, t)))
         assert all(isinstance(e, trellon.Estimate) and e.ms > 0 for e in many)
         assert [e[:4] for e in many] == expected, jobs
+        assert [e.path for e in many] == [None] * len(pictures) + scenes + [None, inputs[-1]]
     assert calls == [(d, len(inputs)) for d in range(1, len(inputs) + 1)] * 3
     rgb = [p[:, :, ::-1] for p in pictures]
     assert [e[:4] for e in estimator.estimate_many(rgb, channels="rgb")] == expected[:len(pictures)]
     assert estimator.estimate_many([]) == []
+
+
+def test_each_estimate_names_its_path_for_a_table(scenes):
+    import pickle
+
+    import pandas
+
+    many = trellon.Estimator().estimate_many([pathlib.Path(scenes[0]), scenes[1]])
+    table = pandas.DataFrame([e._asdict() for e in many])
+    assert list(table.columns) == ["path", "x", "y", "score", "found", "ms"]
+    assert list(table["path"]) == scenes[:2]
+    assert pickle.loads(pickle.dumps(many[0])).path == scenes[0]
+    assert "path=" in repr(many[0])
+    x, y, score, found, ms = many[0]  # it still unpacks as an Estimate
+
+
+@pytest.mark.parametrize("bar", ["with its total", "without one"])
+def test_a_tqdm_bar_is_a_progress(scenes, bar):
+    from tqdm import tqdm
+
+    with tqdm(total=len(scenes) if bar == "with its total" else None, disable=False,
+              file=open(os.devnull, "w")) as shown:
+        trellon.Estimator().estimate_many(scenes, progress=shown)
+        assert (shown.n, shown.total) == (len(scenes), len(scenes))
+    with tqdm(file=open(os.devnull, "w")) as shown:
+        trellon.batch(os.path.dirname(scenes[0]), progress=shown)
+        assert shown.n == shown.total > 0
 
 
 def test_estimate_many_refuses(scenes, tmp_path):
@@ -34,8 +63,16 @@ def test_estimate_many_refuses(scenes, tmp_path):
     picture = cv2.imread(scenes[0])
     with pytest.raises(FileNotFoundError, match="missing.bmp"):
         estimator.estimate_many([picture, str(tmp_path / "missing.bmp"), scenes[0]])
-    with pytest.raises(TypeError, match="uint8"):
+    with pytest.raises(TypeError, match=r"uint8.*\(image \* 255\).round\(\)"):
         estimator.estimate_many([picture, picture.astype(np.float32)])
+    with pytest.raises(TypeError, match=r"uint16.*\(image >> 8\)"):
+        estimator.estimate_many([picture.astype(np.uint16)])
+    # One path is not a list of its letters.
+    for one in (scenes[0], scenes[0].encode(), pathlib.Path(scenes[0])):
+        with pytest.raises(TypeError, match="not one .*estimate_file"):
+            estimator.estimate_many(one)
+    with pytest.raises(TypeError, match="progress must be callable"):
+        estimator.estimate_many([picture], progress=3)
     with pytest.raises(ValueError, match="jobs"):
         estimator.estimate_many([picture], jobs=0)
     # The Estimator is usable afterwards.
@@ -54,20 +91,21 @@ def test_edge_evidence_is_what_the_vote_used(scenes, cli, tmp_path):
     pixels, lines = evidence["long_line_pixels"], evidence["lines"]
     assert pixels.dtype == np.int32 and pixels.shape[1] == 2 and len(pixels) > 100
     assert lines.dtype == np.float32 and lines.shape[1] == 4 and len(lines) > 4
-    # Every long-line pixel, one up and left, is an edge pixel of the command line's "line seg.bmp"
-    # (black on white).
+    # Every long-line pixel is an edge pixel of the command line's "line seg.bmp" (black on white),
+    # in the picture's grid.
     subprocess.run([cli, "estimate", "--inspect", str(tmp_path), scenes[0]], check=True,
                    capture_output=True)
     segments = cv2.imread(str(tmp_path / "line seg.bmp"), cv2.IMREAD_GRAYSCALE)
-    assert not segments[pixels[:, 1] - 1, pixels[:, 0] - 1].any()
-    # Lines pass through the estimate: several within a pixel.
+    assert not segments[pixels[:, 1], pixels[:, 0]].any()
+    # Lines pass through the edge estimate, which lies one pixel right and below in its vote's
+    # frame: several within a pixel.
     x0, y0, x1, y1 = lines.T
-    distance = np.abs((y1 - y0) * (estimate.x - x0) - (x1 - x0) * (estimate.y - y0)) / np.hypot(
-        x1 - x0, y1 - y0)
+    ex, ey = estimate.x - 1, estimate.y - 1
+    distance = np.abs((y1 - y0) * (ex - x0) - (x1 - x0) * (ey - y0)) / np.hypot(x1 - x0, y1 - y0)
     assert (distance < 1).sum() >= 3
     # After estimate_many there is no single estimate to describe.
     estimator.estimate_many(scenes[:2])
-    with pytest.raises(RuntimeError, match="no evidence yet"):
+    with pytest.raises(RuntimeError, match="latest call was estimate_many.*several workers"):
         estimator.evidence()
 
 

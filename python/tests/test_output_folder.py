@@ -6,6 +6,8 @@ import signal
 import subprocess
 import time
 
+import pytest
+
 import trellon
 from conftest import render_scenes
 from trellon import dask_batch
@@ -44,8 +46,11 @@ def test_a_folder_another_batch_writes_into_is_refused_by_write_report_and_dask(
         assert not (tmp_path / "second.csv").exists()
 
         started = time.monotonic()
-        assert dask_batch.run(str(pictures), workers=1, output=str(out),
-                              csv=str(tmp_path / "dask.csv")) == 4
+        assert dask_batch.main([str(pictures), "--workers", "1", "--output", str(out),
+                                "--csv", str(tmp_path / "dask.csv")]) == 4
+        with pytest.raises(BlockingIOError, match=named):
+            dask_batch.run(str(pictures), workers=1, output=str(out),
+                           csv=str(tmp_path / "dask.csv"))
         assert time.monotonic() - started < 5, "refused only after starting a cluster"
         err = capsys.readouterr().err
         assert re.fullmatch("trellon.dask_batch: " + named + "\n", err), err

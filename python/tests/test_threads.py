@@ -63,3 +63,20 @@ def test_threads_inside_one_estimate_give_the_points_of_one_core(scenes):
     assert "threads=3" in repr(trellon.Estimator(threads=3))
     with pytest.raises(ValueError, match="threads"):
         trellon.Estimator(threads=-1)
+
+
+def test_module_functions_keep_one_estimator_per_thread_and_method(scenes):
+    # A pool mapping estimate_file over files, as client.map or a notebook's executor does: each
+    # thread reuses its own estimator of each method, and no two threads ever share one.
+    expected = {m: points(trellon.Estimator(m).estimate_file(s) for s in scenes)
+                for m in trellon.METHODS}
+
+    def run(method):
+        first = trellon._estimator(method)
+        got = points(trellon.estimate_file(s, method=method) for s in scenes)
+        return method, got, trellon._estimator(method) is first
+
+    with ThreadPoolExecutor(6) as pool:
+        results = list(pool.map(run, list(trellon.METHODS) * 8))
+    assert all(got == expected[method] and reused for method, got, reused in results)
+    assert trellon._estimator("edges") is not trellon._estimator("texture")

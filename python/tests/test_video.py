@@ -7,6 +7,7 @@ import subprocess
 import warnings
 
 import cv2
+import numpy as np
 import pytest
 
 import trellon
@@ -25,10 +26,11 @@ def video(scenes, tmp_path_factory):
     return path
 
 
-def cli_rows(cli, path, method):
-    run = subprocess.run([cli, "video", "--method", method, str(path)], capture_output=True,
-                         text=True, check=True)
-    return [(int(r["frame"]), int(r["x"]), int(r["y"])) for r in csv.DictReader(io.StringIO(run.stdout))]
+def cli_rows(cli, path, method, *options):
+    run = subprocess.run([cli, "video", "--method", method, *options, str(path)],
+                         capture_output=True, text=True, check=True)
+    return [tuple(int(r[k]) for k in r if k != "ms")
+            for r in csv.DictReader(io.StringIO(run.stdout))]
 
 
 @pytest.mark.parametrize("method", trellon.METHODS)
@@ -43,7 +45,9 @@ def test_rows_equal_the_command_line(cli, video, scenes, method):
     assert all(found) if method != "surface" else found.count(True) >= len(frames) // 2
     assert all((f.x, f.y) == (0, 0) for f in frames if not f.found)
     frame = frames[0]
-    assert frame._asdict().keys() == {"frame", "x", "y", "score", "found", "ms"}
+    assert frame._asdict().keys() == {"frame", "x", "y", "score", "found", "ms", "source_x",
+                                      "source_y", "raw_x", "raw_y"}
+    assert frame.raw_x is None and len(tuple(frame)) == 6
     # Points are in the 640-wide frame.
     assert all(0 <= f.x < 640 and 0 <= f.y < 480 for f in frames)
 
@@ -110,3 +114,52 @@ def test_dropped_frames_keep_the_files_numbers(tmp_path, scenes, with_index):
     assert [str(w.message) for w in caught] == [
         f"{path}: 2 dropped frames (empty in the file) were skipped; every frame keeps its number "
         "in the file"]
+
+
+@pytest.mark.parametrize("method", trellon.METHODS)
+def test_smoothed_rows_equal_the_command_line_with_source_frame_points(cli, video, method):
+    frames = trellon.estimate_video(video, method=method, smooth=5)
+    assert len(frames) == 10  # what the container announces, before any frame is read
+    rows = list(frames)
+    assert [(f.frame, f.x, f.y, f.raw_x, f.raw_y) for f in rows] == cli_rows(
+        cli, video, method, "--smooth=5")
+    assert any((f.x, f.y) != (f.raw_x, f.raw_y) for f in rows)
+    # The 800 x 600 source frame's pixel centres over the 640 x 480 working frame's.
+    assert any(f.found for f in rows)
+    for f in rows:
+        expected = ((f.x + 0.5) * 1.25 - 0.5, (f.y + 0.5) * 1.25 - 0.5) if f.found else (None, None)
+        assert (f.source_x, f.source_y) == expected
+
+
+def test_frames_from_an_iterable_equal_the_same_frames_from_a_file(cli, scenes, tmp_path):
+    frames = [cv2.resize(cv2.imread(scene), (720, 540)) for scene in scenes]
+    path = tmp_path / "lossless.avi"
+    writer = cv2.VideoWriter(str(path), cv2.VideoWriter_fourcc(*"FFV1"), 10, (720, 540))
+    assert writer.isOpened()
+    for frame in frames:
+        writer.write(frame)
+    writer.release()
+    expected = cli_rows(cli, path, "fused", "--smooth=3")
+    from_list = trellon.estimate_video(frames, method="fused", smooth=3)
+    assert len(from_list) == len(frames)
+    assert [(f.frame, f.x, f.y, f.raw_x, f.raw_y) for f in from_list] == expected
+    # A camera's frames come from a generator (no len()), in RGB from some libraries.
+    generated = trellon.estimate_video((f[:, :, ::-1] for f in frames), method="fused", smooth=3,
+                                       channels="rgb")
+    assert [(f.frame, f.x, f.y, f.raw_x, f.raw_y) for f in generated] == expected
+
+
+def test_bad_frames_and_settings():
+    with pytest.raises(ValueError, match="smooth must be None or a whole number of frames from 1"):
+        trellon.estimate_video([], smooth=0)
+    with pytest.raises(ValueError, match="smooth"):
+        trellon.estimate_video("x.avi", smooth=True)
+    with pytest.raises(TypeError, match="iterable of frames, not int"):
+        trellon.estimate_video(3)
+    with pytest.raises(TypeError, match="uint8"):
+        next(trellon.estimate_video([np.zeros((480, 640, 3), np.float32)]))
+    frames = trellon.estimate_video([np.zeros((480, 640, 3), np.uint8),
+                                     np.zeros((1, 5000), np.uint8)])
+    next(frames)
+    with pytest.raises(ValueError, match="frame 1: a 5000x1 frame is too flat"):
+        next(frames)

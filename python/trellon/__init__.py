@@ -6,9 +6,11 @@ The same C++ pipeline as the desktop program and trellon-cli, on NumPy arrays as
     >>> x, y, score, found, ms = trellon.Estimator().estimate(cv2.imread("walk_0001.bmp"))
 
 Estimate             the named tuple (x, y, score, found, ms) every estimate returns
-Estimator            one pipeline; estimate(image, channels='bgr'), estimate_file(path)
+Estimator            one pipeline; estimate(image, channels='bgr'), estimate_file(path),
+                     estimate_many(images_or_paths) (a PathEstimate each), evidence()
 estimate_file(path)  one picture file, read as trellon-cli estimate reads it
-estimate_video(path) the frames of a video, as trellon-cli video runs them (FrameEstimate each)
+estimate_video(...)  the frames of a video file or of any iterable of frames, as trellon-cli video
+                     runs them (FrameEstimate each, with the source frame's point)
 batch(folder)        trellon-cli batch's records, without files
 write_report(...)    the batch's files (CSV, VP_Distance.txt, curve, HTML page) from records
 score(predictions, labels)  anyone's predictions scored as the batch scores Trellon's (Score)
@@ -17,9 +19,10 @@ trellon.dask_batch   the batch spread over a Dask cluster (/usr/bin/python3 -m t
 """
 
 import os as _os
+import threading as _threading
 import warnings as _warnings
 
-from trellon._results import Estimate, FrameEstimate, Score
+from trellon._results import Estimate, FrameEstimate, PathEstimate, Score
 from trellon._trellon import (
     METHODS,
     Estimator,
@@ -37,6 +40,7 @@ __all__ = [
     "Estimate",
     "Estimator",
     "FrameEstimate",
+    "PathEstimate",
     "Score",
     "__version__",
     "accuracy_curve",
@@ -51,20 +55,62 @@ __all__ = [
 ]
 
 
+# One Estimator per thread and method for the module's functions: what it builds for its first
+# picture is built once, and threads (a Dask worker's, a pool's) never share one.
+_estimators = _threading.local()
+
+
+def _estimator(method, max_pixels=100_000_000):
+    own = _estimators.__dict__.setdefault("by_method", {})
+    if (method, max_pixels) not in own:
+        own[method, max_pixels] = Estimator(method, max_pixels=max_pixels)
+    return own[method, max_pixels]
+
+
 def estimate_file(path, method="edges", max_pixels=100_000_000):
     """Reads a picture file as trellon-cli estimate does and returns its Estimate.
 
+    Runs on the calling thread's own Estimator of that method, kept between calls, so that a
+    loop or a Dask map over files pays for the estimates alone.
     Raises FileNotFoundError, IsADirectoryError or ValueError (a pipe, an empty file, contents
     that do not decode as a picture, a picture of more than max_pixels pixels) or MemoryError
     with the reason the command line gives.
     """
-    return Estimator(method, max_pixels=max_pixels).estimate_file(path)
+    return _estimator(method, max_pixels).estimate_file(path)
 
 
-def estimate_video(path, method="edges", max_pixels=100_000_000):
-    """The frames of a video file, estimated one by one as trellon-cli video runs them (each frame
+class _ArrayFrames:
+    """The frames of an iterable of arrays through the frame run, one FrameEstimate each."""
+
+    def __init__(self, frames, method, smooth, channels):
+        self._stream = _trellon._FrameStream(method, smooth)
+        self._frames = frames
+        self._iterator = iter(frames)
+        self._channels = channels
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        return self._stream.next(next(self._iterator), self._channels)
+
+    def __len__(self):
+        return len(self._frames)
+
+
+def estimate_video(source, method="edges", smooth=None, channels="bgr", max_pixels=100_000_000):
+    """The frames of a video, estimated one by one as trellon-cli video runs them (each frame
     resized to a width of 640, through the same frame run): an iterator of FrameEstimate(frame, x,
-    y, score, found, ms), the point in the resized frame's pixels.
+    y, score, found, ms), the point in the resized frame's pixels, and source_x, source_y in the
+    source frame's.
+
+    source: a video file's path, or any iterable of frames as estimate() takes them (arrays from a
+        camera's cv2.VideoCapture, a decoder of your own, a stacked NumPy array), BGR unless
+        channels='rgb'; a frame the frame run cannot take raises ValueError.
+    smooth: None, or the running median over that many frames (1 to 99), as video --smooth:
+        x, y are the smoothed point and raw_x, raw_y the frame's own.
+    len() of the iterator is the frame count the file's container announces (TypeError when it
+    announces none) or the iterable's own length, so a progress bar knows its total.
 
     The file is opened at once: FileNotFoundError, IsADirectoryError or ValueError (with the
     command line's reason) when it cannot be. `frame` is the frame's number in the file: a frame
@@ -73,7 +119,12 @@ def estimate_video(path, method="edges", max_pixels=100_000_000):
     them; a video without one readable frame raises ValueError. A frame of more than max_pixels
     pixels ends the video as a damaged one does.
     """
-    return _trellon._VideoFrames(path, method, max_pixels)
+    if isinstance(source, (str, bytes)) or hasattr(source, "__fspath__"):
+        return _trellon._VideoFrames(source, method, max_pixels, smooth)
+    if not hasattr(source, "__iter__"):
+        raise TypeError("estimate_video() takes a video file's path or an iterable of frames, "
+                        f"not {type(source).__name__}")
+    return _ArrayFrames(source, method, smooth, channels)
 
 
 def _optional_path(path):

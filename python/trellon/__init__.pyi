@@ -18,6 +18,12 @@ class Estimate(NamedTuple):
     found: bool
     ms: float
 
+class PathEstimate(Estimate):
+    """An Estimate of estimate_many that also names its input (None for an array)."""
+    path: Optional[Union[str, bytes]]
+
+_Progress = Optional[Union[Callable[[int, int], Any], Any]]  # a callable, or a bar with update(n)
+
 class Estimator:
     """One estimation pipeline; one thread at a time (a second gets RuntimeError)."""
     def __init__(
@@ -37,20 +43,30 @@ class Estimator:
         images_or_paths: Union[_Path, Iterable[Union[npt.NDArray[np.uint8], _Path]]],
         jobs: Optional[int] = None,
         channels: Literal["bgr", "rgb"] = "bgr",
-        progress: Optional[Callable[[int, int], Any]] = None,
+        progress: _Progress = None,
         pictures: str = "*.bmp",
-    ) -> list[Optional[Estimate]]: ...
+    ) -> list[Optional[PathEstimate]]: ...
     def evidence(self) -> dict[str, Any]: ...
 
-class FrameEstimate(NamedTuple):
-    """One frame of trellon-cli video: its number in the file and the estimate in the 640-wide
-    frame."""
+class _FrameFields(NamedTuple):
     frame: int
     x: int
     y: int
     score: float
     found: bool
     ms: float
+
+class FrameEstimate(_FrameFields):
+    """One frame of trellon-cli video: its number in the file and the estimate in the 640-wide
+    frame; beside the fields, the point in the source frame's pixels and, when smoothed, the
+    frame's own."""
+    source_x: Optional[float]
+    source_y: Optional[float]
+    raw_x: Optional[int]
+    raw_y: Optional[int]
+
+class _Frames(Iterator[FrameEstimate]):
+    def __len__(self) -> int: ...
 
 class Record(TypedDict):
     name: str
@@ -83,14 +99,18 @@ class Score(NamedTuple):
 
 def estimate_file(path: _Path, method: str = "edges", max_pixels: int = 100_000_000) -> Estimate: ...
 def estimate_video(
-    path: _Path, method: str = "edges", max_pixels: int = 100_000_000
-) -> Iterator[FrameEstimate]: ...
+    source: Union[_Path, Iterable[npt.NDArray[np.uint8]]],
+    method: str = "edges",
+    smooth: Optional[int] = None,
+    channels: Literal["bgr", "rgb"] = "bgr",
+    max_pixels: int = 100_000_000,
+) -> _Frames: ...
 def read_ground_truth(txt_path: _Path) -> Optional[Tuple[int, int]]: ...
 def picture_list(folder: _Path, pictures: str = "*.bmp") -> list[str]: ...
 def batch(
     folder: _Path,
     jobs: Optional[int] = None,
-    progress: Optional[Callable[[int, int], Any]] = None,
+    progress: _Progress = None,
     method: str = "edges",
     pictures: str = "*.bmp",
     labels: Optional[_Path] = None,

@@ -26,11 +26,31 @@ class Estimate(NamedTuple):
                 f"found={self.found}, ms={self.ms:.2f})")
 
 
-class FrameEstimate(NamedTuple):
-    """One frame of a video, as trellon-cli video gives it: the frame's number in the file (from 0,
-    frames the writer dropped counted) and its estimate in the frame resized to a width of 640 (x,
-    y in those pixels)."""
+class PathEstimate(Estimate):
+    """An Estimate of estimate_many, which also names its input: path is the file as given (a str,
+    or bytes for a bytes path), None for an array. It unpacks and compares as the Estimate it is
+    (path is not one of its fields); _asdict() gives the path too, so that a list of them makes a
+    table: pandas.DataFrame([e._asdict() for e in estimates])."""
 
+    path = None
+
+    @classmethod
+    def of(cls, estimate, path):
+        made = cls(*estimate)
+        made.path = path
+        return made
+
+    def _asdict(self):
+        return {"path": self.path, **super()._asdict()}
+
+    def __repr__(self):
+        return f"{super().__repr__()[:-1]}, path={self.path!r})"
+
+    def __reduce__(self):
+        return (PathEstimate.of, (Estimate(*self), self.path))
+
+
+class _FrameFields(NamedTuple):
     frame: int
     x: int
     y: int
@@ -61,3 +81,36 @@ class Score(NamedTuple):
     mean_line: str
     normalised_line: str
     records: list
+
+
+class FrameEstimate(_FrameFields):
+    """One frame of a video, as trellon-cli video gives it: the frame's number (from 0; in a file,
+    its number there, dropped frames counted) and its estimate in the frame resized to a width of
+    640 (x, y in those pixels; with smooth=, the smoothed point, as video --smooth prints it).
+
+    Beside the six fields, which it unpacks into: source_x, source_y, the same point in the source
+    frame's pixels (floats, pixel centres kept in place through the resize; None without an
+    estimate), to score against a ground truth of the source frames; raw_x, raw_y, with smooth=,
+    the frame's own point (video --smooth's raw_x, raw_y), else None. _asdict() gives them all.
+    """
+
+    source_x = source_y = raw_x = raw_y = None
+    _extras = ("source_x", "source_y", "raw_x", "raw_y")
+
+    @classmethod
+    def of(cls, frame, x, y, score, found, ms, source_x=None, source_y=None, raw_x=None,
+           raw_y=None):
+        made = cls(frame, x, y, score, found, ms)
+        made.source_x, made.source_y, made.raw_x, made.raw_y = source_x, source_y, raw_x, raw_y
+        return made
+
+    def _asdict(self):
+        return {**super()._asdict(), **{name: getattr(self, name) for name in self._extras}}
+
+    def __repr__(self):
+        extras = "".join(f", {name}={getattr(self, name)!r}" for name in self._extras
+                         if getattr(self, name) is not None)
+        return f"{super().__repr__()[:-1]}{extras})"
+
+    def __reduce__(self):
+        return (FrameEstimate.of, (*self, *(getattr(self, name) for name in self._extras)))

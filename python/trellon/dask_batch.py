@@ -3,7 +3,9 @@
     /usr/bin/python3 -m trellon.dask_batch FOLDER [--scheduler ADDRESS] [--workers N]
         [--method NAME] [--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]
         [--plot-normalised FILE.png] [--pictures GLOB,...] [--labels FILE]
-        [--label-columns NAME,X,Y] [--max-pixels N]
+        [--label-columns NAME,X,Y] [--max-pixels N] [--html FILE] [--html-thumb PX]
+
+    records, summary = trellon.dask_batch.run(FOLDER, client=client)   # from a notebook
 
 The picture list is split into tasks; each worker thread keeps one Estimator and runs the
 pictures of a task as trellon-cli batch runs them. The client writes the same CSV,
@@ -18,11 +20,14 @@ path (a shared file system).
 """
 
 import argparse
+import contextlib
 import math
 import os
+import signal
 import sys
 import threading
 import time
+from typing import NamedTuple
 
 import trellon
 from trellon import _trellon
@@ -75,146 +80,283 @@ def _shown(path):
     return _trellon._printable_name(path)
 
 
-def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=None,
-        method="edges", json=None, plot=None, plot_normalised=None, pictures="*.bmp", labels=None,
-        label_columns=None, max_pixels=MAX_PIXELS):
-    """Runs the batch as the command line does; returns trellon-cli batch's exit status.
+class BatchOutcome(NamedTuple):
+    """What run() gives back: the records and the batch's summary.
 
-    scheduler: a Dask scheduler address, or None for a LocalCluster of `workers` processes.
-    method: one of trellon.METHODS, as trellon-cli batch --method.
-    output, csv, json, plot, plot_normalised: as trellon-cli batch's --output, --csv, --json,
-        --plot and --plot-normalised (None: the program's output folder, no such file).
-    progress: None or progress(done, total), pictures done so far, called on this thread.
-    pictures, labels, label_columns: as trellon-cli batch's --pictures, --labels and
-        --label-columns; the labels are read (and refused) here, before any task runs.
-    max_pixels: as trellon-cli batch --max-pixels: larger pictures are named and left out.
-    Messages go to standard error and the mean line to standard output, as the command does.
-    While another run (a batch, a report) writes into the output folder, the run is refused at
-    once, before any cluster starts, with status 4.
+    records: one dict per readable picture in list order, with the fields trellon.batch gives (the
+        values trellon-cli batch's CSV holds).
+    summary: a dict: pictures (listed), processed, scored, unreadable (a list of (path, reason)),
+        mean (the batch's last line, "mean: ..."), normalised (the normalised error's line, or
+        None), seconds (the whole run), written (False when a file asked for could not be
+        written; the messages name it), messages (what trellon-cli batch says on standard error)
+        and status (trellon-cli batch's exit status for the same run).
     """
+
+    records: list
+    summary: dict
+
+
+def _progress_call(progress):
+    """progress(done, total), or a progress bar with update(n) (tqdm's), as the module takes."""
+    if progress is None or callable(progress):
+        return progress
+    if not hasattr(progress, "update"):
+        raise TypeError("progress must be callable as progress(done, total), a progress bar with "
+                        f"update(n) (tqdm's), or None; not {type(progress).__name__}")
+    reported = [0]
+
+    def call(done, total):
+        if getattr(progress, "total", 0) is None:
+            progress.total = total
+        progress.update(done - reported[0])
+        reported[0] = done
+
+    return call
+
+
+@contextlib.contextmanager
+def _workers_that_skip_the_callers_script():
+    """Worker processes started meanwhile do not run the caller's script again.
+
+    A new process of a local cluster imports the main script first, as multiprocessing's spawn
+    does, so that functions defined there can run on it; a script that calls run() outside
+    `if __name__ == "__main__":` would then start a cluster in every worker, which never comes up.
+    The batch's tasks live in this module, so its workers need nothing of the script."""
+    main = sys.modules.get("__main__")
+    script = getattr(main, "__file__", None)
+    if script is None or getattr(main, "__spec__", None) is not None:  # `python3 -m`: by name
+        yield
+        return
+    del main.__file__
+    try:
+        yield
+    finally:
+        main.__file__ = script
+
+
+class _Unreachable(Exception):
+    pass
+
+
+def _connect(scheduler, client, workers):
+    """(client, what to close afterwards): the caller's client, a client of the caller's cluster
+    or address, or a new LocalCluster's."""
+    from dask.distributed import Client
+
+    if client is not None:
+        if scheduler is not None or workers is not None:
+            raise ValueError("client= names the cluster to use: it goes without scheduler= and "
+                             "workers=")
+        return client, []
+    if isinstance(scheduler, Client):
+        return scheduler, []
+    if scheduler is not None and hasattr(scheduler, "scheduler_address"):  # a cluster object
+        made = Client(scheduler)
+        return made, [made]
+    if scheduler is None:
+        # A terminal's Ctrl-C reaches every process of the command, and a worker process hit
+        # while it starts dies with a traceback of its own: while the cluster starts (about a
+        # second) Ctrl-C is ignored, which the workers' processes inherit; once started, they
+        # ignore it themselves and the batch's end is the client's to make.
+        in_main = threading.current_thread() is threading.main_thread()
+        before = signal.signal(signal.SIGINT, signal.SIG_IGN) if in_main else None
+        try:
+            from dask.distributed import LocalCluster
+
+            with _workers_that_skip_the_callers_script():
+                cluster = LocalCluster(n_workers=workers or os.cpu_count() or 1,
+                                       threads_per_worker=1, processes=True,
+                                       dashboard_address=":0")
+        finally:
+            if in_main:
+                signal.signal(signal.SIGINT, before)
+        made = [Client(cluster), cluster]
+        return made[0], made
+    try:
+        made = Client(scheduler, timeout=CONNECT_SECONDS)
+    except (OSError, ValueError, TypeError) as failure:
+        raise _Unreachable(f"cannot reach the Dask scheduler at {scheduler}: {failure}") from None
+    return made, [made]
+
+
+class _Refused(Exception):
+    """A run that cannot start: the message, the command's exit status and what run() raises."""
+
+    def __init__(self, message, status, raised):
+        super().__init__(message)
+        self.status, self.raised = status, raised
+
+
+def _batch(folder, scheduler, workers, output, csv, progress, method, json, plot,
+           plot_normalised, client, html, html_thumb, pictures, labels, label_columns,
+           max_pixels):
+    """The run: (BatchOutcome, [(message, own)]), own telling the module's own messages from the
+    report's, which name themselves. Raises _Refused for a run that cannot start."""
+    if method not in trellon.METHODS:
+        raise ValueError(f"unknown method {method!r}; accepted: {', '.join(trellon.METHODS)}")
+    narrowest, widest = _trellon._THUMBNAIL_WIDTHS
+    if not narrowest <= html_thumb <= widest:
+        raise ValueError(f"html_thumb must lie from {narrowest} to {widest}")
+    report = _progress_call(progress)
     # Held from before the first picture to the last file written, as trellon-cli batch holds it.
     try:
         folder_lock = _trellon._OutputFolderLock(
             None if output is None else os.fspath(output), "trellon.dask_batch")
     except BlockingIOError as refused:
-        _error(f"trellon.dask_batch: {refused}")
-        return 4
+        raise _Refused(str(refused), 4, BlockingIOError) from None
     with folder_lock:
-        return _run(folder, scheduler, workers, output, csv, progress, method, json, plot,
-                    plot_normalised, pictures, labels, label_columns, max_pixels)
+        return _batch_in_held_folder(folder, scheduler, workers, output, csv, report, method,
+                                     json, plot, plot_normalised, client, html, html_thumb,
+                                     pictures, labels, label_columns, max_pixels)
 
 
-def _run(folder, scheduler, workers, output, csv, progress, method, json, plot, plot_normalised,
-         pictures, labels, label_columns, max_pixels):
-    from dask.distributed import Client, LocalCluster, as_completed
+def _batch_in_held_folder(folder, scheduler, workers, output, csv, report, method, json, plot,
+                          plot_normalised, client, html, html_thumb, pictures, labels,
+                          label_columns, max_pixels):
+    from dask.distributed import as_completed
 
     # By its module's name, so that workers import it (under `python3 -m` this module is
     # __main__, which would be pickled whole).
     from trellon.dask_batch import run_pictures
 
-    if method not in trellon.METHODS:
-        raise ValueError(f"unknown method {method!r}; accepted: {', '.join(trellon.METHODS)}")
     start = time.monotonic()
+    messages = []
     # Names as os.fsdecode gives them (a name that is not UTF-8 holds surrogate escapes): they
     # travel to the workers and back as they are, and open the same files there.
     folder = os.fsdecode(folder)
     try:
         names = _trellon._picture_files(folder, pictures)
     except ValueError as refused:
-        _error(f"trellon.dask_batch: {refused}")
-        return 1
+        raise _Refused(str(refused), 1, ValueError) from None
     except OSError:
-        _error(f"trellon.dask_batch: cannot list the folder {_shown(folder)}")
-        return 2
+        raise _Refused(f"cannot list the folder {_shown(folder)}", 2, FileNotFoundError) from None
     if not names[0] and names[1]:
-        _error("trellon.dask_batch: " + names[1].replace("pictures=", "--pictures "))
+        messages.append((names[1].replace("pictures=", "--pictures "), True))
     names = names[0]
     try:
         points, notes = _trellon._folder_labels(folder, names, labels, label_columns)
     except ValueError as refused:
-        _error(f"trellon.dask_batch: labels refused: {refused}")
-        return 2
-    for note in notes:
-        _error(f"trellon.dask_batch: {note}")
+        raise _Refused(f"labels refused: {refused}", 2, ValueError) from None
+    messages += [(note, True) for note in notes]
     worker_folder = os.path.abspath(folder)
 
-    cluster = None
-    if scheduler is None:
-        cluster = LocalCluster(
-            n_workers=workers or os.cpu_count() or 1,
-            threads_per_worker=1,
-            processes=True,
-            dashboard_address=":0",
-        )
     try:
-        if cluster is not None:
-            client = Client(cluster)
-        else:
-            try:
-                client = Client(scheduler, timeout=CONNECT_SECONDS)
-            except (OSError, ValueError, TypeError) as failure:
-                _error(f"trellon.dask_batch: cannot reach the Dask scheduler at {scheduler}: "
-                       f"{failure}")
-                return 2
-        with client:
-            threads = sum(client.nthreads().values()) or 1
-            chunks = _chunks(names, threads)
-            futures = [
-                client.submit(run_pictures, worker_folder, chunk, method,
-                              {n: points[n] for n in chunk if n in points}, max_pixels, pure=False,
-                              retries=2)
-                for chunk in chunks
-            ]
-            index = {future.key: i for i, future in enumerate(futures)}
-            results = [None] * len(chunks)
-            done = 0
-            line = _trellon._ProgressLine(len(names))
-            for future in as_completed(futures):
-                i = index[future.key]
-                results[i] = future.result()
-                done += len(chunks[i])
-                line.step(len(chunks[i]))
-                if progress is not None:
-                    progress(done, len(names))
-            line.finish()
+        client, made = _connect(scheduler, client, workers)
+    except _Unreachable as failure:
+        raise _Refused(str(failure), 2, ConnectionError) from None
+    futures = []
+    try:
+        threads = sum(client.nthreads().values()) or 1
+        chunks = _chunks(names, threads)
+        futures = [
+            client.submit(run_pictures, worker_folder, chunk, method,
+                          {n: points[n] for n in chunk if n in points}, max_pixels, pure=False,
+                          retries=2)
+            for chunk in chunks
+        ]
+        index = {future.key: i for i, future in enumerate(futures)}
+        results = [None] * len(chunks)
+        done = 0
+        line = _trellon._ProgressLine(len(names))
+        for future in as_completed(futures):
+            i = index[future.key]
+            results[i] = future.result()
+            done += len(chunks[i])
+            line.step(len(chunks[i]))
+            if report is not None:
+                report(done, len(names))
+        line.finish()
+    except BaseException:
+        # Ctrl-C or a failing progress: the cluster stops working on this batch at once.
+        if futures:
+            client.cancel(futures)
+        raise
     finally:
-        if cluster is not None:
-            cluster.close()
+        for thing in made:  # the client before its cluster
+            thing.close()
 
-    records = []
-    unreadable = 0
+    records, unreadable = [], []
     for chunk, chunk_results in zip(chunks, results):
         for name, (record, reason) in zip(chunk, chunk_results):
             if record is None:
-                unreadable += 1
                 path = os.path.join(folder, name)
+                unreadable.append((path, reason))
                 what = "estimate" if reason.startswith("out of memory") else "read"
-                _error(f"trellon.dask_batch: cannot {what} picture {_shown(path)}: {reason}")
+                messages.append((f"cannot {what} picture {_shown(path)}: {reason}", True))
             else:
                 records.append(record)
     scored = sum(1 for r in records if r["distance"] is not None)
     loose = ""
     if notes:
         loose = f", {len(notes)} ground truth{'s' if len(notes) > 1 else ''} read loosely"
-    _error(f"pictures: {len(records)} processed, {scored} scored, {unreadable} unreadable{loose}")
+    messages.append((f"pictures: {len(records)} processed, {scored} scored, "
+                     f"{len(unreadable)} unreadable{loose}", False))
 
     def path(p):
         return None if p is None else os.fspath(p)
 
-    written, mean_line, messages, normalised_line = _trellon._write_report(
+    written, mean_line, report_messages, normalised_line = _trellon._write_report(
         records, path(output), path(csv), json=path(json), plot=path(plot),
-        plot_normalised=path(plot_normalised))
-    for message in messages:
-        _error(message)
+        plot_normalised=path(plot_normalised), html=path(html), pictures=worker_folder,
+        html_thumb=html_thumb)
+    messages += [(message, False) for message in report_messages]
     seconds = time.monotonic() - start
     rate = len(names) / seconds if seconds > 0 else 0.0
-    _error(f"batch: {len(names)} pictures in {seconds:.3f} s, {rate:.1f} pictures/s")
+    messages.append((f"batch: {len(names)} pictures in {seconds:.3f} s, {rate:.1f} pictures/s",
+                     False))
     if normalised_line:
-        _error(normalised_line)
-    print(mean_line, flush=True)
-    if not written:
-        return 4
-    return 3 if unreadable else 0
+        messages.append((normalised_line, False))
+    status = 4 if not written else 3 if unreadable else 0
+    summary = {"pictures": len(names), "processed": len(records), "scored": scored,
+               "unreadable": unreadable, "mean": mean_line, "normalised": normalised_line or None,
+               "seconds": seconds, "written": written,
+               "messages": [text for text, _ in messages], "status": status}
+    return BatchOutcome(records, summary), messages
+
+
+def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=None,
+        method="edges", json=None, plot=None, plot_normalised=None, pictures="*.bmp", labels=None,
+        label_columns=None, max_pixels=MAX_PIXELS, client=None, html=None, html_thumb=240):
+    """Runs trellon-cli batch's work over a Dask cluster and returns a BatchOutcome(records,
+    summary): the records equal trellon-cli batch's, in list order, and the files asked for are
+    written as the command writes them.
+
+    client: a dask.distributed.Client to run on (a notebook's own); it is left open.
+    scheduler: else a scheduler's address or a cluster object (a LocalCluster); None starts a
+        LocalCluster of `workers` processes (default one per core) for this run alone, whose
+        processes do not run the calling script again (so a script that calls run() outside
+        `if __name__ == "__main__":` works; one that starts its own LocalCluster needs it).
+    method: one of trellon.METHODS, as trellon-cli batch --method.
+    output, csv, json, plot, plot_normalised, html, html_thumb: as trellon-cli batch's --output,
+        --csv, --json, --plot, --plot-normalised, --html and --html-thumb (None: the program's
+        output folder, no such file); the page's thumbnails are read from `folder`.
+    pictures, labels, label_columns: as trellon-cli batch's --pictures, --labels and
+        --label-columns; the labels are read (and refused) here, before any task runs.
+    max_pixels: as trellon-cli batch --max-pixels: larger pictures are named and left out.
+    progress: None, progress(done, total) (pictures done so far, called on this thread), or a
+        progress bar with update(n) such as tqdm's.
+    Nothing is printed: each unreadable picture, loosely read ground truth and file that could not
+    be written gives a RuntimeWarning naming it, and the summary holds the rest. Raises
+    FileNotFoundError for a folder that cannot be listed, ConnectionError for a scheduler that
+    cannot be reached, ValueError for an unknown method, a refused pattern or refused labels,
+    BlockingIOError while another run (a batch, a report) writes into the output folder (before
+    any cluster starts). Ctrl-C cancels the batch's tasks on the cluster and raises
+    KeyboardInterrupt.
+    """
+    import warnings
+
+    try:
+        outcome, messages = _batch(folder, scheduler, workers, output, csv, progress, method, json,
+                                   plot, plot_normalised, client, html, html_thumb, pictures,
+                                   labels, label_columns, max_pixels)
+    except _Refused as refused:
+        raise refused.raised(str(refused)) from None
+    except KeyboardInterrupt:
+        raise KeyboardInterrupt("the Dask batch was stopped; its tasks are cancelled") from None
+    for message, own in messages:
+        if (own and not message.startswith("pictures: ")) or message.startswith("cannot "):
+            warnings.warn(message, RuntimeWarning, stacklevel=2)
+    return outcome
 
 
 def _positive(text):
@@ -265,6 +407,10 @@ def main(argv=None):
     parser.add_argument("--max-pixels", type=_positive, metavar="N", default=MAX_PIXELS,
                         help="refuse pictures of more than N pixels, as trellon-cli batch does "
                         f"(default {MAX_PIXELS})")
+    parser.add_argument("--html", type=_non_empty, metavar="FILE",
+                        help="write the batch's page, as trellon-cli batch --html writes it")
+    parser.add_argument("--html-thumb", type=int, default=240, metavar="PX",
+                        help="the page's thumbnails at most PX wide (default 240)")
     try:
         args = parser.parse_args(argv)
     except SystemExit as exit_:
@@ -273,10 +419,31 @@ def main(argv=None):
     if args.scheduler is not None and args.workers is not None:
         _error("trellon.dask_batch: --workers sizes a LocalCluster; it does not go with --scheduler")
         return 1
-    return run(args.folder, args.scheduler, args.workers, args.output, args.csv,
-               method=args.method, json=args.json, plot=args.plot,
-               plot_normalised=args.plot_normalised, pictures=args.pictures, labels=args.labels,
-               label_columns=args.label_columns, max_pixels=args.max_pixels)
+    try:
+        outcome, messages = _batch(args.folder, args.scheduler, args.workers, args.output,
+                                   args.csv, None, args.method, args.json, args.plot,
+                                   args.plot_normalised, None, args.html, args.html_thumb,
+                                   args.pictures, args.labels, args.label_columns,
+                                   args.max_pixels)
+    except _Refused as refused:
+        _error(f"trellon.dask_batch: {refused}")
+        return refused.status
+    except ValueError as problem:  # an --html-thumb out of range
+        _error(f"trellon.dask_batch: {problem}")
+        return 1
+    except KeyboardInterrupt:
+        _error("trellon.dask_batch: interrupted; the batch's tasks are cancelled")
+        # What Dask says while a cluster stopped in the middle shuts down (at exit, when the
+        # Ctrl-C came while it started) is its internals' business, not the user's.
+        import logging
+
+        logging.disable(logging.CRITICAL)
+        sys.stderr = open(os.devnull, "w")
+        return 130
+    for message, own in messages:
+        _error(("trellon.dask_batch: " if own else "") + message)
+    print(outcome.summary["mean"], flush=True)
+    return outcome.summary["status"]
 
 
 if __name__ == "__main__":
