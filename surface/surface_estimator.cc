@@ -79,9 +79,9 @@ std::pair<float, float> PatchStatistics(const cv::Mat& feature, float minSpread,
   return {median, std::max(minSpread, 1.4826f * Median(&values))};
 }
 
-// The sum of likeness left of the line from `apex` to (base, kBase), over the rows below the apex
-// read from the rows' running sums (row y:
-// kW + 1 sums, sum k the likeness of columns 0..k-1).
+// The sum of likeness left of the line from `apex` to (base, kBase) over the rows below the apex,
+// each row weighed by the apex fade, read from the rows' running sums (row y: kW + 1 sums, sum k
+// the likeness of columns 0..k-1) and interpolated between columns.
 float SumLeftOf(const cv::Mat& rowSums, const cv::Mat& likeness, cv::Point2f apex, float base) {
   const int first = static_cast<int>(std::floor(apex.y)) + 1;
   const float slope = (base - apex.x) / (kBase - apex.y);
@@ -252,10 +252,10 @@ SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture, const cv::Mat
   if (picture.cols < kW || picture.rows < kH) return estimate;
   const auto start = Clock::now();
 
-  // Colour and roughness at twice the working size, then averaged into it: the roughness of grass
-  // and gravel is finer than a working pixel.
-  // Through the prepared size when the picture is larger: the texture estimator's shrunk picture
-  // serves the fused method as it is.
+  // Through the prepared size when the picture is larger (the texture estimator's shrunk picture
+  // serves the fused method as it is), then to twice the working size: colour and roughness there,
+  // averaged into the working picture, since the roughness of grass and gravel is finer than a
+  // working pixel.
   const cv::Size preparedSize(kSurfacePreparedWidth, kSurfacePreparedHeight);
   const cv::Mat* shrunk = &picture;
   if (picture.cols >= preparedSize.width && picture.rows >= preparedSize.height &&
