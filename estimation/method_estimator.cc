@@ -23,9 +23,27 @@ VanishingPoint WholePixels(cv::Point2f point) {
 
 MethodEstimator::MethodEstimator(VanishingPointEstimator* edges, Inspection* inspection,
                                  EstimationMethod method)
-    : edges_(edges), inspection_(inspection), method_(method) {}
+    : edges_(edges), inspection_(inspection), method_(method) {
+  BuildParts();
+}
 
 MethodEstimator::~MethodEstimator() = default;
+
+void MethodEstimator::SetMethod(EstimationMethod method) {
+  method_ = method;
+  BuildParts();
+}
+
+void MethodEstimator::BuildParts() {
+  const bool fused = method_ == EstimationMethod::kFused;
+  if ((fused || method_ == EstimationMethod::kTexture) && !texture_) {
+    texture_ = std::make_unique<TextureEstimator>();
+  }
+  if ((fused || method_ == EstimationMethod::kSurface) && !surface_) {
+    surface_ = std::make_unique<SurfaceEstimator>();
+  }
+  if (fused && !fusion_) fusion_ = std::make_unique<FusionRule>();
+}
 
 const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
   if (method_ == EstimationMethod::kEdges) {

@@ -41,7 +41,7 @@ class MethodEstimator {
   MethodEstimator& operator=(const MethodEstimator&) = delete;
 
   EstimationMethod method() const { return method_; }
-  void SetMethod(EstimationMethod method) { method_ = method; }
+  void SetMethod(EstimationMethod method);
 
   // `picture`: 8-bit BGR. The edge method runs Process and gives the edge estimator's result
   // unchanged; the texture and fused methods give their point rounded to whole pixels, their
@@ -59,9 +59,11 @@ class MethodEstimator {
   }
 
   VanishingPointEstimator& edges() { return *edges_; }
-  // The texture estimator with its latest score map; null until the texture or fused method ran.
+  // The texture estimator with its latest score map; null until the texture or fused method was
+  // chosen.
   const TextureEstimator* texture() const { return texture_.get(); }
-  // The surface estimator with its latest likeness; null until the surface method ran.
+  // The surface estimator with its latest likeness; null until the surface or fused method was
+  // chosen.
   const SurfaceEstimator* surface() const { return surface_.get(); }
 
  private:
@@ -72,6 +74,11 @@ class MethodEstimator {
   VanishingPointEstimator* edges_;
   Inspection* inspection_;
   EstimationMethod method_;
+  // Builds what method_ estimates with, when it is chosen: its first estimate, which is timed,
+  // then costs what the others do (the process's first texture estimator also builds the tables
+  // every one shares).
+  void BuildParts();
+
   std::unique_ptr<TextureEstimator> texture_;
   std::unique_ptr<SurfaceEstimator> surface_;
   std::unique_ptr<FusionRule> fusion_;

@@ -234,6 +234,19 @@ float SurfaceScoreAt(const cv::Mat& apexScore, cv::Point2f p) {
          fy * ((1 - fx) * at(y0 + 1, x0) + fx * at(y0 + 1, x0 + 1));
 }
 
+SurfaceEstimator::SurfaceEstimator() {
+  // OpenCV makes its tables for the conversion to Lab on the first one of the process (about
+  // 80 ms, every other estimate waiting meanwhile): made with the first estimator, so that no
+  // estimate's time holds them.
+  static const bool tablesMade = [] {
+    const cv::Mat one(1, 1, CV_32FC3, cv::Scalar::all(0.5));
+    cv::Mat lab;
+    cv::cvtColor(one, lab, cv::COLOR_BGR2Lab);
+    return true;
+  }();
+  (void)tablesMade;
+}
+
 cv::Point2f SurfaceEstimator::WorkingPoint(cv::Point2f p, cv::Size size) {
   return cv::Point2f((p.x + 0.5f) * kW / static_cast<float>(size.width) - 0.5f,
                      (p.y + 0.5f) * kH / static_cast<float>(size.height) - 0.5f);

@@ -52,6 +52,8 @@ inline constexpr int kSurfacePreparedHeight = 240;
 
 class SurfaceEstimator {
  public:
+  SurfaceEstimator();
+
   // `picture`: 8-bit BGR, at least the working picture's size. `prepared`, when given: `picture`
   // shrunk to kSurfacePreparedWidth x kSurfacePreparedHeight by cv::resize with INTER_AREA, which
   // the estimate then does not do again (the same result).
