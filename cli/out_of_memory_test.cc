@@ -36,6 +36,7 @@ struct CappedRun {
 CappedRun RunCapped(std::vector<std::string> args, const std::string& folder) {
   args.insert(args.begin(), TRELLON_CLI_PATH);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const std::string outPath = folder + "/stdout", errPath = folder + "/stderr";

@@ -1,8 +1,11 @@
 // Pictures too large to estimate among good ones: the pixel limit and its --max-pixels option in
 // batch, estimate and compare. Each bomb is a tiny file whose header declares a huge picture.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <opencv2/imgcodecs.hpp>
 
 #include "cli/test_support.h"
 #include "evaluation/csv.h"
@@ -114,6 +117,27 @@ TEST(PictureLimitTest, EstimateAndCompareGoOnPastTheBomb) {
   EXPECT_EQ(compare.status, 0) << compare.err;
   EXPECT_NE(compare.out.find("| edges | 3 |"), std::string::npos) << compare.out;
   EXPECT_NE(compare.err.find(bomb.reason), std::string::npos) << compare.err;
+}
+
+// The program's standard error holds its own lines alone: OpenCV's decoders write lines of their
+// own ("imread_('cut.bmp'): can't read data: ...") about a file cut short.
+TEST(PictureLimitTest, OpenCvsOwnLinesStayOffStandardError) {
+  TempFolder folder;
+  cv::Mat scene(48, 64, CV_8UC3, cv::Scalar(90, 120, 150));
+  std::vector<uint8_t> bmp;
+  ASSERT_TRUE(cv::imencode(".bmp", scene, bmp));
+  bmp.resize(bmp.size() / 2);
+  trellon::testing::WriteBytes(folder / "cut.bmp", bmp);
+  const std::string errPath = folder / "stderr";
+  const std::string command = std::string("'") + TRELLON_CLI_PATH + "' estimate '" +
+                              (folder / "cut.bmp") + "' '" + (folder / "missing.bmp") +
+                              "' > /dev/null 2> '" + errPath + "'";
+  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  EXPECT_EQ(ReadFile(errPath),
+            "trellon-cli estimate: cannot read picture " + (folder / "cut.bmp") +
+                ": not a picture that can be decoded (cut off, damaged, or another kind of file)\n"
+                "trellon-cli estimate: cannot read picture " +
+                (folder / "missing.bmp") + ": no such file\n");
 }
 
 TEST(PictureLimitTest, TheLimitMustBeAWholeNumberOfAtLeastOne) {

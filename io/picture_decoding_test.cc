@@ -81,9 +81,9 @@ std::vector<RefusedCase> RefusedCases() {
        "too large: 30000 x 20000"},
       {"JPEG bomb", JpegDeclaring(16000, 16000), kDefaultMaxPixels, PictureProblem::kTooLarge,
        "too large: 16000 x 16000"},
-      {"a real picture above a low limit", bmp, 64 * 48 - 1, PictureProblem::kTooLarge,
+      {"a real picture above a low limit", bmp, int64_t{64} * 48 - 1, PictureProblem::kTooLarge,
        "too large: 64 x 48 (3072 pixels, above the limit of 3071)"},
-      {"a format without a header check, once decoded", tiff, 64 * 48 - 1,
+      {"a format without a header check, once decoded", tiff, int64_t{64} * 48 - 1,
        PictureProblem::kTooLarge, "too large: 64 x 48"},
       {"OpenCV's BMP reader's 1 GB", BmpDeclaring(20000, 20000), int64_t{1} << 40,
        PictureProblem::kTooLarge, "too large for OpenCV's BMP reader: 20000 x 20000"},
@@ -116,7 +116,8 @@ TEST(PictureDecodingTest, PicturesAboveTheLimitAreRefusedNamingTheirSize) {
   PictureProblem problem;
   std::vector<uint8_t> bmp;
   cv::imencode(".bmp", cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(7)), bmp);
-  EXPECT_EQ(DecodePictureBytes(bmp, cv::IMREAD_COLOR, 64 * 48, &problem).size(), cv::Size(64, 48));
+  EXPECT_EQ(DecodePictureBytes(bmp, cv::IMREAD_COLOR, int64_t{64} * 48, &problem).size(),
+            cv::Size(64, 48));
   EXPECT_EQ(problem.kind, PictureProblem::kNone);
 }
 

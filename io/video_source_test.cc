@@ -381,7 +381,7 @@ TEST_F(VideoFileSourceTest, AFrameAboveThePixelLimitEndsTheVideoBeforeItIsDecode
        160 * 120 - 1,
        0,
        "frame 0 is too large: 160 x 120 (19200 pixels, above the limit of 19199)"},
-      {"frames at the limit", {good, good}, kSize, 160 * 120, 2, ""},
+      {"frames at the limit", {good, good}, kSize, int64_t{160} * 120, 2, ""},
   };
   for (const bool withIndex : {true, false}) {
     for (const auto& c : kCases) {
