@@ -57,7 +57,7 @@ test-sanitize: deps
 # The tests that run estimators at once (several estimators in threads, one estimate over helper
 # threads, batches with several workers, with and without inspection) under ThreadSanitizer; any
 # report fails them.
-THREAD_TESTS = Parallel|BatchCommandTest|InspectionFilesTest|render_test_scenes|ThreadTeam|ThreadedEstimate|HtmlPagePartsTest|HtmlComparePageTest
+THREAD_TESTS = Parallel|BatchCommandTest|InspectionFilesTest|render_test_scenes|ThreadTeam|ThreadedEstimate|HtmlPagePartsTest|HtmlComparePageTest|DecoderMessagesTest|PictureLimitTest
 test-thread: deps
 	cmake -S . -B $(THREAD_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_SANITIZE_THREAD=ON -DTRELLON_BUILD_BENCH=OFF -DTRELLON_BUILD_GUI=OFF $(CMAKE_FLAGS)
 	cmake --build $(THREAD_BUILD) -j $(JOBS)
