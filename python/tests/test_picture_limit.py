@@ -4,6 +4,7 @@ by its header with its size named, as the command line names it; the others are 
 import os
 import struct
 import subprocess
+import sys
 import zlib
 
 import numpy as np
@@ -90,3 +91,45 @@ def test_the_limit_is_a_whole_number_of_at_least_one(folder, value):
                  lambda: trellon.estimate_video(folder / "none.avi", max_pixels=value)):
         with pytest.raises(ValueError, match="max_pixels must be a whole number of at least 1"):
             call()
+
+
+# Run in a child whose address space is capped: enough for the interpreter, the module and a
+# 640 x 480 estimate (about 350 MB at most), not for a 6000 x 4500 one (about 950 MB more).
+# OpenCV's own thread pool, which ends the program when it cannot start a thread (the cap leaves
+# little room for stacks), is kept to the calling thread, as the Dask batch keeps it.
+CAPPED = """
+import resource, sys, warnings
+cap = 900 << 20
+resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
+import numpy as np
+import trellon
+trellon._trellon._set_opencv_threads(1)
+scene, = sys.argv[1:]
+big = np.full((4500, 6000, 3), 120, np.uint8)
+# One thread: helper threads would need stacks the cap may not leave room for.
+estimator = trellon.Estimator(threads=1)
+try:
+    estimator.estimate(big)
+except MemoryError as error:
+    print("MemoryError:", error)
+with warnings.catch_warnings(record=True) as warned:
+    warnings.simplefilter("always")
+    estimates = estimator.estimate_many([scene, big, scene], jobs=1)
+print([e is not None and e.found for e in estimates])
+print([str(w.message) for w in warned])
+alone = estimator.estimate_file(scene)
+print(estimates[0]._replace(ms=0) == estimates[2]._replace(ms=0) == alone._replace(ms=0))
+"""
+
+
+def test_running_out_of_memory_is_that_pictures_failure(folder):
+    scene = str(folder / "scene_001.bmp")
+    run = subprocess.run([sys.executable, "-c", CAPPED, scene], capture_output=True, text=True,
+                         timeout=120)
+    assert run.returncode == 0, run.stderr
+    lines = run.stdout.splitlines()
+    named = "out of memory estimating it (6000 x 4500)"
+    assert lines[0].startswith("MemoryError: cannot estimate the picture: " + named), lines
+    assert lines[1] == "[True, False, True]"
+    assert named in lines[2] and "picture 1 of estimate_many" in lines[2], lines
+    assert lines[3] == "True"
