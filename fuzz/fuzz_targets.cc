@@ -112,13 +112,14 @@ void FuzzLabels(const uint8_t* data, size_t size) {
 
 void FuzzPicture(const uint8_t* data, size_t size) {
   // Decoded as the program decodes a picture file, under a pixel limit: a header that declares
-  // more must be refused as too large before it is decoded, and nothing larger may come out.
+  // more must be refused as too large before it is decoded (unless the bytes are refused as a
+  // DICOM scan first), and nothing larger may come out.
   PictureProblem problem;
   const cv::Mat picture = DecodePictureBytes(std::vector<uint8_t>(data, data + size),
                                              cv::IMREAD_COLOR, kMaxPicturePixels, &problem);
   const DeclaredSize declared = ReadDeclaredSize(data, size);
   if (MorePixelsThan(declared.width, declared.height, kMaxPicturePixels) &&
-      problem.kind != PictureProblem::kTooLarge) {
+      !LooksLikeDicom(data, size) && problem.kind != PictureProblem::kTooLarge) {
     std::abort();
   }
   if (MorePixelsThan(picture.cols, picture.rows, kMaxPicturePixels)) std::abort();
