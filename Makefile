@@ -65,7 +65,7 @@ test-thread: deps
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_BUILD_FUZZ=ON -DTRELLON_SANITIZE=ON -DTRELLON_BUILD_GUI=OFF -DTRELLON_BUILD_TESTS=OFF -DTRELLON_BUILD_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target ground_truth_fuzz labels_fuzz picture_fuzz video_fuzz methods_fuzz make_fuzz_seeds
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target ground_truth_fuzz labels_fuzz records_fuzz picture_fuzz video_fuzz methods_fuzz make_fuzz_seeds
 	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_RUNS_SLOW=$(FUZZ_RUNS_SLOW) bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 # clang-tidy over every source file the build compiles; fails on any finding. It builds first so

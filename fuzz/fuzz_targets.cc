@@ -15,12 +15,16 @@
 #include "estimation/frame_run.h"
 #include "estimation/method_estimator.h"
 #include "evaluation/ground_truth.h"
+#include "evaluation/json_value.h"
 #include "evaluation/label_table.h"
 #include "evaluation/labels.h"
+#include "evaluation/picture_name.h"
+#include "evaluation/picture_record.h"
 #include "evaluation/predictions.h"
 #include "io/frame_size.h"
 #include "io/picture_decoding.h"
 #include "io/picture_header.h"
+#include "io/printable_name.h"
 #include "io/video_source.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/vanishing_point_estimator.h"
@@ -108,6 +112,47 @@ void FuzzLabels(const uint8_t* data, size_t size) {
   std::vector<PictureRecord> records;
   error.clear();
   if (!PredictionsOfTable(table, "p", "f", &records, &error) && error.empty()) std::abort();
+}
+
+namespace {
+
+// A name written into a message, a JSON file or a CSV comes back whole, and a message shows it on
+// one line.
+void CheckNameWritings(const std::string& name) {
+  for (const unsigned char c : PrintableName(name)) {
+    if (c < 0x20 || c == 0x7F) std::abort();
+  }
+  JsonValue value;
+  std::string error;
+  if (!ParseJson(JsonString(name), &value, &error) || value.text != name) std::abort();
+  if (NameFromCsvField(CsvFieldOfName(name)) != name) std::abort();
+}
+
+}  // namespace
+
+void FuzzRecords(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  CheckNameWritings(text);
+  std::vector<PictureRecord> records;
+  std::string error;
+  if (!ParseRecordsCsv(text, &records, &error)) {
+    if (error.empty()) std::abort();
+    return;
+  }
+  for (const PictureRecord& r : records) {
+    if (!IsPictureFileName(r.name) || r.width < 1 || r.height < 1 || !std::isfinite(r.ms) ||
+        r.ms < 0) {
+      std::abort();
+    }
+    CheckNameWritings(r.name);
+  }
+  // What report reads, a batch writes back to the same records.
+  std::vector<PictureRecord> again;
+  if (!ParseRecordsCsv(FormatRecordsCsv(records), &again, &error)) std::abort();
+  if (again.size() != records.size()) std::abort();
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (again[i].name != records[i].name || again[i].point != records[i].point) std::abort();
+  }
 }
 
 void FuzzPicture(const uint8_t* data, size_t size) {

@@ -17,6 +17,11 @@ void FuzzGroundTruth(const uint8_t* data, size_t size);
 // Arbitrary bytes as a labels or predictions file (CSV or JSON), read through the table, labels and
 // predictions readers: every label taken must be finite and above 0, every refusal must say why.
 void FuzzLabels(const uint8_t* data, size_t size);
+// Arbitrary bytes as the records CSV `report` merges, read through ParseRecordsCsv: every record
+// taken names a file inside its folder, has a size of at least 1 x 1 and a time of 0 ms or more,
+// and reads back from what the batch writes of it; the bytes as a file name survive the messages
+// (one line), JSON and the CSV's formula quote.
+void FuzzRecords(const uint8_t* data, size_t size);
 // Arbitrary bytes decoded as a picture under a pixel limit (a header declaring more must be
 // refused from the header, as too large); whatever decodes (small pictures only) goes to Process.
 void FuzzPicture(const uint8_t* data, size_t size);

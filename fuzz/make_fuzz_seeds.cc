@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path root = argv[1];
-  for (const char* target : {"ground_truth", "labels", "picture", "video", "methods"})
+  for (const char* target : {"ground_truth", "labels", "records", "picture", "video", "methods"})
     fs::create_directories(root / target);
 
   std::ofstream(root / "ground_truth" / "plain.txt") << "a\nb\nc\nd\n320 240\n";
@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
          " {\"file\": \"b\\u00e9.png\", \"x\": null, \"y\": null}]";
   std::ofstream(root / "labels" / "mapping.json")
       << "{\"a.jpg\": [3, 4], \"b.jpg\": {\"x\": 1, \"y\": 2}}";
+  std::ofstream(root / "records" / "batch.csv")
+      << "\xEF\xBB\xBFname,width,height,x,y,score,found,gt_x,gt_y,distance,ms,method,source\n"
+         "a.bmp,640,480,323,236,2.5,true,320,240,5,12.35,edges,edges\n"
+         "\"'=b,\nc\xE9.bmp\",640,480,1,2,0,false,,,,0.5,fused,\n";
 
   cv::Mat picture(48, 64, CV_8UC3, cv::Scalar(90, 120, 150));
   cv::line(picture, {0, 47}, {32, 10}, cv::Scalar(255, 255, 255), 2);

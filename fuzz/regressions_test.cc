@@ -32,6 +32,7 @@ TEST(FuzzRegressionsTest, KeptInputsRunCleanly) {
   PrepareFuzzing();
   RunAll("ground_truth", FuzzGroundTruth);
   RunAll("labels", FuzzLabels);
+  RunAll("records", FuzzRecords);
   RunAll("picture", FuzzPicture);
   RunAll("video", FuzzVideo);
   RunAll("methods", FuzzMethods);

@@ -36,7 +36,7 @@ report() {
   grep -hE '^stat::number_of_executed_units|^#[0-9]+.*(DONE|pulse)|cov:' "$build/fuzz-$target.log" | tail -n 2 || true
 }
 
-targets=(ground_truth labels picture video methods)
+targets=(ground_truth labels records picture video methods)
 status=0
 if [ -n "${FUZZ_RUNS:-}" ]; then
   declare -A pids
