@@ -2,61 +2,39 @@
 
 namespace trellon {
 
-namespace {
-
-struct MethodEntry {
-  EstimationMethod method;
-  const char* name;
-  const char* description;
-};
-
-constexpr MethodEntry kMethods[] = {
-    {EstimationMethod::kEdges, "edges",
-     "long straight edges extended into lines that vote (the program's own method)"},
-    {EstimationMethod::kTexture, "texture",
-     "the orientation of the surface's texture, pixels voting along it (best on unpaved roads)"},
-    {EstimationMethod::kFused, "fused",
-     "both, the picture's own evidence choosing between them (best overall, costs both)"},
-    {EstimationMethod::kSurface, "surface",
-     "the walkway's own surface from the bottom of the picture, its two borders crossing"},
-};
-
-}  // namespace
-
 const char* MethodName(EstimationMethod method) {
-  for (const MethodEntry& entry : kMethods) {
-    if (entry.method == method) return entry.name;
-  }
-  return "edges";
+  const char* name = MethodTraitsOf(method).name;
+  return name != nullptr ? name : MethodTraitsOf(kDefaultMethod).name;
 }
 
 std::optional<EstimationMethod> ParseMethodName(const std::string& name) {
-  for (const MethodEntry& entry : kMethods) {
-    if (name == entry.name) return entry.method;
+  for (int i = 0; i < kMethodCount; ++i) {
+    if (name == MethodTraitsOf(MethodAt(i)).name) return MethodAt(i);
   }
   return std::nullopt;
 }
 
 std::vector<std::string> MethodNames() {
   std::vector<std::string> names;
-  for (const MethodEntry& entry : kMethods) names.emplace_back(entry.name);
+  names.reserve(kMethodCount);
+  for (int i = 0; i < kMethodCount; ++i) names.emplace_back(MethodTraitsOf(MethodAt(i)).name);
   return names;
 }
 
 std::vector<std::string> MethodHelpLines() {
   std::vector<std::string> lines;
-  for (const MethodEntry& entry : kMethods) {
-    lines.push_back(std::string(entry.name) + (entry.method == kDefaultMethod ? " (default)" : "") +
-                    ": " + entry.description);
+  lines.reserve(kMethodCount);
+  for (int i = 0; i < kMethodCount; ++i) {
+    const MethodTraits traits = MethodTraitsOf(MethodAt(i));
+    lines.push_back(std::string(traits.name) + (MethodAt(i) == kDefaultMethod ? " (default)" : "") +
+                    ": " + traits.description);
   }
   return lines;
 }
 
 const char* MethodDescription(EstimationMethod method) {
-  for (const MethodEntry& entry : kMethods) {
-    if (entry.method == method) return entry.description;
-  }
-  return "";
+  const char* description = MethodTraitsOf(method).description;
+  return description != nullptr ? description : "";
 }
 
 }  // namespace trellon

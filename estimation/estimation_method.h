@@ -2,9 +2,9 @@
 // everywhere), the texture-orientation estimator, the two fused, and the walkway-surface estimator.
 // Names are the ones `--method` and the Python module take.
 //
-// A new method is one estimator class in a room of its own (as texture/), one row in the table of
-// estimation_method.cc and one branch in MethodEstimator::Estimate; the still run, the frame run,
-// the batch, the command line, the dialog and the Python module then offer it.
+// Each method is declared once, by its row in MethodTraitsOf below; the help texts, the command
+// line, the dialog's "Method" choice, the Python module's names and evidence and the fuzz targets
+// read the rows. docs/ARCHITECTURE.md lists every place a new method touches.
 #ifndef TRELLON_ESTIMATION_ESTIMATION_METHOD_H_
 #define TRELLON_ESTIMATION_ESTIMATION_METHOD_H_
 
@@ -14,9 +14,57 @@
 
 namespace trellon {
 
+// Numbered from 0 without gaps: kMethodCount and MethodAt count on it.
 enum class EstimationMethod { kEdges, kTexture, kFused, kSurface };
 
 inline constexpr EstimationMethod kDefaultMethod = EstimationMethod::kEdges;
+
+struct MethodTraits {
+  const char* name = nullptr;         // what --method takes; null past the last method
+  const char* description = nullptr;  // one line on what the method does, for help texts
+  // Whether its estimate leaves the edge method's long lines, and the texture vote's score map,
+  // to look at (the Python module's evidence()).
+  bool lineEvidence = false;
+  bool textureEvidence = false;
+};
+
+// A method's row. The switch has no default, so a method left out of it fails to compile (the
+// build makes a switch that misses an enumerator an error).
+constexpr MethodTraits MethodTraitsOf(EstimationMethod method) {
+  switch (method) {
+    case EstimationMethod::kEdges:
+      return {"edges",
+              "long straight edges extended into lines that vote (the program's own method)", true,
+              false};
+    case EstimationMethod::kTexture:
+      return {"texture",
+              "the orientation of the surface's texture, pixels voting along it (best on unpaved "
+              "roads)",
+              false, true};
+    case EstimationMethod::kFused:
+      return {"fused",
+              "both, the picture's own evidence choosing between them (best overall, costs both)",
+              true, true};
+    case EstimationMethod::kSurface:
+      return {"surface",
+              "the walkway's own surface from the bottom of the picture, its two borders crossing",
+              false, false};
+  }
+  return {};
+}
+
+namespace method_table_detail {
+constexpr int CountMethods() {
+  int count = 0;
+  while (MethodTraitsOf(static_cast<EstimationMethod>(count)).name != nullptr) ++count;
+  return count;
+}
+}  // namespace method_table_detail
+
+// How many methods there are; MethodAt(0) ... MethodAt(kMethodCount - 1) are all of them, in the
+// order of the enumeration (the order of every list and help text).
+inline constexpr int kMethodCount = method_table_detail::CountMethods();
+constexpr EstimationMethod MethodAt(int index) { return static_cast<EstimationMethod>(index); }
 
 // "edges", "texture", "fused", "surface".
 const char* MethodName(EstimationMethod method);

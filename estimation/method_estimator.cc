@@ -35,50 +35,77 @@ void MethodEstimator::SetMethod(EstimationMethod method) {
 }
 
 void MethodEstimator::BuildParts() {
-  const bool fused = method_ == EstimationMethod::kFused;
-  if ((fused || method_ == EstimationMethod::kTexture) && !texture_) {
-    texture_ = std::make_unique<TextureEstimator>();
+  bool texture = false, surface = false, fusion = false;
+  switch (method_) {
+    case EstimationMethod::kEdges:
+      break;
+    case EstimationMethod::kTexture:
+      texture = true;
+      break;
+    case EstimationMethod::kFused:
+      texture = surface = fusion = true;
+      break;
+    case EstimationMethod::kSurface:
+      surface = true;
+      break;
   }
-  if ((fused || method_ == EstimationMethod::kSurface) && !surface_) {
-    surface_ = std::make_unique<SurfaceEstimator>();
-  }
-  if (fused && !fusion_) fusion_ = std::make_unique<FusionRule>();
+  if (texture && !texture_) texture_ = std::make_unique<TextureEstimator>();
+  if (surface && !surface_) surface_ = std::make_unique<SurfaceEstimator>();
+  if (fusion && !fusion_) fusion_ = std::make_unique<FusionRule>();
 }
 
 const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
-  if (method_ == EstimationMethod::kEdges) {
-    edges_->Process(picture);
-    result_ = edges_->result();
-    source_ = result_.found ? FusedSource::kEdges : FusedSource::kNone;
-    return result_;
+  switch (method_) {
+    case EstimationMethod::kEdges:
+      EstimateEdges(picture);
+      break;
+    case EstimationMethod::kTexture:
+      EstimateTexture(picture);
+      break;
+    case EstimationMethod::kFused:
+      EstimateFused(picture);
+      break;
+    case EstimationMethod::kSurface:
+      EstimateSurface(picture);
+      break;
   }
+  return result_;
+}
+
+void MethodEstimator::EstimateEdges(const cv::Mat& picture) {
+  edges_->Process(picture);
+  result_ = edges_->result();
+  source_ = result_.found ? FusedSource::kEdges : FusedSource::kNone;
+}
+
+void MethodEstimator::EstimateSurface(const cv::Mat& picture) {
   result_ = EstimateResult{};
   result_.point = VanishingPoint{0, 0};
-  if (method_ == EstimationMethod::kSurface) {
-    if (!surface_) surface_ = std::make_unique<SurfaceEstimator>();
-    const SurfaceEstimate surface = surface_->Estimate(picture);
-    result_.found = surface.found;
-    result_.score = surface.confidence;
-    if (surface.found) result_.point = WholePixels(surface.point);
-    source_ = surface.found ? FusedSource::kSurface : FusedSource::kNone;
-    ShowSurface(picture, surface);
-    return result_;
-  }
-  if (!texture_) texture_ = std::make_unique<TextureEstimator>();
-  if (method_ == EstimationMethod::kTexture) {
-    const TextureEstimate texture = texture_->Estimate(picture);
-    result_.found = texture.found;
-    result_.score = texture.score;
-    if (texture.found) result_.point = WholePixels(texture.point);
-    source_ = texture.found ? FusedSource::kTexture : FusedSource::kNone;
-    ShowTextureVotes(picture, texture);
-    return result_;
-  }
-  if (!fusion_) fusion_ = std::make_unique<FusionRule>();
+  const SurfaceEstimate surface = surface_->Estimate(picture);
+  result_.found = surface.found;
+  result_.score = surface.confidence;
+  if (surface.found) result_.point = WholePixels(surface.point);
+  source_ = surface.found ? FusedSource::kSurface : FusedSource::kNone;
+  ShowSurface(picture, surface);
+}
+
+void MethodEstimator::EstimateTexture(const cv::Mat& picture) {
+  result_ = EstimateResult{};
+  result_.point = VanishingPoint{0, 0};
+  const TextureEstimate texture = texture_->Estimate(picture);
+  result_.found = texture.found;
+  result_.score = texture.score;
+  if (texture.found) result_.point = WholePixels(texture.point);
+  source_ = texture.found ? FusedSource::kTexture : FusedSource::kNone;
+  ShowTextureVotes(picture, texture);
+}
+
+void MethodEstimator::EstimateFused(const cv::Mat& picture) {
+  result_ = EstimateResult{};
+  result_.point = VanishingPoint{0, 0};
   fusion_->KeepMaps(inspection_ != nullptr && inspection_->Enabled() && inspection_->Debug());
-  if (!surface_) surface_ = std::make_unique<SurfaceEstimator>();
   const FusedResult fused =
-      EstimateFused(picture, edges_, texture_.get(), surface_.get(), fusion_.get());
+      trellon::EstimateFused(picture, edges_, texture_.get(), surface_.get(), fusion_.get());
   result_.found = fused.fused.found;
   source_ = fused.fused.source;
   // The chosen method's own score: the two scales differ, so the score says how sure the source
@@ -91,7 +118,6 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
   if (fused.fused.found) result_.point = WholePixels(fused.fused.point);
   result_.ms = edges_->result().ms;
   ShowFusedVotes(picture, fused);
-  return result_;
 }
 
 void MethodEstimator::ShowFusedVotes(const cv::Mat& picture, const FusedResult& fused) {

@@ -67,6 +67,12 @@ class MethodEstimator {
   const SurfaceEstimator* surface() const { return surface_.get(); }
 
  private:
+  // One per method, each filling result_ and source_ (Estimate dispatches by a switch that names
+  // every method).
+  void EstimateEdges(const cv::Mat& picture);
+  void EstimateTexture(const cv::Mat& picture);
+  void EstimateFused(const cv::Mat& picture);
+  void EstimateSurface(const cv::Mat& picture);
   void ShowTextureVotes(const cv::Mat& picture, const TextureEstimate& estimate);
   void ShowFusedVotes(const cv::Mat& picture, const FusedResult& fused);
   void ShowSurface(const cv::Mat& picture, const SurfaceEstimate& estimate);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -177,11 +177,15 @@ void FuzzPicture(const uint8_t* data, size_t size) {
 void FuzzVideo(const uint8_t* data, size_t size) {
   const std::string path = ScratchFolder() + "/v.avi";
   if (size == 0 || !WriteScratch(path, data, size)) return;
-  static FrameRunner runners[] = {FrameRunner(nullptr, EstimationMethod::kEdges),
-                                  FrameRunner(nullptr, EstimationMethod::kTexture),
-                                  FrameRunner(nullptr, EstimationMethod::kFused),
-                                  FrameRunner(nullptr, EstimationMethod::kSurface)};
-  FrameRunner& runner = runners[data[size - 1] % std::size(runners)];
+  // One runner of every method, the last byte choosing.
+  static const std::vector<std::unique_ptr<FrameRunner>> runners = [] {
+    std::vector<std::unique_ptr<FrameRunner>> all;
+    for (int i = 0; i < kMethodCount; ++i) {
+      all.push_back(std::make_unique<FrameRunner>(nullptr, MethodAt(i)));
+    }
+    return all;
+  }();
+  FrameRunner& runner = *runners[data[size - 1] % kMethodCount];
   // The programs' reader: Motion-JPEG packets decoded by the JPEG reader, damaged ones ending the
   // video.
   VideoFileSource video;
@@ -208,7 +212,7 @@ void FuzzVideo(const uint8_t* data, size_t size) {
 
 void FuzzMethods(const uint8_t* data, size_t size) {
   if (size < kMethodHeader) return;
-  const auto method = static_cast<EstimationMethod>(data[0] % 4);
+  const EstimationMethod method = MethodAt(data[0] % kMethodCount);
   const int width = 1 + (data[1] | data[2] << 8) % kMaxMethodSide;
   const int height = 1 + (data[3] | data[4] << 8) % kMaxMethodSide;
   cv::Mat picture(height, width, CV_8UC3, cv::Scalar::all(0));
@@ -219,12 +223,14 @@ void FuzzMethods(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < total; ++i) bytes[i] = data[kMethodHeader + i % pixels];
   }
   static VanishingPointEstimator edges;
-  static MethodEstimator estimators[] = {
-      MethodEstimator(&edges, nullptr, EstimationMethod::kEdges),
-      MethodEstimator(&edges, nullptr, EstimationMethod::kTexture),
-      MethodEstimator(&edges, nullptr, EstimationMethod::kFused),
-      MethodEstimator(&edges, nullptr, EstimationMethod::kSurface)};
-  MethodEstimator& estimator = estimators[static_cast<int>(method)];
+  static const std::vector<std::unique_ptr<MethodEstimator>> estimators = [] {
+    std::vector<std::unique_ptr<MethodEstimator>> all;
+    for (int i = 0; i < kMethodCount; ++i) {
+      all.push_back(std::make_unique<MethodEstimator>(&edges, nullptr, MethodAt(i)));
+    }
+    return all;
+  }();
+  MethodEstimator& estimator = *estimators[static_cast<int>(method)];
   CheckEstimate(estimator.Estimate(picture), picture, method);
 }
 

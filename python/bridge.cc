@@ -238,11 +238,9 @@ Evidence EstimatorCore::LastEvidence() const {
   if (size.empty()) return evidence;
   evidence.any = true;
   MethodEstimator& method = state_->runner.methodEstimator();
-  evidence.edges =
-      state_->method == EstimationMethod::kEdges || state_->method == EstimationMethod::kFused;
-  evidence.texture = (state_->method == EstimationMethod::kTexture ||
-                      state_->method == EstimationMethod::kFused) &&
-                     method.texture() != nullptr;
+  const MethodTraits traits = MethodTraitsOf(state_->method);
+  evidence.edges = traits.lineEvidence;
+  evidence.texture = traits.textureEvidence && method.texture() != nullptr;
   if (evidence.edges) {
     // The edge vote's frame lies one pixel right of and below the picture's grid.
     const LineEvidenceStage& stage = *method.edges().lineEvidenceStage;
