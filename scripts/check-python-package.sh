@@ -2,8 +2,10 @@
 # Checks the Python package as a researcher outside this tree installs it: into a fresh virtual
 # environment that sees the system's NumPy and OpenCV (--system-site-packages), with
 # `pip install --no-build-isolation .`; then `pip show`, the version the metadata gives, and the
-# README's example run there from another folder. Last, `python3 -m build --wheel --no-isolation`
-# makes a wheel, which a second fresh environment installs and imports.
+# README's example run there from another folder, and stubtest, which holds the installed type
+# stubs to the installed module (python/stubtest-allowlist.txt names what it cannot judge). Last,
+# `python3 -m build --wheel --no-isolation` makes a wheel, which a second fresh environment
+# installs and imports.
 # Usage: scripts/check-python-package.sh [BUILD]   (an already configured build folder to reuse)
 set -euo pipefail
 
@@ -38,6 +40,12 @@ expected=$(sed -n "/^\$ \/usr\/bin\/python3 - <<'END'\$/,/^END\$/{/^END\$/{n;p}}
 got=$("$work/venv/bin/python" - <<<"$example")
 [ "$got" = "$expected" ] || fail "the README's example printed \"$got\", not \"$expected\""
 echo "check-python-package: pip install . into a virtual environment: trellon $version, the README's example prints $got"
+
+# From the scratch folder, so that the installed package is the one checked, not python/trellon.
+"$work/venv/bin/python" -m mypy.stubtest --allowlist "$root/python/stubtest-allowlist.txt" \
+  trellon >"$work/stubtest.log" 2>&1 ||
+  { cat "$work/stubtest.log"; fail "stubtest: the stubs and the module differ"; }
+echo "check-python-package: stubtest: $(tail -n 1 "$work/stubtest.log")"
 
 (cd "$root" && "$python" -m build --wheel --no-isolation --outdir "$work/wheel" >"$work/wheel.log" 2>&1) ||
   { cat "$work/wheel.log"; fail "python3 -m build --wheel failed"; }

@@ -23,6 +23,7 @@ packages=(
   python3-dask python3-distributed
   python3-pandas  # the DataFrame round trips of python/tests/test_datasets.py
   python3-venv python3-pip python3-setuptools python3-wheel python3-build  # pip install ., wheels
+  mypy  # stubtest, scripts/check-python-package.sh
   python3-tqdm python3-pandas  # the README's notebook example, run by python/tests/test_readme.py
 )
 

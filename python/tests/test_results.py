@@ -1,6 +1,8 @@
 """An Estimate is a named tuple by value; RGB pictures give the point of the same scene."""
 
+import os
 import pickle
+import typing
 
 import cv2
 import numpy as np
@@ -44,3 +46,12 @@ def test_rgb_equals_bgr_of_the_swapped_array(method, scenes):
         assert estimator.estimate(gray, channels="rgb")[:4] == estimator.estimate(gray)[:4]
     # The fixture shows the fault: read as BGR, RGB pictures move the point.
     assert moved > 0
+
+
+def test_the_type_names_hold_what_the_runtime_gives(scenes):
+    # The stubs type `method` and the records by these names: a method or a record field added
+    # to the runtime alone fails here.
+    assert typing.get_args(trellon.Method) == trellon.METHODS
+    records = trellon.batch(os.path.dirname(scenes[0]), jobs=2, method="fused")
+    assert records and all(list(r) == list(trellon.Record.__annotations__) for r in records)
+    assert {r["method"] for r in records} == {"fused"}

@@ -22,7 +22,7 @@ import os as _os
 import threading as _threading
 import warnings as _warnings
 
-from trellon._results import Estimate, FrameEstimate, PathEstimate, Score
+from trellon._results import Estimate, FrameEstimate, Method, PathEstimate, Record, Score
 from trellon._trellon import (
     METHODS,
     Estimator,
@@ -40,7 +40,9 @@ __all__ = [
     "Estimate",
     "Estimator",
     "FrameEstimate",
+    "Method",
     "PathEstimate",
+    "Record",
     "Score",
     "__version__",
     "accuracy_curve",

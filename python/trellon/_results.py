@@ -1,7 +1,33 @@
 """The estimate of one picture as a named tuple: it unpacks, compares and hashes by value, and
 pickles, as researchers' code expects of a small result."""
 
-from typing import NamedTuple
+from typing import Literal, NamedTuple, Optional, TypedDict, Union
+
+# The estimation methods, as trellon.METHODS lists them (a test holds the two equal).
+Method = Literal["edges", "texture", "fused", "surface"]
+
+
+class Record(TypedDict):
+    """One picture of a batch, as trellon.batch returns it: the fields of trellon-cli batch's CSV.
+
+    gt_x, gt_y and distance are None without ground truth; folder is the picture's folder (None
+    for records that name none, as trellon.score's without `pictures`).
+    """
+
+    name: str
+    width: int
+    height: int
+    x: int
+    y: int
+    score: float
+    found: bool
+    gt_x: Optional[Union[int, float]]
+    gt_y: Optional[Union[int, float]]
+    distance: Optional[float]
+    ms: float
+    method: Method
+    source: str
+    folder: Optional[str]
 
 
 class Estimate(NamedTuple):

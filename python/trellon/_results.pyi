@@ -1,0 +1,66 @@
+# Type stubs of trellon's result types (trellon._results).
+from typing import Any, Literal, NamedTuple, Optional, TypedDict, Union
+
+Method = Literal["edges", "texture", "fused", "surface"]
+
+class Record(TypedDict):
+    name: str
+    width: int
+    height: int
+    x: int
+    y: int
+    score: float
+    found: bool
+    gt_x: Optional[Union[int, float]]
+    gt_y: Optional[Union[int, float]]
+    distance: Optional[float]
+    ms: float
+    method: Method
+    source: str
+    folder: Optional[str]
+
+class Estimate(NamedTuple):
+    x: int
+    y: int
+    score: float
+    found: bool
+    ms: float
+
+class PathEstimate(Estimate):
+    path: Optional[Union[str, bytes]]
+    @classmethod
+    def of(cls, estimate: Estimate, path: Optional[Union[str, bytes]]) -> PathEstimate: ...
+    def _asdict(self) -> dict[str, Any]: ...
+
+class _FrameFields(NamedTuple):
+    frame: int
+    x: int
+    y: int
+    score: float
+    found: bool
+    ms: float
+
+class FrameEstimate(_FrameFields):
+    source_x: Optional[float]
+    source_y: Optional[float]
+    raw_x: Optional[int]
+    raw_y: Optional[int]
+    @classmethod
+    def of(
+        cls, frame: int, x: int, y: int, score: float, found: bool, ms: float,
+        source_x: Optional[float] = None, source_y: Optional[float] = None,
+        raw_x: Optional[int] = None, raw_y: Optional[int] = None,
+    ) -> FrameEstimate: ...
+    def _asdict(self) -> dict[str, Any]: ...
+
+class Score(NamedTuple):
+    scored: int
+    mean: Optional[float]
+    median: Optional[float]
+    normalised_mean: float
+    normalised_median: float
+    within_005: float
+    within_010: float
+    mean_line: str
+    normalised_line: str
+    records: list[Record]
