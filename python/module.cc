@@ -719,8 +719,11 @@ pictures) lists them) are estimated in list order.
 jobs: parallel workers, each with a pipeline of its own, as the batch runs them (None: one per
     core; one when this Estimator has an inspect_dir). The GIL is released meanwhile.
 channels: as for estimate, for every array.
-progress: None or progress(done, total), called on this thread in order, done rising by one.
-Returns a list of Estimates in input order, equal to estimating them one by one. A picture above
+progress: None, progress(done, total), called on this thread in order, done rising by one, or a
+    progress bar with update(n) (tqdm's; given the total when it has none).
+Returns a list of PathEstimates in input order, equal to estimating them one by one: each is the
+Estimate with its input's path as `path` (None for an array), which _asdict() includes. One file's
+path instead of a list raises TypeError. A picture above
 max_pixels, or one that runs out of memory, has None in its place and a RuntimeWarning naming it;
 the others are kept. A file that cannot be read raises as estimate_file does (the first in input
 order); Ctrl-C stops the run.)")
