@@ -29,8 +29,8 @@ class ImageHolder {
   // Absent source: 0, holder unchanged. Otherwise always a fresh image holding a copy of it.
   int CopyFrom(const cv::Mat& source);
   // Empty path: 0, holder unchanged. Otherwise the previous image is released first and the file is
-  // read as 3-channel 8-bit colour; an unreadable file, or anything but a regular file (a folder,
-  // a pipe), leaves the holder empty and returns 0.
+  // read as 3-channel 8-bit colour; an unreadable file, anything but a regular file (a folder,
+  // a pipe), or a picture above kDefaultMaxPixels leaves the holder empty and returns 0.
   int Load(const std::string& path);
   // The same, refusing a picture of more than `maxPixels` pixels (from its header where the format
   // tells, before decoding it); `problem` (may be null) says why nothing was loaded.
