@@ -671,80 +671,225 @@ PYBIND11_MODULE(_trellon, m) {
   m.def("_format_score", &FormatScore, py::arg("score"),
         "The score as trellon-cli writes it: the fewest digits that read back as the same value.");
 
-  py::class_<PyEstimator>(m, "Estimator", R"(One estimation pipeline.
+  py::class_<PyEstimator>(
+      m, "Estimator",
+      R"doc(One estimation pipeline: a method, its settings and the working images it
+keeps from one picture to the next.
 
-method: the estimator, one of trellon.METHODS: 'edges' (the program's own edge method, the default),
-'texture' (the texture-orientation estimator), 'fused' (both, the picture's own evidence choosing)
-or 'surface' (the walkway's own surface and its two borders).
-inspect_dir: a folder for the inspection bitmaps ("original.bmp", ..., "VP mark.bmp"), written on
-    every estimate as trellon-cli estimate --inspect writes them; None writes nothing.
-threads: the threads one estimate may use; 0 (the default) for the machine's cores, at most four,
-    1 for one core. The points are the same at any setting; helpers work only while no other
-    Estimator is estimating at the same moment.
-max_pixels: pictures of more pixels are refused with ValueError ("too large: 30000 x 20000 ..."),
-    files from their header before they are decoded (BMP, PNG, JPEG), as trellon-cli --max-pixels
-    does; 100 megapixels by default. A picture that runs out of memory raises MemoryError.
+Parameters
+----------
+method : {'edges', 'texture', 'fused', 'surface'}, optional
+    The estimator, one of trellon.METHODS: 'edges' (the program's own edge method, the default),
+    'texture' (the texture-orientation estimator), 'fused' (both, the picture's own evidence
+    choosing) or 'surface' (the walkway's own surface and its two borders).
+inspect_dir : str, bytes or os.PathLike, optional
+    A folder for the inspection bitmaps ("original.bmp", ..., "VP mark.bmp"), written on every
+    estimate as trellon-cli estimate --inspect writes them; None (the default) writes nothing.
+threads : int, optional
+    The threads one estimate may use; 0 (the default) for the machine's cores, at most four, 1 for
+    one core. The points are the same at any setting; helpers work only while no other Estimator
+    is estimating at the same moment.
+max_pixels : int, optional
+    Pictures of more pixels are refused with ValueError ("too large: 30000 x 20000 ..."), files
+    from their header before they are decoded (BMP, PNG, JPEG), as trellon-cli --max-pixels does;
+    100 megapixels by default.
 
-An Estimator keeps its working images from one picture to the next. It runs one estimate at a
-time: a second thread calling it meanwhile gets RuntimeError. Give each thread its own Estimator;
-they run in parallel (the GIL is released while estimating).)")
+Attributes
+----------
+method : str
+    The method, as given.
+inspect_dir : str or None
+    The inspection folder, as os.fsdecode gives it, or None.
+
+Raises
+------
+ValueError
+    An unknown method (the accepted ones named), threads below 0 or max_pixels below 1.
+TypeError
+    An inspect_dir that is not a path.
+
+Notes
+-----
+An Estimator runs one estimate at a time: a second thread calling it meanwhile gets RuntimeError.
+Give each thread its own Estimator; they run in parallel (the GIL is released while estimating).
+
+Examples
+--------
+>>> import trellon
+>>> estimator = trellon.Estimator("surface", threads=1)
+>>> estimator.method
+'surface'
+>>> trellon.Estimator("edgez")
+Traceback (most recent call last):
+    ...
+ValueError: unknown method 'edgez'; accepted: 'edges', 'texture', 'fused', 'surface')doc")
       .def(py::init<const std::string&, const py::object&, int, const py::object&>(),
            py::arg("method") = "edges", py::arg("inspect_dir") = py::none(), py::arg("threads") = 0,
            py::arg("max_pixels") = trellon::kDefaultMaxPixels)
       .def("estimate", &PyEstimator::EstimateArray, py::arg("image"), py::arg("channels") = "bgr",
-           R"(Estimates the vanishing point of one picture.
+           R"doc(Estimates the vanishing point of one picture.
 
-image: what cv2.imread returns: H x W x 3 uint8 in BGR order (any strides); H x W gray and
-    H x W x 4 BGRA pictures are converted to BGR first, as the command line reads such files.
-channels: 'bgr' (cv2's order) or 'rgb' (PIL, scikit-image, matplotlib, kornia): an RGB or RGBA
-    picture is reordered to BGR first, so both give the point of the same scene.
-Returns an Estimate (a named tuple x, y, score, found, ms) equal to what trellon-cli estimate
-gives for the same picture.
-Raises TypeError for a non-array or a dtype other than uint8, ValueError for another shape or an
-empty picture.)")
-      .def(
-          "estimate_file", &PyEstimator::EstimateFile, py::arg("path"),
-          R"(Reads a picture file as trellon-cli estimate does (decoded by content) and estimates it.
+Parameters
+----------
+image : (H, W, 3) uint8 array
+    What cv2.imread returns: BGR order, any strides; (H, W) gray and (H, W, 4) BGRA pictures are
+    converted to BGR first, as the command line reads such files. Whatever NumPy can view as an
+    array (a PIL image) is taken as that array.
+channels : {'bgr', 'rgb'}, optional
+    'bgr' (cv2's order, the default) or 'rgb' (PIL, scikit-image, matplotlib, kornia): an RGB or
+    RGBA picture is reordered to BGR first, so both give the point of the same scene.
 
-Raises FileNotFoundError, IsADirectoryError, or ValueError (a pipe, an empty file, contents that do
-not decode, a picture above max_pixels), or MemoryError, with the reason the command line gives.)")
-      .def(
-          "estimate_many", &PyEstimator::EstimateMany, py::arg("images_or_paths"),
-          py::arg("jobs") = py::none(), py::arg("channels") = "bgr",
-          py::arg("progress") = py::none(), py::arg("pictures") = "*.bmp",
-          R"(Estimates many pictures at once: a list of arrays (as estimate takes them) and paths (as
-estimate_file takes them), mixed as you like; or a folder, whose pictures (as picture_list(folder,
-pictures) lists them) are estimated in list order.
+Returns
+-------
+estimate : Estimate
+    The named tuple (x, y, score, found, ms), equal to what trellon-cli estimate gives for the
+    same picture.
 
-jobs: parallel workers, each with a pipeline of its own, as the batch runs them (None: one per
-    core; one when this Estimator has an inspect_dir). The GIL is released meanwhile.
-channels: as for estimate, for every array.
-progress: None, progress(done, total), called on this thread in order, done rising by one, or a
-    progress bar with update(n) (tqdm's; given the total when it has none).
-Returns a list of PathEstimates in input order, equal to estimating them one by one: each is the
-Estimate with its input's path as `path` (None for an array), which _asdict() includes. One file's
-path instead of a list raises TypeError. A picture above
-max_pixels, or one that runs out of memory, has None in its place and a RuntimeWarning naming it;
-the others are kept. A file that cannot be read raises as estimate_file does (the first in input
-order); Ctrl-C stops the run.)")
-      .def(
-          "evidence", &PyEstimator::EvidenceOf,
-          R"(The evidence behind the latest estimate() or estimate_file(), as NumPy arrays, in pixels
-(x from the left, y from the top). A dict:
+Raises
+------
+TypeError
+    A non-array, or a dtype other than uint8 (the message says how to convert it).
+ValueError
+    Another shape, an empty picture, or one above max_pixels.
+MemoryError
+    A picture that runs out of memory.
+RuntimeError
+    Another thread is estimating with this Estimator.
 
-method: the Estimator's method.
-With 'edges' and 'fused' (the edge method ran), in the picture's own grid, as texture's are (the
-edge method's own estimate lies one pixel right of and below it, in the frame its vote works in:
-the lines pass through (x - 1, y - 1) of an edges estimate):
-  long_line_pixels: int32 N x 2, (x, y) of every pixel of the kept long edge components.
-  lines: float32 M x 4, (x0, y0, x1, y1): the end points of each long line that voted.
-With 'texture' and 'fused' (the texture vote ran):
-  texture_scores: float32 R x C, each candidate's vote score above chance (rows top to bottom);
-  texture_x: float32 C, the picture column of each score column;
-  texture_y: float32 R, the picture row of each score row, so that texture_scores[r, c] is the
-      score of the point (texture_x[c], texture_y[r]); empty when the picture was unusable.
-Raises RuntimeError, saying why, before the first estimate and after estimate_many (whose pictures
-are spread over several workers).)")
+Examples
+--------
+>>> import cv2, numpy as np, trellon
+>>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+>>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+>>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+>>> x, y, score, found, ms = trellon.Estimator().estimate(picture)
+>>> x, y, found
+(321, 179, True)
+>>> trellon.Estimator().estimate(picture[:, :, ::-1], channels="rgb")[:2]
+(321, 179))doc")
+      .def("estimate_file", &PyEstimator::EstimateFile, py::arg("path"),
+           R"doc(Reads a picture file as trellon-cli estimate does (decoded by its content) and
+estimates it.
+
+Parameters
+----------
+path : str, bytes or os.PathLike
+    The picture file (BMP, PNG, JPEG and the other formats the command line reads).
+
+Returns
+-------
+estimate : Estimate
+    The named tuple (x, y, score, found, ms), as trellon-cli estimate gives it.
+
+Raises
+------
+FileNotFoundError, IsADirectoryError
+    A missing file, or a folder.
+ValueError
+    A pipe, an empty file, contents that do not decode, a picture above max_pixels, with the
+    reason the command line gives.
+MemoryError
+    A picture that runs out of memory.
+
+Examples
+--------
+>>> import cv2, numpy as np, trellon
+>>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+>>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+>>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+>>> _ = cv2.imwrite("walk.png", picture)
+>>> trellon.Estimator().estimate_file("walk.png")[:4]
+(321, 179, 25182.3984375, True))doc")
+      .def("estimate_many", &PyEstimator::EstimateMany, py::arg("images_or_paths"),
+           py::arg("jobs") = py::none(), py::arg("channels") = "bgr",
+           py::arg("progress") = py::none(), py::arg("pictures") = "*.bmp",
+           R"doc(Estimates many pictures at once, on the batch's threads.
+
+Parameters
+----------
+images_or_paths : iterable of arrays and paths, or a folder
+    Arrays (as estimate takes them) and paths (as estimate_file takes them), mixed as you like;
+    or a folder, whose pictures (as picture_list(folder, pictures) lists them) are estimated in
+    list order. One path that is not a folder raises TypeError.
+jobs : int, optional
+    Parallel workers, each with a pipeline of its own, as the batch runs them (None: one per core;
+    one when this Estimator has an inspect_dir). The GIL is released meanwhile.
+channels : {'bgr', 'rgb'}, optional
+    As for estimate, for every array.
+progress : callable or progress bar, optional
+    None, progress(done, total), called on this thread in order, done rising by one, or a progress
+    bar with update(n) (tqdm's; given the total when it has none).
+pictures : str, optional
+    For a folder: its pictures by file-name patterns, as picture_list takes them.
+
+Returns
+-------
+estimates : list of PathEstimate or None
+    The estimates in input order, equal to estimating them one by one: each is the Estimate with
+    its input's path as `path` (None for an array), which _asdict() includes. A picture above max_pixels, or one that runs out of memory, has None in its place and
+    a RuntimeWarning naming it; the others are kept.
+
+Raises
+------
+FileNotFoundError, IsADirectoryError, ValueError
+    A file that cannot be read, as estimate_file raises (the first in input order).
+TypeError
+    One path instead of a list, or an array estimate refuses.
+KeyboardInterrupt
+    Ctrl-C; the pictures at work are finished first.
+
+Examples
+--------
+>>> import cv2, numpy as np, trellon
+>>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+>>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+>>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+>>> _ = cv2.imwrite("walk.png", picture)
+>>> estimates = trellon.Estimator().estimate_many([picture, "walk.png"], jobs=2)
+>>> [(e.x, e.y, e.path) for e in estimates]
+[(321, 179, None), (321, 179, 'walk.png')])doc")
+      .def("evidence", &PyEstimator::EvidenceOf,
+           R"doc(The evidence behind the latest estimate() or estimate_file(), as NumPy
+arrays, in pixels (x from the left, y from the top).
+
+Returns
+-------
+evidence : dict
+    method: the Estimator's method. With 'edges' and 'fused' (the edge method ran), in the
+    picture's own grid, as texture's are (the edge method's own estimate lies one pixel right of
+    and below it, in the frame its vote works in: the lines pass through (x - 1, y - 1) of an
+    edges estimate):
+
+    - long_line_pixels: int32 (N, 2), (x, y) of every pixel of the kept long edge components.
+    - lines: float32 (M, 4), (x0, y0, x1, y1): the end points of each long line that voted.
+
+    With 'texture' and 'fused' (the texture vote ran):
+
+    - texture_scores: float32 (R, C), each candidate's vote score above chance (rows top to
+      bottom);
+    - texture_x: float32 (C,), the picture column of each score column;
+    - texture_y: float32 (R,), the picture row of each score row, so that texture_scores[r, c] is
+      the score of the point (texture_x[c], texture_y[r]); empty when the picture was unusable.
+
+Raises
+------
+RuntimeError
+    Before the first estimate, and after estimate_many (whose pictures are spread over several
+    workers), saying why.
+
+Examples
+--------
+>>> import cv2, numpy as np, trellon
+>>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+>>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+>>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+>>> estimator = trellon.Estimator("fused")
+>>> _ = estimator.estimate(picture)
+>>> evidence = estimator.evidence()
+>>> sorted(evidence)
+['lines', 'long_line_pixels', 'method', 'texture_scores', 'texture_x', 'texture_y']
+>>> evidence["lines"].shape[1], evidence["lines"].dtype
+(4, dtype('float32')))doc")
       .def("_record_in_folder", &PyEstimator::RecordInFolder, py::arg("folder"), py::arg("name"),
            py::arg("labels") = py::none(),
            "(record dict or None, reason or None) for one picture of a batch folder.")
@@ -759,39 +904,126 @@ are spread over several workers).)")
         return ReadGroundTruthPoint(file);
       },
       py::arg("txt_path"),
-      R"(The ground-truth point (x, y) of a ground-truth text file (fifth line "x y", both above 0),
-or None when the file holds none (missing, short, malformed, not a regular file).)");
+      R"doc(The ground-truth point of a ground-truth text file.
+
+Parameters
+----------
+txt_path : str, bytes or os.PathLike
+    The text file; its fifth line holds "x y", both above 0.
+
+Returns
+-------
+point : (int, int) or None
+    (x, y), or None when the file holds none (missing, short, malformed, not a regular file).
+
+Raises
+------
+TypeError
+    A txt_path that is not a path.
+
+Examples
+--------
+>>> import trellon
+>>> with open("walk.txt", "w") as f:
+...     _ = f.write("a\nb\nc\nd\n320 178\n")
+>>> trellon.read_ground_truth("walk.txt")
+(320, 178)
+>>> print(trellon.read_ground_truth("missing.txt"))
+None)doc");
 
   m.def("picture_list", &PictureListOf, py::arg("folder"), py::arg("pictures") = "*.bmp",
-        R"(The folder's picture files ("*.bmp", any letter case) in the dialog's order (sorted
-ignoring letter case), sub-folders left out: the pictures a batch runs, in its order.
-pictures: other file-name patterns, comma-separated, letter case ignored ('*.png,*.jpg').
-A folder where none matches but other pictures lie gives a RuntimeWarning naming them. Names are
-str as os.fsdecode gives them (a name that is not UTF-8 holds surrogate escapes): each opens its
-file, and os.fsencode gives its bytes.
-Raises FileNotFoundError or NotADirectoryError for a folder that is missing or a file.)");
+        R"doc(The folder's picture files in the dialog's order: the pictures a batch runs.
+
+Parameters
+----------
+folder : str, bytes or os.PathLike
+    The folder; sub-folders are left out.
+pictures : str, optional
+    File-name patterns, comma-separated, letter case ignored ('*.png,*.jpg'); "*.bmp" by default.
+
+Returns
+-------
+names : list of str
+    The file names, sorted ignoring letter case, as os.fsdecode gives them (a name that is not
+    UTF-8 holds surrogate escapes): each opens its file, and os.fsencode gives its bytes. A folder
+    where none matches but other pictures lie gives a RuntimeWarning naming them.
+
+Raises
+------
+FileNotFoundError, NotADirectoryError
+    A folder that is missing, or a file.
+ValueError
+    A refused pattern.
+
+Examples
+--------
+>>> import os, trellon
+>>> os.makedirs("walks", exist_ok=True)
+>>> for name in ("b.BMP", "a.bmp", "c.png"):
+...     open(os.path.join("walks", name), "wb").close()
+>>> trellon.picture_list("walks")
+['a.bmp', 'b.BMP']
+>>> trellon.picture_list("walks", pictures="*.png")
+['c.png'])doc");
 
   m.def("batch", &Batch, py::arg("folder"), py::arg("jobs") = py::none(),
         py::arg("progress") = py::none(), py::arg("method") = "edges",
         py::arg("pictures") = "*.bmp", py::arg("labels") = py::none(),
         py::arg("label_columns") = py::none(), py::arg("max_pixels") = trellon::kDefaultMaxPixels,
-        R"(Runs trellon-cli batch on a folder without writing files and returns its records.
+        R"doc(Runs trellon-cli batch on a folder without writing files and returns its records.
 
-jobs: parallel workers, one estimator each (None: one per core); the results do not depend on it.
-progress: None or progress(done, total), called on this thread after each picture in order:
-    done rises by one and the last call has done == total. An exception it raises stops the batch
-    (the pictures at work are finished) and is raised; so does Ctrl-C.
-method: one of trellon.METHODS, as trellon-cli batch --method.
-Returns one dict per readable picture, in list order, with the CSV's fields and values: name,
-width, height, x, y, score, found, gt_x, gt_y, distance (None without ground truth), ms (two
-decimals), method, source and folder. Each unreadable picture (or one too large, or out of
-memory) gives a RuntimeWarning naming it and the reason.
-max_pixels: as trellon-cli batch --max-pixels: larger pictures are left out, named, as unreadable
-    ones are.
-pictures: the folder's pictures by file-name patterns, as picture_list takes them.
-labels: a labels file (CSV with a header, or JSON records) to score against instead of the .txt
-    beside each picture; label_columns 'name,x,y' names its columns (default: recognised ones).
-    A refused labels file raises ValueError naming the file and the line, before any estimate.)");
+Parameters
+----------
+folder : str, bytes or os.PathLike
+    The pictures' folder.
+jobs : int, optional
+    Parallel workers, one estimator each (None: one per core); the results do not depend on it.
+progress : callable or progress bar, optional
+    None, progress(done, total), called on this thread after each picture in order (done rises by
+    one and the last call has done == total), or a progress bar with update(n) (tqdm's). An
+    exception it raises stops the batch (the pictures at work are finished) and is raised.
+method : {'edges', 'texture', 'fused', 'surface'}, optional
+    One of trellon.METHODS, as trellon-cli batch --method.
+pictures : str, optional
+    The folder's pictures by file-name patterns, as picture_list takes them.
+labels : str, bytes or os.PathLike, optional
+    A labels file (CSV with a header, or JSON records) to score against instead of the .txt beside
+    each picture.
+label_columns : str, optional
+    'name,x,y': the labels file's columns (default: recognised names).
+max_pixels : int, optional
+    As trellon-cli batch --max-pixels: larger pictures are left out, named, as unreadable ones are.
+
+Returns
+-------
+records : list of Record
+    One dict per readable picture, in list order, with the CSV's fields and values: name, width,
+    height, x, y, score, found, gt_x, gt_y, distance (None without ground truth), ms (two
+    decimals), method, source and folder. Each unreadable picture (or one too large, or out of
+    memory) gives a RuntimeWarning naming it and the reason.
+
+Raises
+------
+FileNotFoundError, NotADirectoryError
+    A folder that is missing, or a file.
+ValueError
+    An unknown method, a refused pattern, or a refused labels file (naming the file and the line),
+    before any estimate.
+KeyboardInterrupt
+    Ctrl-C; the pictures at work are finished first.
+
+Examples
+--------
+>>> import cv2, numpy as np, trellon
+>>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+>>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+>>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+>>> import os
+>>> os.makedirs("walk", exist_ok=True)
+>>> _ = cv2.imwrite(os.path.join("walk", "walk.bmp"), picture)
+>>> [record] = trellon.batch("walk", jobs=1)
+>>> record["name"], record["x"], record["y"], record["method"], record["distance"]
+('walk.bmp', 321, 179, 'edges', None))doc");
 
   m.def(
       "_picture_files",
@@ -867,8 +1099,30 @@ manager; release() gives the folder back earlier.)")
         "Sets the size of OpenCV's thread pool for this process.");
 
   m.def("accuracy_curve", &AccuracyCurveOf, py::arg("distances"),
-        R"(The cumulative error curve: a float64 array of 101 values, the fraction (0 to 1) of
-distances that are at most d pixels, for d = 0 .. 100; all zero without distances.)");
+        R"doc(The cumulative error curve of the batch's accuracy plot.
+
+Parameters
+----------
+distances : iterable of float
+    Distances in pixels, 0 or more.
+
+Returns
+-------
+curve : (101,) float64 array
+    The fraction (0 to 1) of distances that are at most d pixels, for d = 0 .. 100; all zero
+    without distances.
+
+Raises
+------
+ValueError
+    A negative or NaN distance.
+
+Examples
+--------
+>>> import trellon
+>>> curve = trellon.accuracy_curve([0, 3, 200])
+>>> curve.shape, curve[0], curve[3], curve[100]
+((101,), 0.3333333333333333, 0.6666666666666666, 0.6666666666666666))doc");
 
   m.def(
       "detect_line_segments",
@@ -879,20 +1133,53 @@ distances that are at most d pixels, for d = 0 .. 100; all zero without distance
       },
       py::arg("gray"), py::arg("scale") = 1.0, py::arg("sigma_scale") = 0.6, py::arg("quant") = 2.0,
       py::arg("ang_th") = 22.5, py::arg("nfa_threshold") = 0.0, py::arg("density_th") = 0.7,
-      R"(Runs the line segment detector on a float64 H x W gray picture.
+      R"doc(Runs the line segment detector on a gray picture.
 
-gray: grey levels from 0 (black) to 255 (white), as cv2.cvtColor(..., COLOR_BGR2GRAY) gives them
-    (use gray.astype(numpy.float64)); quant is in these units, so a picture scaled to 0 .. 1
-    needs quant divided by 255.
-Returns an N x 7 float64 array, one row per segment in the order found: x1, y1, x2, y2 (end
-points in pixels of `gray`, x to the right, y down, pixel centres at whole numbers), width
-(pixels), p (the rectangle's precision, a fraction of pi) and -log10(NFA).
-The defaults are the estimator's own settings. Ranges (others raise ValueError naming the range):
-scale: resampling before detection, 1 = none, in [2 / the shorter side, 4]; sigma_scale: the
-down-sampler's sigma is sigma_scale / scale, in (0, 4]; quant: gradient quantisation bound in grey
-levels, >= 0; ang_th: angle tolerance in degrees, in (0, 180); nfa_threshold: a segment needs
--log10(NFA) above this (any number); density_th: minimal share of region points in the
-rectangle, in [0, 1].
-Ctrl-C stops a long detection with KeyboardInterrupt (the GIL is released meanwhile). A detector
-failure deep inside (memory exhausted) raises RuntimeError with its message.)");
+Parameters
+----------
+gray : (H, W) float64 array
+    Grey levels from 0 (black) to 255 (white), as cv2.cvtColor(..., COLOR_BGR2GRAY) gives them
+    (use gray.astype(numpy.float64)); quant is in these units, so a picture scaled to 0 .. 1 needs
+    quant divided by 255.
+scale : float, optional
+    Resampling before detection, 1 = none, in [2 / the shorter side, 4].
+sigma_scale : float, optional
+    The down-sampler's sigma is sigma_scale / scale, in (0, 4].
+quant : float, optional
+    Gradient quantisation bound in grey levels, >= 0.
+ang_th : float, optional
+    Angle tolerance in degrees, in (0, 180).
+nfa_threshold : float, optional
+    A segment needs -log10(NFA) above this (any number).
+density_th : float, optional
+    Minimal share of region points in the rectangle, in [0, 1].
+
+Returns
+-------
+segments : (N, 7) float64 array
+    One row per segment in the order found: x1, y1, x2, y2 (end points in pixels of `gray`, x to
+    the right, y down, pixel centres at whole numbers), width (pixels), p (the rectangle's
+    precision, a fraction of pi) and -log10(NFA). The defaults are the estimator's own settings.
+
+Raises
+------
+ValueError
+    A setting outside its range (naming the range), or a gray that is not a 2-D picture.
+TypeError
+    A gray that is not a float64 array.
+KeyboardInterrupt
+    Ctrl-C stops a long detection (the GIL is released meanwhile).
+RuntimeError
+    A detector failure deep inside (memory exhausted), with its message.
+
+Examples
+--------
+>>> import numpy as np, trellon
+>>> gray = np.zeros((100, 100))
+>>> gray[:, 50:] = 255.0
+>>> segments = trellon.detect_line_segments(gray)
+>>> len(segments), segments.shape[1]
+(1, 7)
+>>> np.round(segments[0, [0, 2]], 1)
+array([49.5, 49.5]))doc");
 }

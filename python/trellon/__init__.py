@@ -74,9 +74,40 @@ def estimate_file(path, method="edges", max_pixels=100_000_000):
 
     Runs on the calling thread's own Estimator of that method, kept between calls, so that a
     loop or a Dask map over files pays for the estimates alone.
-    Raises FileNotFoundError, IsADirectoryError or ValueError (a pipe, an empty file, contents
-    that do not decode as a picture, a picture of more than max_pixels pixels) or MemoryError
-    with the reason the command line gives.
+
+    Parameters
+    ----------
+    path : str, bytes or os.PathLike
+        The picture file.
+    method : {'edges', 'texture', 'fused', 'surface'}, optional
+        One of trellon.METHODS.
+    max_pixels : int, optional
+        Pictures of more pixels are refused, as Estimator's max_pixels.
+
+    Returns
+    -------
+    estimate : Estimate
+        The named tuple (x, y, score, found, ms).
+
+    Raises
+    ------
+    FileNotFoundError, IsADirectoryError
+        A missing file, or a folder.
+    ValueError
+        A pipe, an empty file, contents that do not decode as a picture, a picture of more than
+        max_pixels pixels, or an unknown method, with the reason the command line gives.
+    MemoryError
+        A picture that runs out of memory.
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, trellon
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> _ = cv2.imwrite("walk.png", picture)
+    >>> trellon.estimate_file("walk.png", method="surface")[:2]
+    (320, 180)
     """
     return _estimator(method, max_pixels).estimate_file(path)
 
@@ -101,25 +132,54 @@ class _ArrayFrames:
 
 
 def estimate_video(source, method="edges", smooth=None, channels="bgr", max_pixels=100_000_000):
-    """The frames of a video, estimated one by one as trellon-cli video runs them (each frame
-    resized to a width of 640, through the same frame run): an iterator of FrameEstimate(frame, x,
-    y, score, found, ms), the point in the resized frame's pixels, and source_x, source_y in the
-    source frame's.
+    """The frames of a video, estimated one by one as trellon-cli video runs them: each frame
+    resized to a width of 640, through the same frame run.
 
-    source: a video file's path, or any iterable of frames as estimate() takes them (arrays from a
-        camera's cv2.VideoCapture, a decoder of your own, a stacked NumPy array), BGR unless
-        channels='rgb'; a frame the frame run cannot take raises ValueError.
-    smooth: None, or the running median over that many frames (1 to 99), as video --smooth:
-        x, y are the smoothed point and raw_x, raw_y the frame's own.
-    len() of the iterator is the frame count the file's container announces (TypeError when it
-    announces none) or the iterable's own length, so a progress bar knows its total.
+    Parameters
+    ----------
+    source : str, bytes, os.PathLike or iterable of arrays
+        A video file's path, or any iterable of frames as Estimator.estimate takes them (arrays
+        from a camera's cv2.VideoCapture, a decoder of your own, a stacked NumPy array).
+    method : {'edges', 'texture', 'fused', 'surface'}, optional
+        One of trellon.METHODS.
+    smooth : int, optional
+        None, or the running median over that many frames (1 to 99), as video --smooth: x, y are
+        the smoothed point and raw_x, raw_y the frame's own.
+    channels : {'bgr', 'rgb'}, optional
+        The order of an iterable's frames, as Estimator.estimate takes it.
+    max_pixels : int, optional
+        A frame of more pixels ends the video as a damaged one does.
 
-    The file is opened at once: FileNotFoundError, IsADirectoryError or ValueError (with the
-    command line's reason) when it cannot be. `frame` is the frame's number in the file: a frame
-    the writer dropped (empty in the file) is skipped but counted. At the end, a damaged or refused
-    frame, dropped frames or a truncated file give a RuntimeWarning, as the command line names
-    them; a video without one readable frame raises ValueError. A frame of more than max_pixels
-    pixels ends the video as a damaged one does.
+    Returns
+    -------
+    frames : iterator of FrameEstimate
+        FrameEstimate(frame, x, y, score, found, ms), the point in the resized frame's pixels, and
+        source_x, source_y in the source frame's. len() of the iterator is the frame count the
+        file's container announces (TypeError when it announces none) or the iterable's own
+        length, so a progress bar knows its total. A frame the writer dropped (empty in the file)
+        is skipped but counted. At the end, a damaged or refused frame, dropped frames or a
+        truncated file give a RuntimeWarning, as the command line names them.
+
+    Raises
+    ------
+    FileNotFoundError, IsADirectoryError, ValueError
+        A file that cannot be opened (at once, with the command line's reason); ValueError also
+        for a video without one readable frame, a frame the frame run cannot take, or a smooth
+        out of range.
+    TypeError
+        A source that is neither a path nor an iterable.
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, trellon
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> frames = trellon.estimate_video([picture, picture], smooth=3)
+    >>> len(frames)
+    2
+    >>> [(f.frame, f.x, f.y, f.raw_x) for f in frames]
+    [(0, 321, 179, 321), (1, 321, 179, 321)]
     """
     if isinstance(source, (str, bytes)) or hasattr(source, "__fspath__"):
         return _trellon._VideoFrames(source, method, max_pixels, smooth)
@@ -161,17 +221,52 @@ def _predictions_of(predictions):
 
 def score(predictions, labels=None, pictures=None, label_columns=None, name="predictions"):
     """Scores anyone's predictions as trellon-cli score does and returns a Score: the figures the
-    command line prints (mean, median, normalised mean and median, the shares within 0.05 and 0.10,
-    the mean line) and the per-picture records, as trellon.batch returns them.
+    command line prints and the per-picture records, as trellon.batch returns them.
 
-    predictions: records (dicts with name, x, y; found, width, height optional), a pandas
-        DataFrame of them, or a mapping name -> (x, y). A missing point (None, NaN) found nothing.
-        Points are rounded to whole pixels.
-    labels: a labels file (CSV or JSON), records or a DataFrame (name, x, y or gt_x, gt_y), a
-        mapping name -> (x, y); None for the ground-truth .txt beside each picture in `pictures`.
-    pictures: the pictures' folder: their sizes when the predictions lack width and height, their
-        .txt ground truth, and the folder the records keep for write_report's page.
-    Raises ValueError naming the record or the file and line of what is refused.
+    Parameters
+    ----------
+    predictions : records, DataFrame or mapping
+        Records (dicts with name, x, y; found, width, height optional), a pandas DataFrame of
+        them, or a mapping name -> (x, y). A missing point (None, NaN) found nothing. Points are
+        rounded to whole pixels.
+    labels : path, records, DataFrame or mapping, optional
+        A labels file (CSV or JSON), records or a DataFrame (name, x, y or gt_x, gt_y), a mapping
+        name -> (x, y); None for the ground-truth .txt beside each picture in `pictures`.
+    pictures : str, bytes or os.PathLike, optional
+        The pictures' folder: their sizes when the predictions lack width and height, their .txt
+        ground truth, and the folder the records keep for write_report's page.
+    label_columns : str, optional
+        'name,x,y': the labels file's columns (default: recognised names).
+    name : str, optional
+        What the messages call the predictions.
+
+    Returns
+    -------
+    score : Score
+        The figures (scored, mean, median, the normalised ones, within_005, within_010, the two
+        lines) and the records. Loosely read labels and labelled pictures without a prediction
+        give a RuntimeWarning.
+
+    Raises
+    ------
+    ValueError
+        A refused record or labels file, naming the record or the file and line.
+    TypeError
+        Predictions or labels of another kind, or a prediction that is not (x, y).
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, trellon
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> import os
+    >>> os.makedirs("walk", exist_ok=True)
+    >>> _ = cv2.imwrite(os.path.join("walk", "walk.bmp"), picture)
+    >>> score = trellon.score([{"name": "walk.bmp", "x": 321, "y": 179}],
+    ...                       labels={"walk.bmp": (320, 178)}, pictures="walk")
+    >>> score.scored, score.mean_line
+    (1, '1.41')
     """
     if isinstance(labels, dict):
         labels = [{"name": n, "x": p[0], "y": p[1]} for n, p in labels.items()]
@@ -191,19 +286,62 @@ def score(predictions, labels=None, pictures=None, label_columns=None, name="pre
 def write_report(records, output=None, csv=None, html=None, pictures=None, html_thumb=240,
                  json=None, plot=None, plot_normalised=None):
     """Writes what trellon-cli batch leaves behind, from records in list order (as batch returns
-    them): "VP_Distance.txt" and "VP_Accuracy.png" in `output` (None: $TRELLON_OUTPUT_DIR, else
-    ./trellon-output), the CSV at `csv` and the JSON at `json` when given, the curve at `plot`
-    instead of the output folder, the curve over the normalised error at `plot_normalised`, and the
-    self-contained HTML page of `batch --html` at `html` when given, its thumbnails (at most
-    `html_thumb` pixels wide) read from the folder `pictures` (None: each record's own folder, as
-    trellon.batch keeps it, else the working folder); a folder holding none of the records'
-    pictures gives a RuntimeWarning. Returns the mean line the batch prints last. Raises OSError
-    naming the file when one cannot be written (the others are written), and BlockingIOError,
-    writing nothing, while another run (a batch, a report) writes into the output folder.
+    them).
 
-    records: as trellon.batch returns them, a pandas DataFrame of them or its to_dict('records'):
-    None or NaN for a missing value, NumPy numbers, no 'source'. A value of the wrong kind raises
-    TypeError naming the field and the record.
+    Parameters
+    ----------
+    records : list of Record, or a DataFrame
+        As trellon.batch returns them, a pandas DataFrame of them or its to_dict('records'): None
+        or NaN for a missing value, NumPy numbers, no 'source'.
+    output : str, bytes or os.PathLike, optional
+        The folder of "VP_Distance.txt" and "VP_Accuracy.png" (None: $TRELLON_OUTPUT_DIR, else
+        ./trellon-output).
+    csv : str, bytes or os.PathLike, optional
+        The CSV file, as batch --csv writes it.
+    html : str, bytes or os.PathLike, optional
+        The self-contained HTML page of batch --html.
+    pictures : str, bytes or os.PathLike, optional
+        The folder the page's thumbnails are read from (None: each record's own folder, as
+        trellon.batch keeps it, else the working folder); a folder holding none of the records'
+        pictures gives a RuntimeWarning.
+    html_thumb : int, optional
+        The thumbnails' largest width in pixels.
+    json : str, bytes or os.PathLike, optional
+        The JSON file, as batch --json writes it.
+    plot : str, bytes or os.PathLike, optional
+        The curve's file instead of the output folder's.
+    plot_normalised : str, bytes or os.PathLike, optional
+        The curve over the normalised error.
+
+    Returns
+    -------
+    mean_line : str
+        The mean line the batch prints last.
+
+    Raises
+    ------
+    OSError
+        A file that cannot be written, named (the others are written).
+    BlockingIOError
+        Another run (a batch, a report) writes into the output folder; nothing is written.
+    TypeError
+        A value of the wrong kind, naming the field and the record.
+    ValueError
+        An html_thumb out of range.
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, trellon
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> import os
+    >>> os.makedirs("walk", exist_ok=True)
+    >>> _ = cv2.imwrite(os.path.join("walk", "walk.bmp"), picture)
+    >>> trellon.write_report(trellon.batch("walk", jobs=1), output="out", csv="walk.csv")
+    'No picture had a ground truth to score against.'
+    >>> sorted(os.listdir("out")), open("walk.csv").readline().split(",")[:3]
+    (['VP_Accuracy.png', 'VP_Distance.txt'], ['name', 'width', 'height'])
     """
     converted = _records_of(records, "records")
     with _trellon._OutputFolderLock(_optional_path(output), "trellon.write_report"):

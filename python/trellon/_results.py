@@ -10,8 +10,45 @@ Method = Literal["edges", "texture", "fused", "surface"]
 class Record(TypedDict):
     """One picture of a batch, as trellon.batch returns it: the fields of trellon-cli batch's CSV.
 
-    gt_x, gt_y and distance are None without ground truth; folder is the picture's folder (None
-    for records that name none, as trellon.score's without `pictures`).
+    Attributes
+    ----------
+    name : str
+        The picture's file name, as os.fsdecode gives it.
+    width, height : int
+        The picture's size in pixels.
+    x, y : int
+        The estimate, pixels from the left and from the top.
+    score : float
+        The estimate's score, as the CSV writes it.
+    found : bool
+        False when no candidate scored.
+    gt_x, gt_y : int, float or None
+        The ground truth; None without one.
+    distance : float or None
+        The distance in pixels from the estimate to the ground truth; None without one.
+    ms : float
+        Milliseconds of the estimate, two decimals.
+    method : {'edges', 'texture', 'fused', 'surface'}
+        The method that ran.
+    source : str
+        The method whose point was kept: 'edges', 'texture', 'both' or 'surface'.
+    folder : str or None
+        The picture's folder; None for records that name none.
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, trellon
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> import os
+    >>> os.makedirs("walk", exist_ok=True)
+    >>> _ = cv2.imwrite(os.path.join("walk", "walk.bmp"), picture)
+    >>> [record] = trellon.batch("walk", jobs=1)
+    >>> list(record) == list(trellon.Record.__annotations__)
+    True
+    >>> record["source"], record["folder"]
+    ('edges', 'walk')
     """
 
     name: str
@@ -31,12 +68,31 @@ class Record(TypedDict):
 
 
 class Estimate(NamedTuple):
-    """The estimate of one picture, as trellon-cli estimate gives it.
+    """The estimate of one picture, as trellon-cli estimate gives it: a named tuple that unpacks,
+    compares and hashes by value, and pickles.
 
-    x, y: the vanishing point, pixels from the left and from the top.
-    score: the largest smoothed vote score (a single-precision value).
-    found: False when no candidate scored; the point is then (0, 0).
-    ms: milliseconds of the estimate alone (steady clock).
+    Attributes
+    ----------
+    x, y : int
+        The vanishing point, pixels from the left and from the top.
+    score : float
+        The largest smoothed vote score (a single-precision value).
+    found : bool
+        False when no candidate scored; the point is then (0, 0).
+    ms : float
+        Milliseconds of the estimate alone (steady clock).
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, trellon
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> estimate = trellon.Estimator().estimate(picture)
+    >>> estimate.x, estimate.y, estimate.found
+    (321, 179, True)
+    >>> estimate == trellon.Estimate(*estimate)
+    True
     """
 
     x: int
@@ -53,10 +109,29 @@ class Estimate(NamedTuple):
 
 
 class PathEstimate(Estimate):
-    """An Estimate of estimate_many, which also names its input: path is the file as given (a str,
-    or bytes for a bytes path), None for an array. It unpacks and compares as the Estimate it is
-    (path is not one of its fields); _asdict() gives the path too, so that a list of them makes a
-    table: pandas.DataFrame([e._asdict() for e in estimates])."""
+    """An Estimate of estimate_many, which also names its input.
+
+    It unpacks and compares as the Estimate it is (path is not one of its fields); _asdict() gives
+    the path too, so that a list of them makes a table:
+    pandas.DataFrame([e._asdict() for e in estimates]).
+
+    Attributes
+    ----------
+    x, y, score, found, ms
+        As Estimate's.
+    path : str, bytes or None
+        The file as given (a str, or bytes for a bytes path); None for an array.
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, trellon
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> [estimate] = trellon.Estimator().estimate_many([picture])
+    >>> estimate._asdict()["path"] is None, estimate[:2]
+    (True, (321, 179))
+    """
 
     path = None
 
@@ -88,18 +163,40 @@ class _FrameFields(NamedTuple):
 class Score(NamedTuple):
     """Predictions scored as trellon-cli score scores them: the figures it prints and the records.
 
-    scored: the pictures with a label and a prediction.
-    mean, median: the distance in pixels (mean as the mean line computes it, in single
-        precision); None when nothing was scored.
-    normalised_mean, normalised_median: the distance over the picture's diagonal.
-    within_005, within_010: the shares (0 to 1) of scored pictures within 0.05 and 0.10 of it.
-    mean_line, normalised_line: the lines the command line prints.
-    records: one dict per prediction, in picture-list order, as trellon.batch returns them.
+    Attributes
+    ----------
+    scored : int
+        The pictures with a label and a prediction.
+    mean, median : float or None
+        The distance in pixels (mean as the mean line computes it, in single precision); None
+        when nothing was scored.
+    normalised_mean, normalised_median : float
+        The distance over the picture's diagonal.
+    within_005, within_010 : float
+        The shares (0 to 1) of scored pictures within 0.05 and 0.10 of it.
+    mean_line, normalised_line : str
+        The lines the command line prints.
+    records : list of Record
+        One dict per prediction, in picture-list order, as trellon.batch returns them.
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, trellon
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> import os
+    >>> os.makedirs("walk", exist_ok=True)
+    >>> _ = cv2.imwrite(os.path.join("walk", "walk.bmp"), picture)
+    >>> score = trellon.score({"walk.bmp": (321, 179)}, labels={"walk.bmp": (320, 178)},
+    ...                       pictures="walk")
+    >>> score.scored, score.mean_line, score.within_005
+    (1, '1.41', 1.0)
     """
 
     scored: int
-    mean: float
-    median: float
+    mean: Optional[float]
+    median: Optional[float]
     normalised_mean: float
     normalised_median: float
     within_005: float
@@ -110,14 +207,35 @@ class Score(NamedTuple):
 
 
 class FrameEstimate(_FrameFields):
-    """One frame of a video, as trellon-cli video gives it: the frame's number (from 0; in a file,
-    its number there, dropped frames counted) and its estimate in the frame resized to a width of
-    640 (x, y in those pixels; with smooth=, the smoothed point, as video --smooth prints it).
+    """One frame of a video, as trellon-cli video gives it: the frame's number and its estimate in
+    the frame resized to a width of 640.
 
-    Beside the six fields, which it unpacks into: source_x, source_y, the same point in the source
-    frame's pixels (floats, pixel centres kept in place through the resize; None without an
-    estimate), to score against a ground truth of the source frames; raw_x, raw_y, with smooth=,
-    the frame's own point (video --smooth's raw_x, raw_y), else None. _asdict() gives them all.
+    It unpacks into its six fields; _asdict() gives the others too.
+
+    Attributes
+    ----------
+    frame : int
+        The frame's number, from 0; in a file, its number there, dropped frames counted.
+    x, y : int
+        The estimate in the resized frame's pixels; with smooth=, the smoothed point, as
+        video --smooth prints it.
+    score, found, ms
+        As Estimate's.
+    source_x, source_y : float or None
+        The same point in the source frame's pixels (pixel centres kept in place through the
+        resize; None without an estimate), to score against a ground truth of the source frames.
+    raw_x, raw_y : int or None
+        With smooth=, the frame's own point (video --smooth's raw_x, raw_y), else None.
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, trellon
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> [frame] = trellon.estimate_video([picture])
+    >>> frame.frame, frame.x, frame.y, frame.source_x, frame.raw_x
+    (0, 321, 179, 321.0, None)
     """
 
     source_x = source_y = raw_x = raw_y = None

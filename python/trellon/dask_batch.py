@@ -60,8 +60,45 @@ def _thread_estimator(method, max_pixels):
 
 
 def run_pictures(folder, names, method="edges", labels=None, max_pixels=MAX_PIXELS):
-    """One task: [(record or None, reason or None)] for `names` of `folder`, in order, scored
-    against `labels` ({name: (x, y)}, read by the client), or the .txt beside each picture."""
+    """One task: the records of some pictures of a folder, as a worker runs them.
+
+    Parameters
+    ----------
+    folder : str, bytes or os.PathLike
+        The pictures' folder, at the same path on every worker.
+    names : sequence of str
+        The pictures' file names in `folder`.
+    method : {'edges', 'texture', 'fused', 'surface'}, optional
+        One of trellon.METHODS.
+    labels : dict, optional
+        {name: (x, y)} to score against, read by the client; None for the .txt beside each
+        picture.
+    max_pixels : int, optional
+        Larger pictures are left out, with their reason.
+
+    Returns
+    -------
+    outcomes : list of (Record or None, str or None)
+        (record, None) for each picture in order, or (None, the reason) for one that cannot be
+        read.
+
+    Raises
+    ------
+    ValueError
+        An unknown method.
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, os, trellon.dask_batch
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> os.makedirs("walk", exist_ok=True)
+    >>> _ = cv2.imwrite(os.path.join("walk", "walk.bmp"), picture)
+    >>> [(record, reason)] = trellon.dask_batch.run_pictures("walk", ["walk.bmp"])
+    >>> record["x"], record["y"], reason
+    (321, 179, None)
+    """
     estimator = _thread_estimator(method, max_pixels)
     return [estimator._record_in_folder(folder, name, labels) for name in names]
 
@@ -83,13 +120,24 @@ def _shown(path):
 class BatchOutcome(NamedTuple):
     """What run() gives back: the records and the batch's summary.
 
-    records: one dict per readable picture in list order, with the fields trellon.batch gives (the
+    Attributes
+    ----------
+    records : list of Record
+        One dict per readable picture in list order, with the fields trellon.batch gives (the
         values trellon-cli batch's CSV holds).
-    summary: a dict: pictures (listed), processed, scored, unreadable (a list of (path, reason)),
-        mean (the batch's last line, "mean: ..."), normalised (the normalised error's line, or
-        None), seconds (the whole run), written (False when a file asked for could not be
-        written; the messages name it), messages (what trellon-cli batch says on standard error)
-        and status (trellon-cli batch's exit status for the same run).
+    summary : dict
+        pictures (listed), processed, scored, unreadable (a list of (path, reason)), mean (the
+        batch's last line, "mean: ..."), normalised (the normalised error's line, or None),
+        seconds (the whole run), written (False when a file asked for could not be written; the
+        messages name it), messages (what trellon-cli batch says on standard error) and status
+        (trellon-cli batch's exit status for the same run).
+
+    Examples
+    --------
+    >>> import trellon.dask_batch
+    >>> records, summary = trellon.dask_batch.BatchOutcome([], {"status": 0})
+    >>> records, summary["status"]
+    ([], 0)
     """
 
     records: list
@@ -317,31 +365,76 @@ def _batch_in_held_folder(folder, scheduler, workers, output, csv, report, metho
 def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=None,
         method="edges", json=None, plot=None, plot_normalised=None, pictures="*.bmp", labels=None,
         label_columns=None, max_pixels=MAX_PIXELS, client=None, html=None, html_thumb=240):
-    """Runs trellon-cli batch's work over a Dask cluster and returns a BatchOutcome(records,
-    summary): the records equal trellon-cli batch's, in list order, and the files asked for are
-    written as the command writes them.
+    """Runs trellon-cli batch's work over a Dask cluster: the records equal trellon-cli batch's, in
+    list order, and the files asked for are written as the command writes them.
 
-    client: a dask.distributed.Client to run on (a notebook's own); it is left open.
-    scheduler: else a scheduler's address or a cluster object (a LocalCluster); None starts a
-        LocalCluster of `workers` processes (default one per core) for this run alone, whose
-        processes do not run the calling script again (so a script that calls run() outside
+    Parameters
+    ----------
+    folder : str, bytes or os.PathLike
+        The pictures' folder, at the same path on every worker.
+    scheduler : str or cluster, optional
+        A scheduler's address or a cluster object (a LocalCluster); None (and no client) starts a
+        LocalCluster of `workers` processes for this run alone, whose processes do not run the
+        calling script again (so a script that calls run() outside
         `if __name__ == "__main__":` works; one that starts its own LocalCluster needs it).
-    method: one of trellon.METHODS, as trellon-cli batch --method.
-    output, csv, json, plot, plot_normalised, html, html_thumb: as trellon-cli batch's --output,
-        --csv, --json, --plot, --plot-normalised, --html and --html-thumb (None: the program's
-        output folder, no such file); the page's thumbnails are read from `folder`.
-    pictures, labels, label_columns: as trellon-cli batch's --pictures, --labels and
-        --label-columns; the labels are read (and refused) here, before any task runs.
-    max_pixels: as trellon-cli batch --max-pixels: larger pictures are named and left out.
-    progress: None, progress(done, total) (pictures done so far, called on this thread), or a
-        progress bar with update(n) such as tqdm's.
-    Nothing is printed: each unreadable picture, loosely read ground truth and file that could not
-    be written gives a RuntimeWarning naming it, and the summary holds the rest. Raises
-    FileNotFoundError for a folder that cannot be listed, ConnectionError for a scheduler that
-    cannot be reached, ValueError for an unknown method, a refused pattern or refused labels,
-    BlockingIOError while another run (a batch, a report) writes into the output folder (before
-    any cluster starts). Ctrl-C cancels the batch's tasks on the cluster and raises
-    KeyboardInterrupt.
+    workers : int, optional
+        The processes of that LocalCluster (default one per core).
+    output : str, bytes or os.PathLike, optional
+        As trellon-cli batch --output (None: $TRELLON_OUTPUT_DIR, else ./trellon-output).
+    csv : str, bytes or os.PathLike, optional
+        As trellon-cli batch --csv.
+    progress : callable or progress bar, optional
+        None, progress(done, total) (pictures done so far, called on this thread), or a progress
+        bar with update(n) such as tqdm's.
+    method : {'edges', 'texture', 'fused', 'surface'}, optional
+        One of trellon.METHODS, as trellon-cli batch --method.
+    json, plot, plot_normalised : str, bytes or os.PathLike, optional
+        As trellon-cli batch's --json, --plot and --plot-normalised.
+    pictures, labels, label_columns : optional
+        As trellon-cli batch's --pictures, --labels and --label-columns; the labels are read (and
+        refused) here, before any task runs.
+    max_pixels : int, optional
+        As trellon-cli batch --max-pixels: larger pictures are named and left out.
+    client : dask.distributed.Client, optional
+        A client to run on (a notebook's own); it is left open.
+    html, html_thumb : optional
+        As trellon-cli batch's --html and --html-thumb; the page's thumbnails are read from
+        `folder`.
+
+    Returns
+    -------
+    outcome : BatchOutcome
+        (records, summary). Nothing is printed: each unreadable picture, loosely read ground
+        truth and file that could not be written gives a RuntimeWarning naming it, and the
+        summary holds the rest.
+
+    Raises
+    ------
+    FileNotFoundError
+        A folder that cannot be listed.
+    ConnectionError
+        A scheduler that cannot be reached.
+    ValueError
+        An unknown method, a refused pattern or refused labels.
+    BlockingIOError
+        Another run (a batch, a report) writes into the output folder (before any cluster
+        starts).
+    KeyboardInterrupt
+        Ctrl-C, which cancels the batch's tasks on the cluster.
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, os, trellon.dask_batch
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> os.makedirs("walk", exist_ok=True)
+    >>> _ = cv2.imwrite(os.path.join("walk", "walk.bmp"), picture)
+    >>> from dask.distributed import Client, LocalCluster
+    >>> with LocalCluster(n_workers=1, processes=False) as cluster, Client(cluster) as client:
+    ...     records, summary = trellon.dask_batch.run("walk", client=client, output="out")
+    >>> [(r["name"], r["x"], r["y"]) for r in records], summary["status"]
+    ([('walk.bmp', 321, 179)], 0)
     """
     import warnings
 
@@ -376,6 +469,35 @@ def _non_empty(text):
 
 
 def main(argv=None):
+    """The command line /usr/bin/python3 -m trellon.dask_batch (see the module's help).
+
+    Parameters
+    ----------
+    argv : list of str, optional
+        The arguments (None: sys.argv[1:]).
+
+    Returns
+    -------
+    status : int
+        trellon-cli batch's exit status for the same run: 0 done, 1 a refused argument or run,
+        130 after Ctrl-C. Every failure is reported on standard error and by the status.
+
+    Examples
+    --------
+    >>> import cv2, numpy as np, os, trellon.dask_batch
+    >>> picture = np.full((480, 640, 3), (60, 110, 70), np.uint8)
+    >>> walkway = np.array([[180, 479], [460, 479], [330, 200], [310, 200]])
+    >>> _ = cv2.fillPoly(picture, [walkway], (190, 190, 190))
+    >>> os.makedirs("walk", exist_ok=True)
+    >>> _ = cv2.imwrite(os.path.join("walk", "walk.bmp"), picture)
+    >>> from dask.distributed import LocalCluster
+    >>> with LocalCluster(n_workers=1, processes=False) as cluster:
+    ...     status = trellon.dask_batch.main(["walk", "--scheduler", cluster.scheduler_address,
+    ...                                       "--output", "out"])
+    No picture had a ground truth to score against.
+    >>> status
+    0
+    """
     parser = argparse.ArgumentParser(
         prog="/usr/bin/python3 -m trellon.dask_batch",
         description="trellon-cli batch on a Dask cluster: the same CSV, VP_Distance.txt, "
