@@ -180,6 +180,7 @@ void FuzzVideo(const uint8_t* data, size_t size) {
   // One runner of every method, the last byte choosing.
   static const std::vector<std::unique_ptr<FrameRunner>> runners = [] {
     std::vector<std::unique_ptr<FrameRunner>> all;
+    all.reserve(kMethodCount);
     for (int i = 0; i < kMethodCount; ++i) {
       all.push_back(std::make_unique<FrameRunner>(nullptr, MethodAt(i)));
     }
@@ -225,6 +226,7 @@ void FuzzMethods(const uint8_t* data, size_t size) {
   static VanishingPointEstimator edges;
   static const std::vector<std::unique_ptr<MethodEstimator>> estimators = [] {
     std::vector<std::unique_ptr<MethodEstimator>> all;
+    all.reserve(kMethodCount);
     for (int i = 0; i < kMethodCount; ++i) {
       all.push_back(std::make_unique<MethodEstimator>(&edges, nullptr, MethodAt(i)));
     }
