@@ -15,6 +15,7 @@ batch(folder)        trellon-cli batch's records, without files
 write_report(...)    the batch's files (CSV, VP_Distance.txt, curve, HTML page) from records
 score(predictions, labels)  anyone's predictions scored as the batch scores Trellon's (Score)
 read_ground_truth, picture_list, accuracy_curve, detect_line_segments
+Method, Record       the types of a method's name (a Literal) and of a batch record (a TypedDict)
 trellon.dask_batch   the batch spread over a Dask cluster (/usr/bin/python3 -m trellon.dask_batch)
 """
 
