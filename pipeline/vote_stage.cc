@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include <immintrin.h>
 #endif
 
+#include "lsd/containers.h"
 #include "pipeline/angles.h"
 #include "pipeline/direction_table.h"
 #include "pipeline/line_evidence_stage.h"
@@ -517,7 +519,18 @@ bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
   } else {
     buffers.Slot(0, width, reach);
   }
+  // A caller that can be interrupted (the Python module, on Ctrl-C) set a stop check on its own
+  // thread, which throws between blocks; the blocks not begun are then passed over and the
+  // exception leaves the vote. Elsewhere, and on the helpers, no check is set.
+  std::atomic<bool> stopped{false};
   const auto scoreBlock = [&](int b, int slot) {
+    if (stopped.load(std::memory_order_relaxed)) return;
+    try {
+      poll_stop_check();
+    } catch (...) {
+      stopped = true;
+      throw;
+    }
     RowBlock& block = buffers.slots[slot]->block;
     block.Start(&blockRows[blockBegin[b]], blockBegin[b + 1] - blockBegin[b], candidates);
     const int top = std::max(block.top(), topThird + 1);

@@ -172,8 +172,9 @@ EstimatorCore::EstimatorCore(const std::string& method, const std::string& inspe
 
 EstimatorCore::~EstimatorCore() = default;
 
-Estimate EstimatorCore::Run(const cv::Mat& bgr) {
+Estimate EstimatorCore::Run(const cv::Mat& bgr, const StopRequested& stopRequested) {
   ThrowingDetectorErrors throwing;
+  DetectorStopCheck stopCheck(stopRequested);
   state_->lastPicture = cv::Size();
   StillRunner& runner = state_->runner;
   if (MorePixelsThan(bgr.cols, bgr.rows, runner.maxPixels())) {
@@ -196,8 +197,9 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr) {
   return estimate;
 }
 
-Estimate EstimatorCore::RunFile(const std::string& path) {
+Estimate EstimatorCore::RunFile(const std::string& path, const StopRequested& stopRequested) {
   ThrowingDetectorErrors throwing;
+  DetectorStopCheck stopCheck(stopRequested);
   StillRunResult run;
   state_->lastPicture = cv::Size();
   if (!state_->runner.Run(path, &run)) throw Unreadable(path, run.problem);

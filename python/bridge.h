@@ -101,9 +101,11 @@ class EstimatorCore {
   // Running out of memory (the detector's errors included) throws UnreadablePicture
   // (kOutOfMemory), as a picture above the limit throws it (kTooLarge), instead of ending the
   // process. `bgr`: 8-bit, 3 channels, at least 1 x 1; only read, unless inspecting (then copied).
-  Estimate Run(const cv::Mat& bgr);
+  // `stopRequested`, asked now and then on this thread while the edge vote runs, throws
+  // Interrupted out of the estimate when it returns true (Ctrl-C).
+  Estimate Run(const cv::Mat& bgr, const StopRequested& stopRequested = {});
   // Reads the file as the command line does; throws UnreadablePicture with its message.
-  Estimate RunFile(const std::string& path);
+  Estimate RunFile(const std::string& path, const StopRequested& stopRequested = {});
   // A picture of a batch folder, scored against its ground truth; nullopt when it cannot be read
   // (with *reason set to the command line's reason).
   // `labels` null: the .txt beside the picture.

@@ -93,16 +93,19 @@ class PyEstimator {
     const cv::Mat picture = PictureMat(image, &kept);
     std::unique_lock<std::mutex> lock = Claim();
     lastWasMany_ = false;
+    SignalWatch watch;
     try {
       Estimate estimate;
       {
         py::gil_scoped_release released;
-        estimate = core_->Run(AsBgrIn(picture, rgb));
+        estimate = core_->Run(AsBgrIn(picture, rgb), watch.Check());
       }
       PrintMessages(core_.get());
       return EstimateObject(estimate);
     } catch (const UnreadablePicture& e) {
       RaiseUnreadable(e);
+    } catch (const Interrupted&) {
+      watch.RaiseKept();
     }
   }
 
@@ -110,16 +113,19 @@ class PyEstimator {
     const std::string file = PathArgument(path, "path");
     std::unique_lock<std::mutex> lock = Claim();
     lastWasMany_ = false;
+    SignalWatch watch;
     try {
       Estimate estimate;
       {
         py::gil_scoped_release released;
-        estimate = core_->RunFile(file);
+        estimate = core_->RunFile(file, watch.Check());
       }
       PrintMessages(core_.get());
       return EstimateObject(estimate);
     } catch (const UnreadablePicture& e) {
       RaiseUnreadable(e);
+    } catch (const Interrupted&) {
+      watch.RaiseKept();
     }
   }
 
@@ -753,6 +759,8 @@ ValueError
     Another shape, an empty picture, or one above max_pixels.
 MemoryError
     A picture that runs out of memory.
+KeyboardInterrupt
+    Ctrl-C stops a long estimate (the GIL is released meanwhile).
 RuntimeError
     Another thread is estimating with this Estimator.
 
@@ -790,6 +798,8 @@ ValueError
     reason the command line gives.
 MemoryError
     A picture that runs out of memory.
+KeyboardInterrupt
+    Ctrl-C stops a long estimate (the GIL is released meanwhile).
 
 Examples
 --------

@@ -1,5 +1,5 @@
 """Long calls end: settings that would run for minutes are refused at once, and Ctrl-C stops a
-long detection within a second. Each call runs in a child process, so that a hang fails the test
+long detection, a long estimate and a batch within a second. Each call runs in a child process, so that a hang fails the test
 by its timeout instead of stopping the suite."""
 
 import os
@@ -119,3 +119,47 @@ print("finished", flush=True)
     assert status != 0 and "finished" not in out
     assert err.rstrip().endswith("KeyboardInterrupt")
     assert seconds < 1.0
+
+
+# An edge estimate of a few seconds: hundreds of long lines across a large picture make the vote
+# long (the vote is where nearly all of its time goes).
+LINES_PICTURE = """
+import cv2, numpy as np, trellon
+rng = np.random.default_rng(1)
+picture = np.full(({height}, {width}, 3), 90, np.uint8)
+for _ in range({lines}):
+    bottom, top = rng.integers(0, {width}, 2)
+    cv2.line(picture, (int(bottom), {height} - 1), (int(top), 0), (230, 230, 230), 3)
+"""
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_ctrl_c_stops_a_long_estimate(threads):
+    code = LINES_PICTURE.format(width=3200, height=2400, lines=250) + f"""
+estimator = trellon.Estimator(threads={threads})
+print("ready", flush=True)
+estimator.estimate(picture)
+print("finished", flush=True)
+"""
+    status, out, err, seconds = interrupt_after(code, 0.3)
+    assert status != 0 and "finished" not in out
+    assert err.rstrip().endswith("KeyboardInterrupt")
+    assert seconds < 1.0
+
+
+def test_the_estimator_is_usable_after_an_interrupt():
+    code = LINES_PICTURE.format(width=2400, height=1800, lines=200) + """
+import os, signal, threading
+estimator = trellon.Estimator()
+before = estimator.estimate(picture)
+threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+try:
+    estimator.estimate(picture)
+    print("not interrupted")
+except KeyboardInterrupt:
+    print("interrupted")
+print(estimator.estimate(picture)[:4] == before[:4])
+"""
+    run = run_child(code, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.split() == ["interrupted", "True"]
