@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/exit_codes.h"
+#include "evaluation/batch_outputs.h"
 #include "evaluation/batch_runner.h"
 #include "evaluation/batch_summary.h"
 #include "evaluation/console_inspection.h"
@@ -167,30 +168,19 @@ int BatchCommand::Run(Console& console) {
                 std::to_string(results.size() - records.size()) + " unreadable" +
                 LooseCount(labels.notes.size()));
 
-  bool written = true;
-  auto writeRecords = [&](const std::string& path, const char* label, const std::string& contents) {
-    if (path.empty()) return;
-    if (WriteResultFile(path, contents, console)) {
-      console.Error(std::string(label) + ": " + path);
-    } else {
-      written = false;
-    }
-  };
-  writeRecords(csv_, "csv", FormatRecordsCsv(records));
-  writeRecords(json_, "json", FormatRecordsJson(records));
-  SummaryFiles files;
-  files.outputFolder = ChosenOutputFolder(output_);
-  files.plotPath = plot_;
-  files.normalisedPlotPath = plotNormalised_;
-  written = WriteSummary(records, files, console) && written;
-  if (!htmlPath().empty()) {
-    BatchPageSettings page;
-    page.title = "Trellon batch of " + settings.folder;
-    page.pictureFolder = settings.folder;
-    page.thumbnailWidth = thumbnailWidth;
-    page.notes = labels.notes;
-    writeRecords(htmlPath(), "html", FormatBatchPage(records, page));
-  }
+  BatchOutputs outputs;
+  outputs.csv = csv_;
+  outputs.json = json_;
+  outputs.summary.outputFolder = ChosenOutputFolder(output_);
+  outputs.summary.plotPath = plot_;
+  outputs.summary.normalisedPlotPath = plotNormalised_;
+  outputs.html = htmlPath();
+  outputs.page.title = "Trellon batch of " + settings.folder;
+  outputs.page.pictureFolder = settings.folder;
+  outputs.page.thumbnailWidth = thumbnailWidth;
+  outputs.page.notes = labels.notes;
+  outputs.warnMissingPictures = false;
+  const bool written = WriteBatchOutputs(records, outputs, console);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.Error(ThroughputLine(static_cast<int>(names.size()), seconds));

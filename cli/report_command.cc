@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/exit_codes.h"
+#include "evaluation/batch_outputs.h"
 #include "evaluation/batch_summary.h"
 #include "evaluation/html_report.h"
 #include "evaluation/picture_list.h"
@@ -90,28 +91,22 @@ int ReportCommand::Run(Console& console) {
     return kExitInput;
   }
 
-  SummaryFiles files;
-  files.outputFolder = ChosenOutputFolder(output_);
-  files.plotPath = plot_;
+  BatchOutputs outputs;
+  outputs.summary.outputFolder = ChosenOutputFolder(output_);
+  outputs.summary.plotPath = plot_;
   OutputFolderLock folderLock;
   std::string refusal;
-  if (!folderLock.Take(files.outputFolder, "trellon-cli report", &refusal)) {
+  if (!folderLock.Take(outputs.summary.outputFolder, "trellon-cli report", &refusal)) {
     console.Error("trellon-cli report: " + refusal);
     return kExitOutput;
   }
-  bool written = WriteSummary(merged, files, console);
-  if (!htmlPath().empty()) {
-    BatchPageSettings page;
-    page.title = "Trellon report of " + std::to_string(arguments().size()) +
-                 (arguments().size() == 1 ? " run" : " runs");
-    page.pictureFolder = pictures_;
-    page.thumbnailWidth = thumbnailWidth;
-    if (WriteResultFile(htmlPath(), FormatBatchPage(merged, page), console)) {
-      console.Error("html: " + htmlPath());
-    } else {
-      written = false;
-    }
-  }
+  outputs.html = htmlPath();
+  outputs.page.title = "Trellon report of " + std::to_string(arguments().size()) +
+                       (arguments().size() == 1 ? " run" : " runs");
+  outputs.page.pictureFolder = pictures_;
+  outputs.page.thumbnailWidth = thumbnailWidth;
+  outputs.warnMissingPictures = false;
+  const bool written = WriteBatchOutputs(merged, outputs, console);
   PrintMeanLine(merged, console);
   return written ? kExitOk : kExitOutput;
 }

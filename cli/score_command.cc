@@ -1,6 +1,7 @@
 #include "cli/score_command.h"
 
 #include "cli/exit_codes.h"
+#include "evaluation/batch_outputs.h"
 #include "evaluation/batch_summary.h"
 #include "evaluation/html_report.h"
 #include "evaluation/label_table.h"
@@ -107,32 +108,18 @@ int ScoreCommand::Run(Console& console) {
   console.Error("pictures: " + std::to_string(records.size()) + " predicted, " +
                 std::to_string(ScoredDistances(records).size()) + " scored");
 
-  bool written = true;
-  auto write = [&](const std::string& file, const char* label, const std::string& contents) {
-    if (file.empty()) return;
-    if (WriteResultFile(file, contents, console)) {
-      console.Error(std::string(label) + ": " + file);
-    } else {
-      written = false;
-    }
-  };
-  write(csv_, "csv", FormatRecordsCsv(records));
-  write(json_, "json", FormatRecordsJson(records));
-  SummaryFiles files;
-  files.outputFolder = ChosenOutputFolder(output_);
-  files.plotPath = plot_;
-  files.normalisedPlotPath = plotNormalised_;
-  written = WriteSummary(records, files, console) && written;
-  if (!htmlPath().empty()) {
-    BatchPageSettings page;
-    page.title = "Trellon score of " + path;
-    page.pictureFolder = pictures_;
-    page.thumbnailWidth = thumbnailWidth;
-    page.notes = result.notes;
-    const std::string missing = MissingPicturesProblem(records, page);
-    if (!missing.empty()) console.Warn(missing);
-    write(htmlPath(), "html", FormatBatchPage(records, page));
-  }
+  BatchOutputs outputs;
+  outputs.csv = csv_;
+  outputs.json = json_;
+  outputs.summary.outputFolder = ChosenOutputFolder(output_);
+  outputs.summary.plotPath = plot_;
+  outputs.summary.normalisedPlotPath = plotNormalised_;
+  outputs.html = htmlPath();
+  outputs.page.title = "Trellon score of " + path;
+  outputs.page.pictureFolder = pictures_;
+  outputs.page.thumbnailWidth = thumbnailWidth;
+  outputs.page.notes = result.notes;
+  const bool written = WriteBatchOutputs(records, outputs, console);
   const std::vector<float> normalised = NormalisedErrors(records);
   if (!normalised.empty()) {
     console.Error(FormatNormalisedErrorSummary(SummariseNormalisedErrors(normalised)));

@@ -16,6 +16,7 @@
 #include "estimation/estimation_method.h"
 #include "estimation/still_run.h"
 #include "evaluation/accuracy_curve.h"
+#include "evaluation/batch_outputs.h"
 #include "evaluation/batch_runner.h"
 #include "evaluation/batch_settings.h"
 #include "evaluation/batch_summary.h"
@@ -453,34 +454,17 @@ ReportOutcome WriteReport(const std::vector<Record>& records, const ReportFiles&
   std::ostringstream out, err;
   Console console(out, err);
   ReportOutcome outcome;
-  auto writeRecords = [&](const std::string& path, const char* label, const std::string& text) {
-    if (path.empty()) return;
-    if (WriteResultFile(path, text, console)) {
-      console.Error(std::string(label) + ": " + path);
-    } else {
-      outcome.written = false;
-    }
-  };
-  writeRecords(paths.csv, "csv", FormatRecordsCsv(converted));
-  writeRecords(paths.json, "json", FormatRecordsJson(converted));
-  SummaryFiles files;
-  files.outputFolder = ChosenOutputFolder(paths.outputFolder);
-  files.plotPath = paths.plot;
-  files.normalisedPlotPath = paths.plotNormalised;
-  outcome.written = WriteSummary(converted, files, console) && outcome.written;
-  if (!page.htmlPath.empty()) {
-    BatchPageSettings settings;
-    settings.title = "Trellon batch of " + std::to_string(converted.size()) + " pictures";
-    settings.pictureFolder = page.pictureFolder;
-    if (page.thumbnailWidth > 0) settings.thumbnailWidth = page.thumbnailWidth;
-    const std::string missing = MissingPicturesProblem(converted, settings);
-    if (!missing.empty()) console.Warn(missing);
-    if (WriteResultFile(page.htmlPath, FormatBatchPage(converted, settings), console)) {
-      console.Error("html: " + page.htmlPath);
-    } else {
-      outcome.written = false;
-    }
-  }
+  BatchOutputs outputs;
+  outputs.csv = paths.csv;
+  outputs.json = paths.json;
+  outputs.summary.outputFolder = ChosenOutputFolder(paths.outputFolder);
+  outputs.summary.plotPath = paths.plot;
+  outputs.summary.normalisedPlotPath = paths.plotNormalised;
+  outputs.html = page.htmlPath;
+  outputs.page.title = "Trellon batch of " + std::to_string(converted.size()) + " pictures";
+  outputs.page.pictureFolder = page.pictureFolder;
+  if (page.thumbnailWidth > 0) outputs.page.thumbnailWidth = page.thumbnailWidth;
+  outcome.written = WriteBatchOutputs(converted, outputs, console);
   outcome.meanLine = MeanLine(ScoredDistances(converted));
   const std::vector<float> normalised = NormalisedErrors(converted);
   if (!normalised.empty()) {
