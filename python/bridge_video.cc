@@ -1,11 +1,12 @@
 // The bridge's video: the frames of a file, or frames handed over one by one, through the shared
-// frame run, with the command line's messages at the end.
+// frame run, with the command line's messages at the end (estimation/video_run.h).
 #include <filesystem>
 #include <system_error>
 
 #include "estimation/frame_run.h"
 #include "estimation/point_smoother.h"
-#include "io/video_source.h"
+#include "estimation/video_run.h"
+#include "io/video_reader.h"
 #include "python/bridge.h"
 
 namespace trellon::python {
@@ -34,30 +35,28 @@ FrameEstimate RowOf(const FrameRunResult& run, int64_t number, cv::Size source, 
 int MaxSmoothFrames() { return kMaxSmoothFrames; }
 
 struct VideoFrames::State {
-  State(const std::string& file, EstimationMethod method) : path(file), runner(nullptr, method) {
-    runner.methodEstimator().edges().SetThreads(0);  // one video, one estimate at a time
+  State(std::unique_ptr<VideoReader> reader, const std::string& file, EstimationMethod method)
+      : path(file), run(std::move(reader), nullptr, method) {
+    run.runner().methodEstimator().edges().SetThreads(0);  // one video, one estimate at a time
   }
   std::string path;
-  VideoFileSource video;
-  FrameRunner runner;
-  double announcedFrames = 0;
-  int done = 0;
+  VideoRun run;
   bool ended = false;
   std::vector<std::string> endMessages;
 };
 
 VideoFrames::VideoFrames(const std::string& path, const std::string& method, int64_t maxPixels,
-                         int smoothFrames)
-    : state_(std::make_unique<State>(path, *ParseMethodName(method))) {
-  state_->video.SetMaxPixels(maxPixels);
-  state_->runner.SetSmoothing(smoothFrames);
-  if (!state_->video.Open(path)) {
-    const std::string why =
-        state_->video.StopReason().empty() ? "" : ": " + state_->video.StopReason();
+                         int smoothFrames) {
+  std::string problem;
+  std::unique_ptr<VideoReader> reader = MakeVideoFileReader(&problem);
+  reader->SetMaxPixels(maxPixels);
+  if (!reader->Open(path)) {
+    const std::string why = reader->StopReason().empty() ? "" : ": " + reader->StopReason();
     throw UnreadablePicture(UnreadablePicture::KindOf(path),
                             "cannot open the video file " + path + why);
   }
-  state_->announcedFrames = state_->video.AnnouncedFrames();
+  state_ = std::make_unique<State>(std::move(reader), path, *ParseMethodName(method));
+  state_->run.runner().SetSmoothing(smoothFrames);
 }
 
 VideoFrames::~VideoFrames() = default;
@@ -65,37 +64,23 @@ VideoFrames::~VideoFrames() = default;
 bool VideoFrames::Next(FrameEstimate* estimate) {
   State& s = *state_;
   if (s.ended) return false;
-  cv::Mat frame;
-  if (s.video.Read(&frame)) {
-    std::string refused;
-    FrameRunResult run;
-    if (s.runner.Run(frame, &run, &refused)) {
-      *estimate = RowOf(run, s.video.FrameNumber(), frame.size(), s.runner.markedFrame().size());
-      ++s.done;
-      return true;
-    }
-    s.endMessages.push_back(refused);
+  VideoRunFrame frame;
+  if (s.run.Next(&frame)) {
+    *estimate = RowOf(frame.run, frame.number, frame.sourceSize, frame.workSize);
+    return true;
   }
-  // A damaged frame ends the video as a cut would; the frames before it stand.
   s.ended = true;
-  if (!s.video.StopReason().empty()) s.endMessages.push_back(s.path + ": " + s.video.StopReason());
-  const int64_t dropped = s.video.DroppedFrames();
-  if (dropped > 0) s.endMessages.push_back(s.path + ": " + DroppedFramesText(dropped));
-  // The header's count holds the dropped frames too.
-  const int64_t reached = s.done + dropped;
-  if (s.done > 0 && s.announcedFrames > static_cast<double>(reached)) {
-    s.endMessages.push_back(s.path + " ended after " + std::to_string(reached) + " of " +
-                            std::to_string(static_cast<long>(s.announcedFrames)) +
-                            " frames; the file looks truncated");
-  }
+  s.endMessages = VideoEndNotes(s.run.end(), s.path);
   return false;
 }
 
 const std::vector<std::string>& VideoFrames::EndMessages() const { return state_->endMessages; }
 
-int VideoFrames::FramesDone() const { return state_->done; }
+int VideoFrames::FramesDone() const { return static_cast<int>(state_->run.end().framesEstimated); }
 
-long VideoFrames::AnnouncedFrames() const { return static_cast<long>(state_->announcedFrames); }
+long VideoFrames::AnnouncedFrames() const {
+  return static_cast<long>(state_->run.end().announcedFrames);
+}
 
 struct FrameStream::State {
   explicit State(EstimationMethod method) : runner(nullptr, method) {
