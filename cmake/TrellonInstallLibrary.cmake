@@ -14,6 +14,7 @@ include(CMakePackageConfigHelpers)
 # for the headers these include in turn, which are installed beside them.
 set(TRELLON_PUBLIC_HEADERS
     estimation/method_estimator.h
+    estimation/estimate_summary.h
     estimation/estimation_method.h
     estimation/still_run.h
     estimation/frame_run.h

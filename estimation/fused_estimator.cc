@@ -1,15 +1,22 @@
 #include "estimation/fused_estimator.h"
 
-#include <chrono>
-
 namespace trellon {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// The stages of `result` in their order, with the wait's and the rule's milliseconds.
+StageTimes FusedStages(const EstimateResult& edges, const FusedResult& result, double waitMs,
+                       double ruleMs) {
+  StageTimes stages = edges.stages;
+  for (const StageTimes* beside : {&result.texture.stages, &result.surface.stages}) {
+    for (StageTime stage : *beside) {
+      stage.beside = true;
+      stages.push_back(stage);
+    }
+  }
+  stages.push_back({kFusedWaitStage, waitMs});
+  stages.push_back({kFusedRuleStage, ruleMs});
+  return stages;
 }
 
 }  // namespace
@@ -17,21 +24,22 @@ double MillisecondsSince(Clock::time_point start) {
 FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges,
                           TextureEstimator* texture, SurfaceEstimator* surface, FusionRule* rule) {
   FusedResult result;
-  if (picture.empty() || picture.type() != CV_8UC3) return result;
+  if (picture.empty() || picture.type() != CV_8UC3) {
+    result.stages = FusedStages(EstimateResult{}, result, 0, 0);
+    return result;
+  }
   // The three methods only read the picture: the texture and surface estimates run on the edge
   // estimator's helpers while the edge method runs here. The surface starts from the texture's
   // shrunk picture (the same estimate, without shrinking the picture again), so it follows the
   // texture in one job; the two together take less than the edge method.
   ThreadTeam& team = edges->team();
   const ThreadTeam::Session session(&team);
+  StageClock waitClock;
   const std::shared_ptr<ThreadTeam::Job> textureJob = team.Start([&] {
-    auto start = Clock::now();
     result.texture = texture->Estimate(picture);
-    result.textureMilliseconds = MillisecondsSince(start);
-    start = Clock::now();
     result.surface = surface->Estimate(picture, texture->workingPicture());
-    result.surfaceMilliseconds = MillisecondsSince(start);
   });
+  double waitMs = waitClock.Lap();
   {
     // The jobs read the picture and their estimators: they are done before any of them can go.
     struct JoinOnExit {
@@ -46,17 +54,17 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
       }
     };
     const JoinOnExit joinTexture{team, textureJob};
-    const auto start = Clock::now();
     edges->Process(picture);
     result.edgesFound = edges->result().found;
     result.edgesScore = edges->result().score;
     result.edgesPoint = cv::Point2f(static_cast<float>(edges->result().point.x),
                                     static_cast<float>(edges->result().point.y));
-    result.edgesMilliseconds = MillisecondsSince(start);
+    waitClock.Lap();
     team.Join(textureJob);
+    waitMs += waitClock.Lap();
   }
 
-  auto start = Clock::now();
+  StageClock ruleClock;
   EdgeEvidence evidence;
   evidence.found = result.edgesFound;
   evidence.point = result.edgesPoint;
@@ -72,7 +80,7 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
   surfaceEvidence.estimate = result.surface;
   surfaceEvidence.apexScore = surface->apexScore();
   result.fused = rule->Fuse(textureEvidence, evidence, picture.size(), &surfaceEvidence);
-  result.fusionMilliseconds = MillisecondsSince(start);
+  result.stages = FusedStages(edges->result(), result, waitMs, ruleClock.Lap());
   return result;
 }
 

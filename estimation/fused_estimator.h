@@ -13,6 +13,12 @@
 
 namespace trellon {
 
+// The fused method's own stages (FusedResult::stages): the caller's time spent handing the texture
+// and surface job over and waiting for it after the edge method (the whole job when no helper
+// thread took it), then the rule.
+inline constexpr char kFusedWaitStage[] = "fused_wait";
+inline constexpr char kFusedRuleStage[] = "fused_rule";
+
 struct FusedResult {
   FusedEstimate fused;
   TextureEstimate texture;
@@ -20,8 +26,11 @@ struct FusedResult {
   bool edgesFound = false;
   cv::Point2f edgesPoint;
   float edgesScore = 0;
-  double edgesMilliseconds = 0, textureMilliseconds = 0, surfaceMilliseconds = 0,
-         fusionMilliseconds = 0;
+  // Every stage in the order of the estimate: the edge method's, the texture's and the surface's
+  // (these two marked beside: one job beside the edge method), the wait and the rule. So the
+  // stages not marked beside follow one another on the caller's thread and sum to the estimate's
+  // time less the bookkeeping between them.
+  StageTimes stages;
 };
 
 // The fused estimate of `picture` (8-bit BGR, at least 1x1) with parts owned elsewhere: the edge

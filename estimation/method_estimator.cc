@@ -35,6 +35,11 @@ void MethodEstimator::SetMethod(EstimationMethod method) {
 }
 
 void MethodEstimator::BuildParts() {
+  if (summary_.method != method_ || summary_.stages.empty()) {
+    summary_ = EstimateSummary{};
+    summary_.method = method_;
+    summary_.stages = MethodStages(method_);
+  }
   bool texture = false, surface = false, fusion = false;
   switch (method_) {
     case EstimationMethod::kEdges:
@@ -55,6 +60,7 @@ void MethodEstimator::BuildParts() {
 }
 
 const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
+  StageClock clock;
   switch (method_) {
     case EstimationMethod::kEdges:
       EstimateEdges(picture);
@@ -69,6 +75,14 @@ const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {
       EstimateSurface(picture);
       break;
   }
+  result_.stages = OnMethodStages(method_, result_.stages);
+  summary_.method = method_;
+  summary_.point = result_.point;
+  summary_.score = result_.score;
+  summary_.found = result_.found;
+  summary_.source = source_;
+  summary_.stages = result_.stages;
+  summary_.ms = clock.Lap();
   return result_;
 }
 
@@ -85,6 +99,7 @@ void MethodEstimator::EstimateSurface(const cv::Mat& picture) {
   result_.found = surface.found;
   result_.score = surface.confidence;
   if (surface.found) result_.point = WholePixels(surface.point);
+  result_.stages = surface.stages;
   source_ = surface.found ? FusedSource::kSurface : FusedSource::kNone;
   ShowSurface(picture, surface);
 }
@@ -96,6 +111,7 @@ void MethodEstimator::EstimateTexture(const cv::Mat& picture) {
   result_.found = texture.found;
   result_.score = texture.score;
   if (texture.found) result_.point = WholePixels(texture.point);
+  result_.stages = texture.stages;
   source_ = texture.found ? FusedSource::kTexture : FusedSource::kNone;
   ShowTextureVotes(picture, texture);
 }
@@ -116,7 +132,7 @@ void MethodEstimator::EstimateFused(const cv::Mat& picture) {
                   : fused.fused.source == FusedSource::kNone    ? 0.0f
                                                                 : fused.texture.score;
   if (fused.fused.found) result_.point = WholePixels(fused.fused.point);
-  result_.ms = edges_->result().ms;
+  result_.stages = fused.stages;
   ShowFusedVotes(picture, fused);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <opencv2/core.hpp>
 
+#include "estimation/estimate_summary.h"
 #include "estimation/estimation_method.h"
 #include "estimation/fusion.h"
 #include "pipeline/inspection.h"
@@ -46,9 +47,14 @@ class MethodEstimator {
   // `picture`: 8-bit BGR. The edge method runs Process and gives the edge estimator's result
   // unchanged; the texture and fused methods give their point rounded to whole pixels, their
   // score, and `found` false when they have no estimate. The edge estimator's vanishingPoint
-  // changes only when the edge method runs (edges, fused).
+  // changes only when the edge method runs (edges, fused). The result's stages are the method's
+  // (MethodStages).
   const EstimateResult& Estimate(const cv::Mat& picture);
   const EstimateResult& result() const { return result_; }
+  // The latest estimate as a whole: its result, source and method, its stages and its time (the
+  // method's estimate and its inspection pictures, from Estimate's start to its end). The method's
+  // stages with 0 ms before the first estimate.
+  const EstimateSummary& summary() const { return summary_; }
   // The method whose point the latest estimate kept: "edges", "texture" or "surface", for "fused"
   // also "both" (the agreeing points' mean); "" when it found none.
   const char* source() const { return FusedSourceName(source_); }
@@ -89,6 +95,7 @@ class MethodEstimator {
   std::unique_ptr<SurfaceEstimator> surface_;
   std::unique_ptr<FusionRule> fusion_;
   EstimateResult result_;
+  EstimateSummary summary_;
   // Whose point the latest estimate kept, whichever the method.
   FusedSource source_ = FusedSource::kNone;
 };

@@ -12,6 +12,8 @@ void RunTimedEstimate(MethodEstimator* estimator, const cv::Mat& image, MethodRu
   run->finished = std::chrono::steady_clock::now();
   run->estimate = estimator->result();
   run->source = estimator->source();
+  run->summary = estimator->summary();
+  run->summary.ms = run->Milliseconds();
 }
 
 }  // namespace trellon

@@ -14,6 +14,8 @@ namespace trellon {
 struct MethodRun {
   EstimateResult estimate;
   std::string source;  // MethodEstimator::source() of the estimate
+  // The estimate as a whole (MethodEstimator::summary()), its `ms` that of Milliseconds().
+  EstimateSummary summary;
   // Steady-clock readings just before and just after the estimate.
   std::chrono::steady_clock::time_point started, finished;
 

@@ -50,6 +50,7 @@ int VanishingPointEstimator::Process(const cv::Mat& image) {
   // all before the first one): keep the estimate instead.
   if (preprocessStage->Run(image) == 0) {
     result_.point = vanishingPoint;
+    result_.stages[0].ms = Milliseconds(start, Clock::now());
     return 1;
   }
   const Clock::time_point preprocessed = Clock::now();
@@ -63,9 +64,9 @@ int VanishingPointEstimator::Process(const cv::Mat& image) {
   result_.point = vanishingPoint;
   result_.score = voteStage->votedScore;
   result_.found = voteStage->votedScore > 0;
-  result_.ms = {Milliseconds(start, preprocessed),
-                Milliseconds(preprocessed, evidenced) + Milliseconds(voted, segmented),
-                Milliseconds(evidenced, voted)};
+  result_.stages[0].ms = Milliseconds(start, preprocessed);
+  result_.stages[1].ms = Milliseconds(preprocessed, evidenced) + Milliseconds(voted, segmented);
+  result_.stages[2].ms = Milliseconds(evidenced, voted);
   return 1;
 }
 

@@ -17,15 +17,16 @@
 #include "pipeline/thread_team.h"
 #include "pipeline/vanishing_point.h"
 #include "pipeline/vote_stage.h"
+#include "timing/stage_times.h"
 
 namespace trellon {
 
-// Milliseconds each stage of one Process call took (steady clock).
-struct StageTimings {
-  double preprocess = 0;
-  double lineEvidence = 0;
-  double vote = 0;
-};
+// The stages of one Process call, as EstimateResult::stages names them: the preprocess stage, the
+// line-evidence stage (with the inspection images made beside the vote, when Process waits for
+// them) and the vote.
+inline constexpr char kEdgesPreprocessStage[] = "edges_preprocess";
+inline constexpr char kEdgesLineEvidenceStage[] = "edges_line_evidence";
+inline constexpr char kEdgesVoteStage[] = "edges_vote";
 
 // What one Process call found.
 struct EstimateResult {
@@ -34,7 +35,9 @@ struct EstimateResult {
   VanishingPoint point{320, 120};
   float score = 0;     // the vote's largest smoothed score; 0 when no candidate scored
   bool found = false;  // whether a candidate scored, so that `point` is this picture's estimate
-  StageTimings ms;
+  // The three stages above, in that order, each with the milliseconds it took; 0 for those that
+  // did not run (after a missing picture).
+  StageTimes stages = {{kEdgesPreprocessStage}, {kEdgesLineEvidenceStage}, {kEdgesVoteStage}};
 };
 
 class VanishingPointEstimator {

@@ -60,7 +60,6 @@ TEST(VanishingPointEstimatorTest, TheResultTellsAnEstimateFromNone) {
   EXPECT_EQ(result.point, estimator.voteStage->votedPoint);
   EXPECT_EQ(result.score, estimator.voteStage->votedScore);
   EXPECT_GT(result.score, 0.0f);
-  EXPECT_GE(result.ms.preprocess + result.ms.lineEvidence + result.ms.vote, 0.0);
 
   estimator.Process(cv::Mat(240, 320, CV_8UC3, cv::Scalar(90, 120, 150)));
   result = estimator.result();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <opencv2/imgproc.hpp>
@@ -11,8 +10,6 @@
 namespace trellon {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kW = kSurfaceWorkingWidth;
 constexpr int kH = kSurfaceWorkingHeight;
@@ -55,10 +52,6 @@ constexpr float kFineReach = 2.0f, kFineStep = 0.5f, kFineBaseReach = 4.0f;
 constexpr float kApexFade = 0.5f;
 // How far beside a border (working pixels) its two sides are compared for the confidence.
 constexpr float kBorderReach = 2.0f;
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 float Median(std::vector<float>* values) {
   auto middle = values->begin() + static_cast<std::ptrdiff_t>(values->size() / 2);
@@ -263,7 +256,7 @@ SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture, const cv::Mat
   apexScore_.release();
   if (picture.empty() || picture.type() != CV_8UC3) return estimate;
   if (picture.cols < kW || picture.rows < kH) return estimate;
-  const auto start = Clock::now();
+  StageClock clock;
 
   // Through the prepared size when the picture is larger (the texture estimator's shrunk picture
   // serves the fused method as it is), then to twice the working size: colour and roughness there,
@@ -333,6 +326,8 @@ SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture, const cv::Mat
     }
   }
 
+  estimate.stages[0].ms = clock.Lap();
+
   // Coarse: every apex of the grid, every base point, every other row.
   TabulateRowSums(rowSums_, likeness_, &table_);
   std::array<float, kBases> bases{};
@@ -351,7 +346,7 @@ SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture, const cv::Mat
   }
   if (!(best.score > 0)) {
     apexScore_.release();
-    estimate.milliseconds = MillisecondsSince(start);
+    estimate.stages[1].ms = clock.Lap();
     return estimate;
   }
   apexScore_ /= best.score;
@@ -396,7 +391,7 @@ SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture, const cv::Mat
     estimate.leftBorder = border(fine.left);
     estimate.rightBorder = border(fine.right);
   }
-  estimate.milliseconds = MillisecondsSince(start);
+  estimate.stages[1].ms = clock.Lap();
   return estimate;
 }
 

@@ -20,12 +20,20 @@
 
 #include <opencv2/core.hpp>
 
+#include "timing/stage_times.h"
+
 namespace trellon {
 
 // The working picture the surface is found on: small enough for the search to stay cheap, large
 // enough for a narrow path's borders (a 640x480 picture's 8 pixels to one working pixel).
 inline constexpr int kSurfaceWorkingWidth = 80;
 inline constexpr int kSurfaceWorkingHeight = 60;
+
+// The steps of one estimate, as SurfaceEstimate::stages names them: the likeness of every working
+// pixel to the surface (shrinking, colour and roughness, the evenest patch), then the search for
+// the triangle and its borders' contrast.
+inline constexpr char kSurfaceLikenessStage[] = "surface_likeness";
+inline constexpr char kSurfaceSearchStage[] = "surface_search";
 
 struct SurfaceEstimate {
   cv::Point2f point;  // in the picture's pixels; (0, 0) when not found
@@ -38,7 +46,9 @@ struct SurfaceEstimate {
   // False for a picture the estimator cannot use (empty, not 8-bit BGR, smaller than the working
   // picture) and when confidence is below kMinSurfaceConfidence.
   bool found = false;
-  double milliseconds = 0;
+  // The two steps above, in that order, with their milliseconds; 0 for those a picture
+  // the estimator could not use did not reach.
+  StageTimes stages = {{kSurfaceLikenessStage}, {kSurfaceSearchStage}};
 };
 
 // The least border contrast (SurfaceEstimate::confidence) that counts as a surface with borders:

@@ -1,17 +1,10 @@
 #include "texture/texture_estimator.h"
 
-#include <chrono>
 #include <opencv2/imgproc.hpp>
 
 namespace trellon {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Gray as 0.299 R + 0.587 G + 0.114 B in floating point, from BGR.
 void Gray(const cv::Mat& bgr, cv::Mat* gray) {
@@ -46,7 +39,7 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture) {
   if (picture.empty() || picture.type() != CV_8UC3) return estimate;
   if (picture.cols < kTextureWorkingWidth || picture.rows < kTextureWorkingHeight) return estimate;
 
-  auto start = Clock::now();
+  StageClock clock;
   const cv::Size working(kTextureWorkingWidth, kTextureWorkingHeight);
   if (picture.size() == working) {
     Gray(picture, &gray_);
@@ -57,13 +50,11 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture) {
     shrunk_ = true;
     Gray(resized_, &gray_);
   }
-  estimate.timings.prepare = MillisecondsSince(start);
+  estimate.stages[0].ms = clock.Lap();
 
-  start = Clock::now();
   bank_.Analyse(gray_, &field_);
-  estimate.timings.filter = MillisecondsSince(start);
+  estimate.stages[1].ms = clock.Lap();
 
-  start = Clock::now();
   SelectTextureVoters(field_, &voters_);
   estimate.voters = static_cast<int>(voters_.size());
   vote_.Score(voters_, &score_);
@@ -84,7 +75,7 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture) {
       estimate.found = true;
     }
   }
-  estimate.timings.vote = MillisecondsSince(start);
+  estimate.stages[2].ms = clock.Lap();
   return estimate;
 }
 

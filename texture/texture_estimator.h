@@ -15,15 +15,15 @@
 
 #include "texture/texture_filter_bank.h"
 #include "texture/texture_vote.h"
+#include "timing/stage_times.h"
 
 namespace trellon {
 
-// Milliseconds (steady clock) of the steps of one estimate.
-struct TextureTimings {
-  double prepare = 0;  // resize and gray
-  double filter = 0;   // filter bank: DFTs, orientation, confidence
-  double vote = 0;     // voter selection, stamp vote, chance score, peak and its refinement
-};
+// The steps of one estimate, as TextureEstimate::stages names them.
+inline constexpr char kTexturePrepareStage[] = "texture_prepare";         // resize and gray
+inline constexpr char kTextureFilterBankStage[] = "texture_filter_bank";  // DFTs, orientation
+// Voter selection, stamp vote, chance score, peak and its refinement.
+inline constexpr char kTextureVoteStage[] = "texture_vote";
 
 struct TextureEstimate {
   cv::Point2f point;  // in the picture's pixels; (0, 0) when not found
@@ -38,7 +38,9 @@ struct TextureEstimate {
   // never a made-up point.
   bool found = false;
   int voters = 0;  // confident field points that voted
-  TextureTimings timings;
+  // The three steps above, in that order, with their milliseconds; 0 for those a picture the
+  // estimator could not use did not reach.
+  StageTimes stages = {{kTexturePrepareStage}, {kTextureFilterBankStage}, {kTextureVoteStage}};
 };
 
 // The least rise above chance (TextureEstimate::rise) that counts as a meeting point of the
