@@ -37,7 +37,7 @@ TEST(MethodChoiceTest, SitsBelowTheRightColumnAndStartsWithTheDefault) {
   DialogRig rig(folder.path().string());
   QComboBox* combo = MethodCombo(*rig.dialog);
   ASSERT_NE(combo, nullptr);
-  EXPECT_EQ(combo->count(), 4);
+  EXPECT_EQ(combo->count(), kMethodCount);
   EXPECT_EQ(combo->currentText(), "edges");
   EXPECT_EQ(rig.dialog->method(), EstimationMethod::kEdges);
   const QRect deleteButton = rig.dialog->Control(IDC_DELETE_IMAGE)->geometry();

@@ -32,6 +32,13 @@ std::string Row(const std::string& folder, const std::string& method,
   return text;
 }
 
+// Every method, in the table's order: "edges,texture,fused,surface".
+std::string AllMethods() {
+  std::string names;
+  for (const std::string& name : MethodNames()) names += (names.empty() ? "" : ",") + name;
+  return names;
+}
+
 }  // namespace
 
 CompareCommand::CompareCommand(CLI::App* program)
@@ -50,11 +57,10 @@ CompareCommand::CompareCommand(CLI::App* program)
               "Exit status: 0 done, 1 usage, 2 a folder cannot be listed, 4 the plot or the page\n"
               "could not be written.",
               "FOLDER", "the picture folders (NAME.bmp with its ground truth NAME.txt)") {
-  methods_ = "edges,texture,fused,surface";
-  AddValueOption(
-      "--methods", "NAME,...",
-      "the methods to compare, separated by commas (default: edges,texture,fused,surface)",
-      &methods_);
+  methods_ = AllMethods();
+  AddValueOption("--methods", "NAME,...",
+                 "the methods to compare, separated by commas (default: " + methods_ + ")",
+                 &methods_);
   plotOption_ = AddValueOption("--plot", "FILE.png",
                                "also draw the cumulative normalised error of every folder and\n"
                                "method into FILE.png (PNG)",

@@ -3,6 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "cli/test_support.h"
+#include "estimation/estimation_method.h"
 #include "evaluation/accuracy_curve.h"
 
 namespace trellon::cli {
@@ -62,8 +63,9 @@ TEST(CompareCommandTest, EstimateAndBatchTakeTheMethod) {
   EXPECT_NE(Lines(texture.out).at(1).find(",true,texture"), std::string::npos) << texture.out;
   const auto bad = RunInProcess({"estimate", "--method", "hough", testing::DemoScene(1)});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find("--method needs one of edges, texture, fused, surface, not \"hough\""),
-            std::string::npos)
+  std::string names;
+  for (const std::string& name : MethodNames()) names += (names.empty() ? "" : ", ") + name;
+  EXPECT_NE(bad.err.find("--method needs one of " + names + ", not \"hough\""), std::string::npos)
       << bad.err;
 
   testing::TempFolder output;

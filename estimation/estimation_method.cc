@@ -1,5 +1,7 @@
 #include "estimation/estimation_method.h"
 
+#include <cstring>
+
 namespace trellon {
 
 const char* MethodName(EstimationMethod method) {
@@ -19,6 +21,21 @@ std::vector<std::string> MethodNames() {
   names.reserve(kMethodCount);
   for (int i = 0; i < kMethodCount; ++i) names.emplace_back(MethodTraitsOf(MethodAt(i)).name);
   return names;
+}
+
+std::vector<MethodView> MethodViews(EstimationMethod method) {
+  std::vector<MethodView> views;
+  for (const MethodView& view : MethodTraitsOf(method).views) {
+    if (view.window != nullptr) views.push_back(view);
+  }
+  return views;
+}
+
+bool ShowsView(EstimationMethod method, const MethodView& view) {
+  for (const MethodView& own : MethodTraitsOf(method).views) {
+    if (own.window != nullptr && std::strcmp(own.window, view.window) == 0) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> MethodHelpLines() {

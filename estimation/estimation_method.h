@@ -8,6 +8,7 @@
 #ifndef TRELLON_ESTIMATION_ESTIMATION_METHOD_H_
 #define TRELLON_ESTIMATION_ESTIMATION_METHOD_H_
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,20 @@ enum class EstimationMethod { kEdges, kTexture, kFused, kSurface };
 
 inline constexpr EstimationMethod kDefaultMethod = EstimationMethod::kEdges;
 
+// An inspection view of a method's own estimators, beside the edge method's stages: its window
+// (the dialog's, under Debug) and its bitmap (an inspection folder's, with debug output on).
+struct MethodView {
+  const char* window = nullptr;  // null: no view
+  const char* bitmap = nullptr;
+};
+// The texture estimator's score map with the estimate; for the fused method the joint map of
+// texture and lines with both methods' points, the lines of the crossing and the kept point.
+inline constexpr MethodView kTextureVotesView{"Texture votes", "Texture votes.bmp"};
+// The surface estimator's pixels alike to the surface, its two borders and their crossing.
+inline constexpr MethodView kSurfaceView{"Surface", "Surface.bmp"};
+// Every view there is, in the order a method shows them.
+inline constexpr std::array<MethodView, 2> kMethodViews = {kTextureVotesView, kSurfaceView};
+
 struct MethodTraits {
   const char* name = nullptr;         // what --method takes; null past the last method
   const char* description = nullptr;  // one line on what the method does, for help texts
@@ -26,6 +41,8 @@ struct MethodTraits {
   // to look at (the Python module's evidence()).
   bool lineEvidence = false;
   bool textureEvidence = false;
+  // The views it shows of its own, in order; the rest have no window.
+  std::array<MethodView, kMethodViews.size()> views{};
 };
 
 // A method's row. The switch has no default, so a method left out of it fails to compile (the
@@ -34,21 +51,29 @@ constexpr MethodTraits MethodTraitsOf(EstimationMethod method) {
   switch (method) {
     case EstimationMethod::kEdges:
       return {"edges",
-              "long straight edges extended into lines that vote (the program's own method)", true,
-              false};
+              "long straight edges extended into lines that vote (the program's own method)",
+              true,
+              false,
+              {}};
     case EstimationMethod::kTexture:
       return {"texture",
               "the orientation of the surface's texture, pixels voting along it (best on unpaved "
               "roads)",
-              false, true};
+              false,
+              true,
+              {kTextureVotesView}};
     case EstimationMethod::kFused:
       return {"fused",
               "both, the picture's own evidence choosing between them (best overall, costs both)",
-              true, true};
+              true,
+              true,
+              {kTextureVotesView, kSurfaceView}};
     case EstimationMethod::kSurface:
       return {"surface",
               "the walkway's own surface from the bottom of the picture, its two borders crossing",
-              false, false};
+              false,
+              false,
+              {kSurfaceView}};
   }
   return {};
 }
@@ -74,6 +99,10 @@ std::optional<EstimationMethod> ParseMethodName(const std::string& name);
 std::vector<std::string> MethodNames();
 // One line on what the method does, for help texts.
 const char* MethodDescription(EstimationMethod method);
+// The views of the method's row, in order.
+std::vector<MethodView> MethodViews(EstimationMethod method);
+// Whether the method's row lists the view of that window.
+bool ShowsView(EstimationMethod method, const MethodView& view);
 // "NAME: description" for every method, " (default)" after the default's name, for help texts.
 std::vector<std::string> MethodHelpLines();
 

@@ -136,32 +136,38 @@ void MethodEstimator::EstimateFused(const cv::Mat& picture) {
   ShowFusedVotes(picture, fused);
 }
 
+bool MethodEstimator::Shows(const MethodView& view) const {
+  return inspection_ != nullptr && inspection_->Enabled() && inspection_->Debug() &&
+         ShowsView(method_, view);
+}
+
+void MethodEstimator::ShowView(const MethodView& view, const cv::Mat& image) {
+  if (image.empty()) return;
+  inspection_->Save(view.bitmap, image);
+  inspection_->Show(view.window, image);
+}
+
 void MethodEstimator::ShowFusedVotes(const cv::Mat& picture, const FusedResult& fused) {
-  if (inspection_ == nullptr || !inspection_->Enabled() || !inspection_->Debug()) return;
-  // Both points on the map they were chosen on: the joint one when both were found.
-  const cv::Mat& map = fusion_->jointScore().empty() ? texture_->scoreMap() : fusion_->jointScore();
-  const cv::Mat votes =
-      DrawFusedVotes(picture, map, fused.texture, fused.edgesFound, fused.edgesPoint, fused.fused);
-  if (votes.empty()) return;
-  inspection_->Save(kTextureVotesBitmap, votes);
-  inspection_->Show(kTextureVotesWindow, votes);
+  if (Shows(kTextureVotesView)) {
+    // Both points on the map they were chosen on: the joint one when both were found.
+    const cv::Mat& map =
+        fusion_->jointScore().empty() ? texture_->scoreMap() : fusion_->jointScore();
+    ShowView(kTextureVotesView, DrawFusedVotes(picture, map, fused.texture, fused.edgesFound,
+                                               fused.edgesPoint, fused.fused));
+  }
   ShowSurface(picture, fused.surface);
 }
 
 void MethodEstimator::ShowSurface(const cv::Mat& picture, const SurfaceEstimate& estimate) {
-  if (inspection_ == nullptr || !inspection_->Enabled() || !inspection_->Debug()) return;
-  const cv::Mat image = DrawSurface(picture, surface_->likeness(), estimate);
-  if (image.empty()) return;
-  inspection_->Save(kSurfaceBitmap, image);
-  inspection_->Show(kSurfaceWindow, image);
+  if (Shows(kSurfaceView)) {
+    ShowView(kSurfaceView, DrawSurface(picture, surface_->likeness(), estimate));
+  }
 }
 
 void MethodEstimator::ShowTextureVotes(const cv::Mat& picture, const TextureEstimate& estimate) {
-  if (inspection_ == nullptr || !inspection_->Enabled() || !inspection_->Debug()) return;
-  const cv::Mat votes = DrawTextureVotes(picture, texture_->scoreMap(), estimate);
-  if (votes.empty()) return;
-  inspection_->Save(kTextureVotesBitmap, votes);
-  inspection_->Show(kTextureVotesWindow, votes);
+  if (Shows(kTextureVotesView)) {
+    ShowView(kTextureVotesView, DrawTextureVotes(picture, texture_->scoreMap(), estimate));
+  }
 }
 
 }  // namespace trellon

@@ -21,16 +21,12 @@ namespace trellon {
 class FusionRule;
 struct FusedResult;
 
-// The texture estimator's inspection window and bitmap: its score map with the estimate; for the
-// fused method the joint map of texture and lines with both methods' points, the lines of the
-// crossing and the kept point.
-// Shown under the Debug switch when the texture estimator ran.
-inline constexpr char kTextureVotesWindow[] = "Texture votes";
-inline constexpr char kTextureVotesBitmap[] = "Texture votes.bmp";
-// The surface estimator's (for the surface and fused methods): the pixels alike to the surface,
-// its two borders and their crossing.
-inline constexpr char kSurfaceWindow[] = "Surface";
-inline constexpr char kSurfaceBitmap[] = "Surface.bmp";
+// The names of the methods' own inspection views (estimation_method.h), shown under the Debug
+// switch by the methods whose rows list them.
+inline constexpr const char* kTextureVotesWindow = kTextureVotesView.window;
+inline constexpr const char* kTextureVotesBitmap = kTextureVotesView.bitmap;
+inline constexpr const char* kSurfaceWindow = kSurfaceView.window;
+inline constexpr const char* kSurfaceBitmap = kSurfaceView.bitmap;
 
 class MethodEstimator {
  public:
@@ -82,6 +78,9 @@ class MethodEstimator {
   void ShowTextureVotes(const cv::Mat& picture, const TextureEstimate& estimate);
   void ShowFusedVotes(const cv::Mat& picture, const FusedResult& fused);
   void ShowSurface(const cv::Mat& picture, const SurfaceEstimate& estimate);
+  // Whether the view is wanted: debug output on, and the view in the method's row.
+  bool Shows(const MethodView& view) const;
+  void ShowView(const MethodView& view, const cv::Mat& image);
 
   VanishingPointEstimator* edges_;
   Inspection* inspection_;

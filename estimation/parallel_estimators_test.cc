@@ -75,7 +75,11 @@ TEST(ParallelEstimatorsTest, MixedMethodsAndInspectionsGiveWhatEachGivesAlone) {
       EXPECT_EQ(together[i].results[p].found, alone[i].results[p].found) << what << ", " << p;
     }
     EXPECT_TRUE(together[i].bitmaps == alone[i].bitmaps) << what;
-    EXPECT_EQ(alone[i].bitmaps.empty(), !setups[i].inspecting) << what;
+    // An inspection gets the edge stages' bitmaps, or with debug output the method's own views.
+    const EstimationMethod method = setups[i].method;
+    const bool leavesBitmaps =
+        MethodTraitsOf(method).lineEvidence || (setups[i].debug && !MethodViews(method).empty());
+    EXPECT_EQ(alone[i].bitmaps.empty(), !(setups[i].inspecting && leavesBitmaps)) << what;
   }
   // Debug decides the debug-only bitmaps of that estimator alone.
   EXPECT_GT(alone[1].bitmaps.size(), alone.back().bitmaps.size());

@@ -83,3 +83,13 @@ def test_examples_run_as_written(name, tmp_path, monkeypatch):
     report = []
     runner.run(test, out=report.append)
     assert runner.failures == 0, "".join(report)
+
+
+def test_method_parameters_name_every_method():
+    """Each `method : {...}` entry names every method of trellon.METHODS, in order: a method added
+    to the runtime alone fails here until the docstrings name it."""
+    every = ", ".join(f"'{name}'" for name in trellon.METHODS)
+    listed = {(name, choices) for name, thing in PUBLIC.items()
+              for choices in re.findall(r"^\s*method : \{([^}]*)\}", thing.__doc__ or "", re.M)}
+    assert listed, "no docstring lists the methods"
+    assert sorted(entry for entry in listed if entry[1] != every) == []

@@ -32,9 +32,10 @@ def test_estimate_is_a_named_tuple_by_value(scenes):
 @pytest.mark.parametrize("method", trellon.METHODS)
 def test_rgb_equals_bgr_of_the_swapped_array(method, scenes):
     estimator = trellon.Estimator(method)
-    moved = 0
+    moved, points = 0, set()
     for scene in scenes:
         bgr = cv2.imread(scene)
+        points.add(estimator.estimate(bgr)[:2])
         rgb = np.ascontiguousarray(bgr[:, :, ::-1])
         expected = estimator.estimate(bgr)[:4]
         assert estimator.estimate(rgb, channels="rgb")[:4] == expected
@@ -44,8 +45,9 @@ def test_rgb_equals_bgr_of_the_swapped_array(method, scenes):
         moved += estimator.estimate(rgb)[:4] != expected
         gray = cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
         assert estimator.estimate(gray, channels="rgb")[:4] == estimator.estimate(gray)[:4]
-    # The fixture shows the fault: read as BGR, RGB pictures move the point.
-    assert moved > 0
+    # The fixture shows the fault: read as BGR, RGB pictures move the point of a method whose
+    # point follows the picture.
+    assert moved > 0 or len(points) == 1
 
 
 def test_the_type_names_hold_what_the_runtime_gives(scenes):

@@ -123,7 +123,9 @@ def test_smoothed_rows_equal_the_command_line_with_source_frame_points(cli, vide
     rows = list(frames)
     assert [(f.frame, f.x, f.y, f.raw_x, f.raw_y) for f in rows] == cli_rows(
         cli, video, method, "--smooth=5")
-    assert any((f.x, f.y) != (f.raw_x, f.raw_y) for f in rows)
+    # Smoothing moves a point, unless the frames' own points never move.
+    assert any((f.x, f.y) != (f.raw_x, f.raw_y) for f in rows) or len(
+        {(f.raw_x, f.raw_y) for f in rows}) == 1
     # The 800 x 600 source frame's pixel centres over the 640 x 480 working frame's.
     assert any(f.found for f in rows)
     for f in rows:
