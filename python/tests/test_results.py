@@ -35,7 +35,7 @@ def test_rgb_equals_bgr_of_the_swapped_array(method, scenes):
     moved, points = 0, set()
     for scene in scenes:
         bgr = cv2.imread(scene)
-        points.add(estimator.estimate(bgr)[:2])
+        points.add(tuple(np.divide(estimator.estimate(bgr)[:2], bgr.shape[1::-1])))
         rgb = np.ascontiguousarray(bgr[:, :, ::-1])
         expected = estimator.estimate(bgr)[:4]
         assert estimator.estimate(rgb, channels="rgb")[:4] == expected
@@ -46,7 +46,7 @@ def test_rgb_equals_bgr_of_the_swapped_array(method, scenes):
         gray = cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
         assert estimator.estimate(gray, channels="rgb")[:4] == estimator.estimate(gray)[:4]
     # The fixture shows the fault: read as BGR, RGB pictures move the point of a method whose
-    # point follows the picture.
+    # point follows the picture, not only its size.
     assert moved > 0 or len(points) == 1
 
 
