@@ -41,9 +41,11 @@ bool RunVideoFrame(const FrameRunParts& parts, const cv::Mat& frame, FrameRunRes
 // The parts of a frame run owned together, for a program without a dialog.
 class FrameRunner {
  public:
-  // `inspection` is not owned and must outlive the runner; null for none.
-  explicit FrameRunner(Inspection* inspection, EstimationMethod method = kDefaultMethod)
-      : edges_(inspection), method_(&edges_, inspection, method) {}
+  // `inspection` is not owned and must outlive the runner; null for none. `options` must be valid
+  // (MethodOptions::IsValid).
+  explicit FrameRunner(Inspection* inspection, EstimationMethod method = kDefaultMethod,
+                       const MethodOptions& options = MethodOptions())
+      : edges_(inspection, options.edges), method_(&edges_, inspection, method, options) {}
 
   bool Run(const cv::Mat& frame, FrameRunResult* result, std::string* refused) {
     return RunVideoFrame({&method_, &sourceImage_, &workImage_, smoother_.get()}, frame, result,

@@ -79,6 +79,7 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
   SurfaceEvidence surfaceEvidence;
   surfaceEvidence.estimate = result.surface;
   surfaceEvidence.apexScore = surface->apexScore();
+  surfaceEvidence.minConfidence = surface->options().minConfidence;
   result.fused = rule->Fuse(textureEvidence, evidence, picture.size(), &surfaceEvidence);
   result.stages = FusedStages(edges->result(), result, waitMs, ruleClock.Lap());
   return result;

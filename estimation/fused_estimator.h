@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "estimation/fusion.h"
+#include "estimation/method_options.h"
 #include "pipeline/vanishing_point_estimator.h"
 #include "surface/surface_estimator.h"
 #include "texture/texture_estimator.h"
@@ -41,8 +42,14 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
 
 class FusedEstimator {
  public:
-  // `inspection` goes to the edge method's stages (not owned; null for none).
-  explicit FusedEstimator(Inspection* inspection = nullptr) : edges_(inspection) {}
+  // `inspection` goes to the edge method's stages (not owned; null for none). `options` must be
+  // valid (MethodOptions::IsValid).
+  explicit FusedEstimator(Inspection* inspection = nullptr,
+                          const MethodOptions& options = MethodOptions())
+      : edges_(inspection, options.edges),
+        texture_(options.texture),
+        surface_(options.surface),
+        rule_(options.fusion) {}
 
   // `picture`: 8-bit BGR, at least 1x1. Anything else gives found false from both methods.
   FusedResult Estimate(const cv::Mat& picture);

@@ -69,7 +69,7 @@ void AddScatteredStrokes(int count, EdgeEvidence* edges) {
 }
 
 TEST(FusionRuleTest, ChoosesFromWhatEachMethodFound) {
-  const cv::Size size(320, 240);  // diagonal 400: kFusionAgreement of it is 6 pixels
+  const cv::Size size(320, 240);  // diagonal 400: the agreement of it is 6 pixels
   const cv::Point2f t(160, 100), near(163, 102), far(60, 40);
   struct Case {
     const char* name;
@@ -83,7 +83,7 @@ TEST(FusionRuleTest, ChoosesFromWhatEachMethodFound) {
       {"only the edges", false, true, far, true, FusedSource::kEdges, far},
       {"only the texture", true, false, far, true, FusedSource::kTexture, t},
       {"both agree: their mean", true, true, near, true, FusedSource::kBoth,
-       kFusionAgreedTextureShare * t + (1 - kFusionAgreedTextureShare) * near},
+       FusionOptions().agreedTextureShare * t + (1 - FusionOptions().agreedTextureShare) * near},
       // Far apart, and no line evidence to rise above chance: the texture holds.
       {"both disagree, no lines", true, true, far, true, FusedSource::kTexture, t},
   };
@@ -214,7 +214,7 @@ TEST(FusionRuleTest, TheJointScoreOfTextureAndLinesDecides) {
     EXPECT_EQ(fused.source, c.source)
         << c.name << ": joint " << fused.jointAtEdges << " at the edges, " << fused.jointAtTexture
         << " at the texture, lines rising " << fused.lineRiseAtEdges;
-    const bool risen = fused.lineRiseAtEdges >= kFusionMinLineRise;
+    const bool risen = fused.lineRiseAtEdges >= FusionOptions().minLineRise;
     EXPECT_EQ(fused.jointAtEdges > fused.jointAtTexture && risen, c.source == FusedSource::kEdges)
         << c.name;
     if (c.strokes > 0) {
@@ -227,8 +227,8 @@ TEST(FusionRuleTest, TheJointScoreOfTextureAndLinesDecides) {
     double lowest = 0;
     cv::minMaxLoc(rule.lineScore(), &lowest);
     EXPECT_GE(lowest, 0.0) << c.name;
-    EXPECT_LT(cv::norm(rule.jointScore(), texture.score + kFusionLineWeight * rule.lineScore(),
-                       cv::NORM_INF),
+    EXPECT_LT(cv::norm(rule.jointScore(),
+                       texture.score + FusionOptions().lineWeight * rule.lineScore(), cv::NORM_INF),
               1e-3);
     // The choice, made on the cells around the two points, reads the shown map.
     EXPECT_NEAR(fused.jointAtEdges, ScoreAt(rule.jointScore(), edgePoint),
@@ -269,7 +269,7 @@ TEST(FusionRuleTest, StrongLinesNearTheTexturePointRefineIt) {
     const FusedEstimate fused = rule.Fuse(texture, edges, size);
     EXPECT_EQ(fused.source, FusedSource::kTexture) << c.name;
     EXPECT_EQ(fused.refined, c.refined) << c.name << ": lines " << fused.lineAtTexture;
-    EXPECT_EQ(fused.lineAtTexture > kFusionRefineLineScore, c.refined) << c.name;
+    EXPECT_EQ(fused.lineAtTexture > FusionOptions().refineLineScore, c.refined) << c.name;
     if (c.refined) {
       EXPECT_LT(cv::norm(fused.point - crossing), cv::norm(texture.estimate.point - crossing) - 2)
           << c.name << ": " << fused.point << " from " << texture.estimate.point;
@@ -300,8 +300,8 @@ TEST(FusedEstimatorTest, RenderedWalkwaysLieNearTheirVanishingPoint) {
         chosen = result.edgesPoint;
         break;
       case FusedSource::kBoth:
-        chosen = kFusionAgreedTextureShare * result.texture.point +
-                 (1 - kFusionAgreedTextureShare) * result.edgesPoint;
+        chosen = FusionOptions().agreedTextureShare * result.texture.point +
+                 (1 - FusionOptions().agreedTextureShare) * result.edgesPoint;
         break;
       case FusedSource::kSurface:
         chosen = result.surface.point;

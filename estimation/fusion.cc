@@ -87,11 +87,11 @@ FusedEstimate FusionRule::Choose(const TextureEvidence& texture, const EdgeEvide
   const float diagonal =
       std::hypot(static_cast<float>(pictureSize.width), static_cast<float>(pictureSize.height));
   fused.apart = static_cast<float>(cv::norm(texture.estimate.point - edges.point)) / diagonal;
-  const bool agree = fused.apart <= kFusionAgreement;
+  const bool agree = fused.apart <= options_.agreement;
   const auto keepBoth = [&] {
     fused.source = FusedSource::kBoth;
-    fused.point = kFusionAgreedTextureShare * texture.estimate.point +
-                  (1 - kFusionAgreedTextureShare) * edges.point;
+    fused.point = options_.agreedTextureShare * texture.estimate.point +
+                  (1 - options_.agreedTextureShare) * edges.point;
     return fused;
   };
   // Agreeing points need no line evidence: it is scored only to be shown.
@@ -118,27 +118,27 @@ FusedEstimate FusionRule::Choose(const TextureEvidence& texture, const EdgeEvide
     fused.lineAtTexture += atTexture.weights[i] * std::max(0.0f, cellScores_[4 + i]);
   }
   fused.lineRiseAtEdges = chanceAtEdges > 0 ? aboveAtEdges / chanceAtEdges : 0.0f;
-  fused.jointAtEdges = ScoreAt(texture.score, edgesWorking) + kFusionLineWeight * linesAtEdges;
+  fused.jointAtEdges = ScoreAt(texture.score, edgesWorking) + options_.lineWeight * linesAtEdges;
   fused.jointAtTexture =
-      ScoreAt(texture.score, textureWorking) + kFusionLineWeight * fused.lineAtTexture;
+      ScoreAt(texture.score, textureWorking) + options_.lineWeight * fused.lineAtTexture;
   if (keepMaps_) {
     vote_.Score(voters_, &lineScore_);
     SubtractChanceScore(voters_, &lineScore_);
     lineScore_ = cv::max(lineScore_, 0.0f);
     joint_ = texture.score.size() == lineScore_.size()
-                 ? cv::Mat(texture.score + kFusionLineWeight * lineScore_)
-                 : cv::Mat(kFusionLineWeight * lineScore_);
+                 ? cv::Mat(texture.score + options_.lineWeight * lineScore_)
+                 : cv::Mat(options_.lineWeight * lineScore_);
   }
   if (agree) return keepBoth();
-  if (fused.jointAtEdges > fused.jointAtTexture && fused.lineRiseAtEdges >= kFusionMinLineRise) {
+  if (fused.jointAtEdges > fused.jointAtTexture && fused.lineRiseAtEdges >= options_.minLineRise) {
     fused.source = FusedSource::kEdges;
     fused.point = edges.point;
     return fused;
   }
   fused.source = FusedSource::kTexture;
   fused.point = texture.estimate.point;
-  if (fused.lineAtTexture > kFusionRefineLineScore && texture.refinement != nullptr) {
-    const cv::Point2f refined = texture.refinement->RefineWith(voters_, kFusionRefineLineWeight);
+  if (fused.lineAtTexture > options_.refineLineScore && texture.refinement != nullptr) {
+    const cv::Point2f refined = texture.refinement->RefineWith(voters_, options_.refineLineWeight);
     fused.point = TextureEstimator::PicturePoint(refined, pictureSize);
     fused.refined = true;
   }
@@ -160,7 +160,7 @@ void FusionRule::ChooseWithSurface(const TextureEvidence& texture, const EdgeEvi
   const float diagonal =
       std::hypot(static_cast<float>(pictureSize.width), static_cast<float>(pictureSize.height));
   if (fused->source == FusedSource::kBoth ||
-      cv::norm(surfacePoint - fused->point) <= kFusionAgreement * diagonal) {
+      cv::norm(surfacePoint - fused->point) <= options_.agreement * diagonal) {
     return;
   }
   // Texture and lines at both points, as the two methods' rule reads them.
@@ -177,13 +177,14 @@ void FusionRule::ChooseWithSurface(const TextureEvidence& texture, const EdgeEvi
     linesAtKept += atKept.weights[i] * std::max(0.0f, cellScores_[i]);
     linesAtSurface += atSurface.weights[i] * std::max(0.0f, cellScores_[4 + i]);
   }
-  const float keptEvidence = ScoreAt(texture.score, keptWorking) + kFusionLineWeight * linesAtKept;
+  const float keptEvidence =
+      ScoreAt(texture.score, keptWorking) + options_.lineWeight * linesAtKept;
   const float surfaceEvidence =
-      ScoreAt(texture.score, surfaceWorking) + kFusionLineWeight * linesAtSurface;
+      ScoreAt(texture.score, surfaceWorking) + options_.lineWeight * linesAtSurface;
   // The surface's term: its apex score there (1 at its own point) times its confidence above the
   // least that finds a surface, in units of the kept point's own evidence.
-  const float unit = kFusionSurfaceWeight *
-                     std::max(0.0f, surface.estimate.confidence - kMinSurfaceConfidence) *
+  const float unit = options_.surfaceWeight *
+                     std::max(0.0f, surface.estimate.confidence - surface.minConfidence) *
                      std::max(0.0f, keptEvidence);
   const auto apexScoreAt = [&](cv::Point2f picturePoint) {
     return std::max(0.0f, SurfaceScoreAt(surface.apexScore, SurfaceEstimator::WorkingPoint(

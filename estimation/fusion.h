@@ -3,7 +3,7 @@
 // drawn away by a trunk, a pole or a fence beside a walkway, where the long edges hold; the edges
 // fail on roads without straight borders, where the texture holds. So the lines vote on the
 // texture's own grid, in its own units (sum over direction bins of sqrt(votes), above chance),
-// and the joint score J = T + kFusionLineWeight * L+ (T the texture's score above chance, L+ the
+// and the joint score J = T + lineWeight * L+ (T the texture's score above chance, L+ the
 // lines' clipped at 0) decides between the two methods' points, a far edge point only where its
 // lines rise well above their chance. A kept texture point that many lines also aim at moves to
 // where they cross, which is sharper than the texture alone. Two points that agree are both near
@@ -19,6 +19,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "estimation/fusion_options.h"
 #include "estimation/line_voters.h"
 #include "pipeline/line_extension.h"
 #include "surface/surface_estimator.h"
@@ -27,37 +28,7 @@
 
 namespace trellon {
 
-// Two points at most this far apart (share of the picture diagonal) agree, and the fused point is
-// their mean, the texture's weighing kFusionAgreedTextureShare. Farther apart their errors are no
-// longer small and alike, and one of the two is kept.
-constexpr float kFusionAgreement = 0.015f;
-// The texture point's share in that mean: the texture is the steadier of the two from frame to
-// frame and on real streets, the edge point the sharper on clean walkways.
-constexpr float kFusionAgreedTextureShare = 0.65f;
-// The lines' weight in the joint score. Heavier, a road's few kerb or painted lines that point
-// elsewhere outvote its texture; lighter, a walkway's edges rescue less of a texture drawn to a
-// fence.
-constexpr float kFusionLineWeight = 1.0f;
-// A far edge point is kept only where its lines rise above their own chance score by at least
-// this share of it (the measure of TextureEstimate::rise, for the lines). A few kerb,
-// rail or shadow lines that happen to cross away from a road's texture rise 0.2 to 0.4 above
-// their chance, the edges of a walkway 0.8 and more; the joint score alone, whose line part is an
-// absolute count, cannot tell a lone crossing from a picture's convergence.
-constexpr float kFusionMinLineRise = 0.5f;
-// A kept texture point is refined with the lines when their score there exceeds this: about five
-// long lines aiming at it. Below it the lines only jitter the point.
-constexpr float kFusionRefineLineScore = 20.0f;
-// The lines' weight beside the texture's voters in that refinement.
-constexpr float kFusionRefineLineWeight = 0.5f;
-
-// The surface's weight in the joint score. At the surface's own apex (apex score 1) its term is
-// this times its confidence above kMinSurfaceConfidence, times the evidence of texture and lines
-// at the point the two other methods' rule kept; elsewhere in proportion to the apex score there.
-// A clear walkway (confidence 0.4 to 0.7) then outweighs texture and lines that point at a lawn or
-// a hedge, and a surface found at the least confidence adds nothing. Lighter (4 to 8), the lawns
-// and hedges keep more of the walk's frames; from 20 up, surfaces found beside a road's verge or on
-// the rendered walkways' lawns win against a right texture point.
-constexpr float kFusionSurfaceWeight = 12.0f;
+// The rule's weights and thresholds are FusionOptions' (fusion_options.h).
 
 // Where the fused point came from.
 enum class FusedSource { kNone, kEdges, kTexture, kBoth, kSurface };
@@ -70,7 +41,7 @@ struct FusedEstimate {
   bool found = false;
   FusedSource source = FusedSource::kNone;
   // The evidence of the choice; 0 when only one method found a point, and apart alone when the
-  // two agree (within kFusionAgreement) unless FusionRule::KeepMaps is on.
+  // two agree (within FusionOptions::agreement) unless FusionRule::KeepMaps is on.
   float apart = 0;            // distance of the two points, share of the diagonal
   float jointAtEdges = 0;     // J at the edge point
   float jointAtTexture = 0;   // J at the texture point
@@ -108,6 +79,8 @@ struct EdgeEvidence {
 struct SurfaceEvidence {
   SurfaceEstimate estimate;
   cv::Mat apexScore;  // apexScore(): 1 at the best apex
+  // The least confidence the surface estimator finds a surface at (its SurfaceOptions').
+  float minConfidence = kMinSurfaceConfidence;
 };
 
 // A score map's value at a working-picture point, bilinear between the grid's candidates (the
@@ -116,6 +89,10 @@ float ScoreAt(const cv::Mat& score, cv::Point2f workingPoint);
 
 class FusionRule {
  public:
+  // `options` must be valid (FusionOptions::IsValid).
+  explicit FusionRule(const FusionOptions& options = FusionOptions()) : options_(options) {}
+  const FusionOptions& options() const { return options_; }
+
   // `surface` may be null: the two other methods alone, as when the surface found no point.
   FusedEstimate Fuse(const TextureEvidence& texture, const EdgeEvidence& edges,
                      cv::Size pictureSize, const SurfaceEvidence* surface = nullptr);
@@ -127,7 +104,7 @@ class FusionRule {
 
   // Of the latest Fuse that had both points while KeepMaps was on (grid size, CV_32F; empty
   // otherwise): the lines' score above chance clipped at 0, and the joint score
-  // T + kFusionLineWeight * L+.
+  // T + lineWeight * L+.
   const cv::Mat& lineScore() const { return lineScore_; }
   const cv::Mat& jointScore() const { return joint_; }
 
@@ -141,6 +118,7 @@ class FusionRule {
                          const SurfaceEvidence& surface, cv::Size pictureSize,
                          FusedEstimate* fused);
 
+  FusionOptions options_;
   bool keepMaps_ = false;
   bool votersCollected_ = false;  // voters_ holds the latest Fuse's line voters
   std::vector<cv::Point> cells_;

@@ -22,8 +22,8 @@ VanishingPoint WholePixels(cv::Point2f point) {
 }  // namespace
 
 MethodEstimator::MethodEstimator(VanishingPointEstimator* edges, Inspection* inspection,
-                                 EstimationMethod method)
-    : edges_(edges), inspection_(inspection), method_(method) {
+                                 EstimationMethod method, const MethodOptions& options)
+    : edges_(edges), inspection_(inspection), method_(method), options_(options) {
   BuildParts();
 }
 
@@ -54,9 +54,9 @@ void MethodEstimator::BuildParts() {
       surface = true;
       break;
   }
-  if (texture && !texture_) texture_ = std::make_unique<TextureEstimator>();
-  if (surface && !surface_) surface_ = std::make_unique<SurfaceEstimator>();
-  if (fusion && !fusion_) fusion_ = std::make_unique<FusionRule>();
+  if (texture && !texture_) texture_ = std::make_unique<TextureEstimator>(options_.texture);
+  if (surface && !surface_) surface_ = std::make_unique<SurfaceEstimator>(options_.surface);
+  if (fusion && !fusion_) fusion_ = std::make_unique<FusionRule>(options_.fusion);
 }
 
 const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {

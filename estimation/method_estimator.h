@@ -11,6 +11,7 @@
 #include "estimation/estimate_summary.h"
 #include "estimation/estimation_method.h"
 #include "estimation/fusion.h"
+#include "estimation/method_options.h"
 #include "pipeline/inspection.h"
 #include "pipeline/vanishing_point_estimator.h"
 #include "surface/surface_estimator.h"
@@ -31,13 +32,18 @@ inline constexpr const char* kSurfaceBitmap = kSurfaceView.bitmap;
 class MethodEstimator {
  public:
   // `edges` and `inspection` are not owned and must outlive this object; `inspection` may be null.
+  // `options` must be valid (MethodOptions::IsValid): its texture, surface and fusion parts go to
+  // the estimators this object builds; the edge method runs with `edges`' own, which its builder
+  // gave it (options.edges, for the runners below).
   MethodEstimator(VanishingPointEstimator* edges, Inspection* inspection,
-                  EstimationMethod method = kDefaultMethod);
+                  EstimationMethod method = kDefaultMethod,
+                  const MethodOptions& options = MethodOptions());
   ~MethodEstimator();
   MethodEstimator(const MethodEstimator&) = delete;
   MethodEstimator& operator=(const MethodEstimator&) = delete;
 
   EstimationMethod method() const { return method_; }
+  const MethodOptions& options() const { return options_; }
   void SetMethod(EstimationMethod method);
 
   // `picture`: 8-bit BGR. The edge method runs Process and gives the edge estimator's result
@@ -85,6 +91,7 @@ class MethodEstimator {
   VanishingPointEstimator* edges_;
   Inspection* inspection_;
   EstimationMethod method_;
+  MethodOptions options_;
   // Builds what method_ estimates with, when it is chosen: its first estimate, which is timed,
   // then costs what the others do (the process's first texture estimator also builds the tables
   // every one shares).

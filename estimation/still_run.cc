@@ -61,7 +61,7 @@ bool StillRunner::Guarded(const cv::Size& size, StillRunResult* result,
   result->problem =
       OutOfMemory(size.empty() && source.HasImage() ? source.image().size() : size, detail);
   parts_.reset();  // what the failed run holds goes before the new parts are made
-  parts_ = std::make_unique<Parts>(inspection_, method_);
+  parts_ = std::make_unique<Parts>(inspection_, method_, options_);
   return false;
 }
 

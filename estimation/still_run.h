@@ -55,11 +55,14 @@ void RunStillImage(const StillRunParts& parts, const cv::Mat& picture, StillRunR
 // failed run held, and the next picture runs as on a fresh runner.
 class StillRunner {
  public:
-  // `inspection` is not owned and must outlive the runner; null for none.
-  explicit StillRunner(Inspection* inspection, EstimationMethod method = kDefaultMethod)
+  // `inspection` is not owned and must outlive the runner; null for none. `options` must be valid
+  // (MethodOptions::IsValid).
+  explicit StillRunner(Inspection* inspection, EstimationMethod method = kDefaultMethod,
+                       const MethodOptions& options = MethodOptions())
       : inspection_(inspection),
         method_(method),
-        parts_(std::make_unique<Parts>(inspection, method)) {}
+        options_(options),
+        parts_(std::make_unique<Parts>(inspection, method, options)) {}
 
   bool Run(const std::string& path, StillRunResult* result);
   // False only when memory ran out (result->problem says so).
@@ -78,8 +81,8 @@ class StillRunner {
 
  private:
   struct Parts {
-    Parts(Inspection* inspection, EstimationMethod method)
-        : estimator(inspection), method(&estimator, inspection, method) {}
+    Parts(Inspection* inspection, EstimationMethod method, const MethodOptions& options)
+        : estimator(inspection, options.edges), method(&estimator, inspection, method, options) {}
     VanishingPointEstimator estimator;
     MethodEstimator method;
     ImageHolder sourceImage;
@@ -93,6 +96,7 @@ class StillRunner {
 
   Inspection* inspection_;
   EstimationMethod method_;
+  MethodOptions options_;
   int64_t maxPixels_ = kDefaultMaxPixels;
   std::unique_ptr<Parts> parts_;
 };

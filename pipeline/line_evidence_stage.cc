@@ -11,9 +11,6 @@ namespace trellon {
 
 namespace {
 
-// Edge thresholds from the picture's mean intensity; the low one uses 0.4 in single precision.
-constexpr double kHighThresholdPerMean = 1.66;
-constexpr double kLowThresholdPerHigh = static_cast<double>(0.4f);
 constexpr int kSobelAperture = 3;
 
 // Probabilistic Hough transform of the inspection bitmap.
@@ -22,10 +19,6 @@ constexpr double kHoughAngleStep = 0.017453292519943295;  // one degree, in radi
 constexpr int kHoughVotes = 15;
 constexpr double kHoughMinLength = 30.0;  // pixels
 constexpr double kHoughMaxGap = 5.0;      // pixels
-
-// Consistency rectangle: width across and length along the edge, in pixels.
-constexpr float kConsistencyWidth = 4.0f;
-constexpr float kConsistencyLength = 10.0f;
 
 // The probabilistic Hough segments of the edges, black on white: "Hough.bmp", which nothing else
 // reads.
@@ -91,15 +84,16 @@ int LineEvidenceStage::Run(const PreprocessStage& preprocess) {
     if (inspectionImagesBeside) {
       // Reads only the smoothed picture, which stays as it is until the next picture.
       segments_ = std::async(std::launch::async, [this, gray = smoothed] {
-        DetectSegments(gray, &segmentImage.image(), &segmentBitmaps_);
+        DetectSegments(gray, &segmentImage.image(), &segmentBitmaps_, options_);
       });
     } else {
-      DetectAndDrawSegments(smoothed, &segmentImage.image(), inspection_);
+      DetectAndDrawSegments(smoothed, &segmentImage.image(), inspection_, options_);
     }
   }
 
-  cannyHighThreshold = cv::mean(smoothed)[0] * kHighThresholdPerMean;
-  cannyLowThreshold = cannyHighThreshold * kLowThresholdPerHigh;
+  // Edge thresholds from the picture's mean intensity.
+  cannyHighThreshold = cv::mean(smoothed)[0] * options_.cannyHighPerMean;
+  cannyLowThreshold = cannyHighThreshold * options_.cannyLowPerHigh;
   // OpenCV 2.4's Canny took (low, high) and the L1 gradient; OpenCV 4 needs L2gradient = false.
   cv::Canny(smoothed, edgeImage.image(), cannyLowThreshold, cannyHighThreshold, kSobelAperture,
             false);
@@ -124,9 +118,9 @@ int LineEvidenceStage::Run(const PreprocessStage& preprocess) {
   }
   edgeImage.image().copyTo(consistentEdgeImage.image());
   FilterByOrientationConsistency(orientationImage, edgeImage, &consistentEdgeImage.image(),
-                                 kConsistencyWidth, kConsistencyLength, team);
+                                 options_.consistencyWidth, options_.consistencyLength, team);
   ExtendLines(consistentEdgeImage, inspection_, &longLineImage.image(), &densityImage.image(),
-              &componentPoints, &lines);
+              &componentPoints, &lines, options_.shortComponentArea);
 
   if (inspection_->Debug()) {
     if (inspection_->Enabled()) ShowEdgeMaps(edgeImage, consistentEdgeImage, inspection_);

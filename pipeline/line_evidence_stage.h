@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "pipeline/edge_options.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"
 #include "pipeline/line_extension.h"
@@ -21,9 +22,11 @@ namespace trellon {
 class LineEvidenceStage {
  public:
   // `inspection` receives the stage's windows, bitmaps and console line; not owned, it must
-  // outlive the stage. Null: none.
-  explicit LineEvidenceStage(Inspection* inspection = nullptr)
-      : inspection_(inspection != nullptr ? inspection : &NoInspection()) {}
+  // outlive the stage. Null: none. `options` (valid): the edge thresholds, the consistency
+  // rectangle, the short components and the segment detector.
+  explicit LineEvidenceStage(Inspection* inspection = nullptr,
+                             const EdgeOptions& options = EdgeOptions())
+      : inspection_(inspection != nullptr ? inspection : &NoInspection()), options_(options) {}
   ~LineEvidenceStage();
 
   // Reads the preprocessing stage's smoothedImage, and its colorImage for the segment bitmaps.
@@ -61,6 +64,7 @@ class LineEvidenceStage {
 
  private:
   Inspection* inspection_;
+  EdgeOptions options_;
   SegmentBitmaps segmentBitmaps_;
   // At work beside the stage; last, so that they end before the images they use go.
   std::future<void> segments_;

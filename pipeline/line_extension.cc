@@ -12,8 +12,6 @@ namespace trellon {
 
 namespace {
 
-// A component of more than this many pixels is long enough to become a line.
-constexpr int kMaxShortComponentArea = 15;
 // Lines between these directions (degrees, both exclusive) are near-vertical and dropped.
 constexpr float kSteepDirectionLow = 70.0f;
 constexpr float kSteepDirectionHigh = 110.0f;
@@ -174,7 +172,7 @@ int AddLineToDensity(cv::Mat* image, const LineRecord& record, int bottomRow) {
 
 void ExtendLines(const cv::Mat& consistentEdgeImage, Inspection* inspection, cv::Mat* longLineImage,
                  cv::Mat* densityImage, std::vector<cv::Mat>* componentPoints,
-                 std::vector<LineRecord>* lines) {
+                 std::vector<LineRecord>* lines, int shortComponentArea) {
   if (consistentEdgeImage.empty() || consistentEdgeImage.type() != CV_8UC1) return;
   if (inspection == nullptr) inspection = &NoInspection();
   const bool debugView = inspection->Debug() && inspection->Enabled();
@@ -201,7 +199,7 @@ void ExtendLines(const cv::Mat& consistentEdgeImage, Inspection* inspection, cv:
       if (scan.ptr<uchar>(y)[x] <= 128) continue;
       cv::Rect box;
       const int area = FillEdgeComponent(&scan, &mask, cv::Point(x, y), &box, &stack);
-      if (area > kMaxShortComponentArea) {
+      if (area > shortComponentArea) {
         componentPoints->push_back(CollectPoints(box, area, &mask));
       } else {
         DropShortComponent(box, &mask, segments.empty() ? nullptr : &segments);

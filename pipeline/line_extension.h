@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "pipeline/edge_options.h"
 #include "pipeline/inspection.h"
 
 namespace trellon {
@@ -52,10 +53,12 @@ int FillEdgeComponent(cv::Mat* scan, cv::Mat* mask, cv::Point seed, cv::Rect* bo
 // `componentPoints` (N x 2 CV_32F mask positions per long component, released once handled) and
 // `lines` (the records of the kept components, in the order they were found). Prints the
 // component count and shows its maps when the debug switch is on, and saves "line seg.bmp",
-// through `inspection` (null: none). A missing or multi-channel input changes nothing.
+// through `inspection` (null: none). A missing or multi-channel input changes nothing. Components
+// of more than `shortComponentArea` pixels are long.
 void ExtendLines(const cv::Mat& consistentEdgeImage, Inspection* inspection, cv::Mat* longLineImage,
                  cv::Mat* densityImage, std::vector<cv::Mat>* componentPoints,
-                 std::vector<LineRecord>* lines);
+                 std::vector<LineRecord>* lines,
+                 int shortComponentArea = EdgeOptions().shortComponentArea);
 
 }  // namespace trellon
 

@@ -4,11 +4,6 @@
 
 namespace trellon {
 
-namespace {
-// Gaussian smoothing: 5x5, sigma derived from the size (kernel 1 4 6 4 1 / 16).
-constexpr int kSmoothingSize = 5;
-}  // namespace
-
 PreprocessStage::~PreprocessStage() {
   grayImage.Release();
   equalizedImage.Release();
@@ -32,9 +27,10 @@ int PreprocessStage::Run(const cv::Mat& picture) {
   picture.copyTo(colorImage.image());
   cv::cvtColor(picture, grayImage.image(), cv::COLOR_BGR2GRAY);
   cv::equalizeHist(grayImage.image(), equalizedImage.image());
+  // Gaussian smoothing, sigma derived from the size (5x5 by default: kernel 1 4 6 4 1 / 16).
   // OpenCV 2.4's smoothing replicated border pixels; OpenCV 4 defaults to reflect-101, so say so.
   cv::GaussianBlur(equalizedImage.image(), smoothedImage.image(),
-                   cv::Size(kSmoothingSize, kSmoothingSize), 0, 0, cv::BORDER_REPLICATE);
+                   cv::Size(smoothingSize_, smoothingSize_), 0, 0, cv::BORDER_REPLICATE);
   return 1;
 }
 

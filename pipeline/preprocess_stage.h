@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "pipeline/edge_options.h"
 #include "pipeline/image_holder.h"
 #include "pipeline/inspection.h"
 
@@ -14,8 +15,11 @@ namespace trellon {
 class PreprocessStage {
  public:
   // `inspection` receives "original.bmp"; not owned, it must outlive the stage. Null: none.
-  explicit PreprocessStage(Inspection* inspection = nullptr)
-      : inspection_(inspection != nullptr ? inspection : &NoInspection()) {}
+  // `options` (valid): the smoothing's kernel size.
+  explicit PreprocessStage(Inspection* inspection = nullptr,
+                           const EdgeOptions& options = EdgeOptions())
+      : inspection_(inspection != nullptr ? inspection : &NoInspection()),
+        smoothingSize_(options.smoothingSize) {}
   ~PreprocessStage();
 
   // `picture`: 8-bit 3-channel. Returns 0 and changes nothing when it is empty; otherwise writes
@@ -29,6 +33,7 @@ class PreprocessStage {
 
  private:
   Inspection* inspection_;
+  int smoothingSize_;
 };
 
 }  // namespace trellon

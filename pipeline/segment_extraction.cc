@@ -10,15 +10,6 @@ namespace trellon {
 
 namespace {
 
-// Detector parameters of the program: no resampling, 22.5 degree tolerance, every rectangle with
-// fewer than one false alarm expected.
-constexpr double kScale = 1.0;
-constexpr double kSigmaScale = 0.6;
-constexpr double kQuant = 2.0;
-constexpr double kAngleTolerance = 22.5;  // degrees
-constexpr double kNfaThreshold = 0.0;
-constexpr double kDensityThreshold = 0.7;
-
 // Segments of at least this length (pixels) reach the filtered map, and from the second one on
 // they are coloured by orientation.
 constexpr float kFilteredLength = 20.0f;
@@ -64,16 +55,20 @@ void DrawSegment(const LineSegment& segment, cv::Mat* colour, cv::Mat* full_map,
   cv::line(*colour, p1, p2, SegmentColour(degrees), 2, cv::LINE_8, 0);
 }
 
-void DetectSegments(const cv::Mat& gray, cv::Mat* colour, SegmentBitmaps* bitmaps) {
+void DetectSegments(const cv::Mat& gray, cv::Mat* colour, SegmentBitmaps* bitmaps,
+                    const EdgeOptions& options) {
   if (gray.empty()) return;
   CV_Assert(gray.type() == CV_8UC1 && colour->type() == CV_8UC3 && colour->size() == gray.size());
 
   cv::Mat input;  // freshly allocated, so rows are contiguous as the detector expects
   gray.convertTo(input, CV_64F, 1.0, 0.0);
   int count = 0;
-  LineSegment* segments =
-      detect_line_segments(input.cols, input.rows, input.ptr<double>(), kScale, kSigmaScale, kQuant,
-                           kAngleTolerance, kNfaThreshold, kDensityThreshold, &count);
+  // By default no resampling, 22.5 degree tolerance, every rectangle with fewer than one false
+  // alarm expected.
+  LineSegment* segments = detect_line_segments(
+      input.cols, input.rows, input.ptr<double>(), options.detectorScale,
+      options.detectorSigmaScale, options.detectorQuant, options.detectorAngleTolerance,
+      options.detectorNfaThreshold, options.detectorDensity, &count);
 
   cv::Mat full_map, filtered_map;
   if (bitmaps != nullptr) {
@@ -102,11 +97,12 @@ void SaveSegmentBitmaps(const cv::Mat& colour, const SegmentBitmaps& bitmaps,
   if (maps) inspection->Save("Filtered LSD black.bmp", bitmaps.filteredMap);
 }
 
-int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat* colour, Inspection* inspection) {
+int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat* colour, Inspection* inspection,
+                          const EdgeOptions& options) {
   if (gray.empty()) return 1;
   if (inspection == nullptr) inspection = &NoInspection();
   SegmentBitmaps bitmaps;
-  DetectSegments(gray, colour, inspection->Enabled() ? &bitmaps : nullptr);
+  DetectSegments(gray, colour, inspection->Enabled() ? &bitmaps : nullptr, options);
   SaveSegmentBitmaps(*colour, bitmaps, inspection);
   return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "pipeline/edge_options.h"
 #include "pipeline/inspection.h"
 
 struct LineSegment;  // the detector's output record (lsd/detector.h)
@@ -14,8 +15,10 @@ namespace trellon {
 
 // `gray`: 8-bit 1-channel; `colour`: 8-bit 3-channel of the same size, the long segments drawn
 // into it. Saves "LSD.bmp", "LSD black.bmp" and "Filtered LSD black.bmp" into `inspection` when it
-// is enabled (null: no inspection). Returns 1.
-int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat* colour, Inspection* inspection);
+// is enabled (null: no inspection). The detector's parameters are those of `options` (valid).
+// Returns 1.
+int DetectAndDrawSegments(const cv::Mat& gray, cv::Mat* colour, Inspection* inspection,
+                          const EdgeOptions& options = EdgeOptions());
 
 // The same in two halves, so that the detector can run on a thread of its own beside the picture's
 // other steps: DetectSegments touches nothing but its arguments, SaveSegmentBitmaps hands the
@@ -25,7 +28,8 @@ struct SegmentBitmaps {
   cv::Mat filteredMap;  // 8-bit, the segments of 20 pixels and more: "Filtered LSD black.bmp"
 };
 // Draws the segments of `gray` into `colour` and, unless `bitmaps` is null, makes the two maps.
-void DetectSegments(const cv::Mat& gray, cv::Mat* colour, SegmentBitmaps* bitmaps);
+void DetectSegments(const cv::Mat& gray, cv::Mat* colour, SegmentBitmaps* bitmaps,
+                    const EdgeOptions& options = EdgeOptions());
 // Saves `colour` as "LSD.bmp" and the two maps, when the inspection is enabled and the maps exist.
 void SaveSegmentBitmaps(const cv::Mat& colour, const SegmentBitmaps& bitmaps,
                         Inspection* inspection);

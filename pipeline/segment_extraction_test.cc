@@ -75,6 +75,23 @@ TEST(SegmentExtraction, ColoursTheSidesOfARectangleEvenWithoutInspection) {
   EXPECT_EQ(at(80, 60), cv::Scalar(0, 0, 0)) << "inside stays untouched";
 }
 
+// The detector's settings reach the detector: a gradient quantisation error as large as the
+// rectangle's contrast leaves no pixel strong enough to start a segment.
+TEST(SegmentExtraction, DetectorSettingsReachTheDetector) {
+  cv::Mat gray(120, 160, CV_8UC1, cv::Scalar(30));
+  cv::rectangle(gray, cv::Rect(40, 30, 80, 60), cv::Scalar(220), cv::FILLED);
+  const auto blackPixels = [&](const EdgeOptions& options) {
+    cv::Mat colour(gray.size(), CV_8UC3, cv::Scalar(0, 0, 0));
+    SegmentBitmaps bitmaps;
+    DetectSegments(gray, &colour, &bitmaps, options);
+    return cv::countNonZero(bitmaps.fullMap != 255);
+  };
+  EXPECT_GT(blackPixels(EdgeOptions()), 250);
+  EdgeOptions coarse;
+  coarse.detectorQuant = 255;
+  EXPECT_EQ(blackPixels(coarse), 0);
+}
+
 TEST(SegmentExtraction, InspectionMapsShowTheSegmentsInBlack) {
   TemporaryFolder folder;
   FolderInspection inspection(folder.path());

@@ -4,10 +4,11 @@
 
 namespace trellon {
 
-VanishingPointEstimator::VanishingPointEstimator(Inspection* inspection) {
-  preprocessStage = std::make_unique<PreprocessStage>(inspection);
-  lineEvidenceStage = std::make_unique<LineEvidenceStage>(inspection);
-  voteStage = std::make_unique<VoteStage>(inspection);
+VanishingPointEstimator::VanishingPointEstimator(Inspection* inspection, const EdgeOptions& options)
+    : options_(options) {
+  preprocessStage = std::make_unique<PreprocessStage>(inspection, options);
+  lineEvidenceStage = std::make_unique<LineEvidenceStage>(inspection, options);
+  voteStage = std::make_unique<VoteStage>(inspection, options);
   lineEvidenceStage->team = &team_;
   voteStage->team = &team_;
 }

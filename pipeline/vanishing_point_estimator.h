@@ -11,6 +11,7 @@
 #include <memory>
 #include <opencv2/core.hpp>
 
+#include "pipeline/edge_options.h"
 #include "pipeline/inspection.h"
 #include "pipeline/line_evidence_stage.h"
 #include "pipeline/preprocess_stage.h"
@@ -43,8 +44,10 @@ struct EstimateResult {
 class VanishingPointEstimator {
  public:
   // `inspection` receives the stages' inspection output; it is not owned and must outlive the
-  // estimator. Null means no inspection output at all.
-  explicit VanishingPointEstimator(Inspection* inspection = nullptr);
+  // estimator. Null means no inspection output at all. `options` must be valid
+  // (EdgeOptions::IsValid); the defaults are the specified method.
+  explicit VanishingPointEstimator(Inspection* inspection = nullptr,
+                                   const EdgeOptions& options = EdgeOptions());
   ~VanishingPointEstimator();
   VanishingPointEstimator(const VanishingPointEstimator&) = delete;
   VanishingPointEstimator& operator=(const VanishingPointEstimator&) = delete;
@@ -90,6 +93,9 @@ class VanishingPointEstimator {
   // The estimator's threads, for methods that run beside the edge method on the same picture.
   ThreadTeam& team() { return team_; }
 
+  // The settings the estimator was built with.
+  const EdgeOptions& options() const { return options_; }
+
   // The current estimate: (320, 120) until the first vote, then the vote stage's point.
   VanishingPoint vanishingPoint{320, 120};
 
@@ -98,6 +104,7 @@ class VanishingPointEstimator {
   std::unique_ptr<VoteStage> voteStage;
 
  private:
+  EdgeOptions options_;
   EstimateResult result_;
   ThreadTeam team_;
 };

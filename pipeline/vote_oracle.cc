@@ -11,7 +11,7 @@
 namespace trellon {
 
 cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orientation,
-                                   const cv::Mat& density) {
+                                   const cv::Mat& density, const EdgeOptions& options) {
   if (!VoteInputsFit(longLine, orientation, density)) return cv::Mat();
   const int width = longLine.cols;
   const int height = longLine.rows;
@@ -31,7 +31,7 @@ cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orien
 
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      if (!(density.at<float>(y, x) >= kMinCandidateDensity)) continue;
+      if (!(density.at<float>(y, x) >= options.candidateDensity)) continue;
       int32_t right = 0;
       int32_t left = 0;
       for (size_t i = 0; i < pointX.size(); ++i) {
@@ -50,7 +50,7 @@ cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orien
         if (d1 > 180) d1 = 360 - d1;
         if (d2 > 180) d2 = 360 - d2;
         const float m = std::min(d1, d2);
-        if (m <= kMaxSupportDifferenceDegrees) {
+        if (m <= options.supportAngle) {
           // Straight below the candidate theta comes out as 90.00002, so such a point counts
           // on the left.
           if (theta <= kRightSideMaxDirection) {
@@ -60,8 +60,8 @@ cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orien
           }
         }
       }
-      const double score =
-          kWeakerSideWeight * std::min(right, left) + kStrongerSideWeight * std::max(right, left);
+      const double score = options.weakerSideWeight * std::min(right, left) +
+                           options.strongerSideWeight * std::max(right, left);
       accumulator.at<float>(y, x) = static_cast<float>(score);
     }
   }

@@ -10,10 +10,13 @@
 
 #include <opencv2/core.hpp>
 
+#include "pipeline/edge_options.h"
+
 namespace trellon {
 
 cv::Mat ScoreVoteCandidatesPlainly(const cv::Mat& longLine, const cv::Mat& orientation,
-                                   const cv::Mat& density);
+                                   const cv::Mat& density,
+                                   const EdgeOptions& options = EdgeOptions());
 
 }  // namespace trellon
 

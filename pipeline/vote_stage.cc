@@ -51,13 +51,13 @@ constexpr int kLanes = 16;
 constexpr size_t kPointsPerChunk = 512;
 
 // Whether an edge of orientation `phi` points along direction `theta`, both in degrees, compared
-// modulo 180 in single precision.
-inline bool PointsAlong(float phi, float theta) {
+// modulo 180 in single precision, within `supportAngle`.
+inline bool PointsAlong(float phi, float theta, float supportAngle) {
   float d1 = std::fabs(phi - theta);
   float d2 = std::fabs(phi - (theta + 180));
   if (d1 > 180) d1 = 360 - d1;
   if (d2 > 180) d2 = 360 - d2;
-  return std::min(d1, d2) <= kMaxSupportDifferenceDegrees;
+  return std::min(d1, d2) <= supportAngle;
 }
 
 // A direction interval [low, high] in degrees within 0..180, kept as the cotangents of its ends:
@@ -93,13 +93,13 @@ struct SupportPoint {
 
   // The wedges take a few cosines and sines: points are collected first and prepared after, in
   // chunks that several threads may share.
-  void Prepare() {
+  void Prepare(float supportAngle) {
     // Outside 0..180 (or not a number) the modulo-180 picture of the wedge does not hold; such a
     // point is tested against every candidate.
     exhaustive = !(phi >= 0 && phi <= 180);
     if (exhaustive) return;
-    WedgeIntervals(phi, kMaxSupportDifferenceDegrees - kBandDegrees, shrunk);
-    WedgeIntervals(phi, kMaxSupportDifferenceDegrees + kBandDegrees, widened);
+    WedgeIntervals(phi, supportAngle - kBandDegrees, shrunk);
+    WedgeIntervals(phi, supportAngle + kBandDegrees, widened);
   }
 
   int x, y;
@@ -139,7 +139,8 @@ void CollectSupportPoints(const cv::Mat& longLine, const cv::Mat& orientation, i
 
 // The candidates of one vote: per row their columns, ascending.
 struct Candidates {
-  void Find(const cv::Mat& density) {
+  // The pixels of `density` crossed by at least `least` lines.
+  void Find(const cv::Mat& density, float least) {
     column.clear();
     rowBegin.clear();
     busyRows.clear();
@@ -150,16 +151,16 @@ struct Candidates {
       int x = 0;
 #if defined(__SSE2__)
       // Candidates are rare: skip four pixels at a time that are all below the density.
-      const __m128 least = _mm_set1_ps(kMinCandidateDensity);
+      const __m128 leastFour = _mm_set1_ps(least);
       for (; x + 4 <= density.cols; x += 4) {
-        if (_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(row + x), least)) == 0) continue;
+        if (_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(row + x), leastFour)) == 0) continue;
         for (int i = x; i < x + 4; ++i) {
-          if (row[i] >= kMinCandidateDensity) column.push_back(i);
+          if (row[i] >= least) column.push_back(i);
         }
       }
 #endif
       for (; x < density.cols; ++x) {
-        if (row[x] >= kMinCandidateDensity) column.push_back(x);
+        if (row[x] >= least) column.push_back(x);
       }
       if (static_cast<int>(column.size()) > rowBegin.back()) busyRows.push_back(y);
     }
@@ -227,8 +228,9 @@ struct alignas(64) WedgeColumns {
 class RowBlock {
  public:
   // Sizes the block for pictures `width` wide, keeping its memory when it has the size.
-  void Fit(int width, int reach, DirectionTable* directions) {
+  void Fit(int width, int reach, float supportAngle, DirectionTable* directions) {
     width_ = width;
+    supportAngle_ = supportAngle;
     reach_ = reach;
     directions_ = directions;
     const size_t size = static_cast<size_t>(kLanes) * (width + 1);
@@ -358,8 +360,10 @@ class RowBlock {
   // In its own row a point lies at direction 0 from the candidates at or left of it, and at
   // direction float(float(pi) * 57.29579f) from those right of it.
   void AddInOwnRow(const SupportPoint& p, int k) {
-    if (PointsAlong(p.phi, VoteDirection(1, 0))) AddRange(&right_[Offset(k)], 0, p.x, p.y);
-    if (PointsAlong(p.phi, VoteDirection(-1, 0))) {
+    if (PointsAlong(p.phi, VoteDirection(1, 0), supportAngle_)) {
+      AddRange(&right_[Offset(k)], 0, p.x, p.y);
+    }
+    if (PointsAlong(p.phi, VoteDirection(-1, 0), supportAngle_)) {
       AddRange(&left_[Offset(k)], p.x + 1, width_ - 1, p.y);
     }
   }
@@ -372,7 +376,7 @@ class RowBlock {
   // The exact test of one candidate column of lane k.
   void Test(const SupportPoint& p, int k, int column) {
     const float theta = (*directions_)(p.x - column, p.y - y_[k]);
-    if (!PointsAlong(p.phi, theta)) return;
+    if (!PointsAlong(p.phi, theta, supportAngle_)) return;
     // Straight below a candidate the direction rounds to 90.00002: such a point counts on the
     // left, as the rounding dictates.
     uint32_t* diff = theta <= kRightSideMaxDirection ? &right_[Offset(k)] : &left_[Offset(k)];
@@ -381,6 +385,7 @@ class RowBlock {
 
   int width_ = 0;
   int reach_ = 0;
+  float supportAngle_ = 0;
   DirectionTable* directions_ = nullptr;
   int count_ = 0;
   int y_[kLanes] = {};
@@ -429,11 +434,11 @@ struct VoteMemory::Buffers {
   std::vector<int> blockBegin;
   std::vector<std::unique_ptr<VoteSlot>> slots;
 
-  VoteSlot& Slot(int slot, int width, int reach) {
+  VoteSlot& Slot(int slot, int width, int reach, float supportAngle) {
     while (static_cast<int>(slots.size()) <= slot) slots.push_back(std::make_unique<VoteSlot>());
     VoteSlot& own = *slots[slot];
     own.directions.Fit(width, reach);
-    own.block.Fit(width, reach, &own.directions);
+    own.block.Fit(width, reach, supportAngle, &own.directions);
     return own;
   }
 };
@@ -448,16 +453,16 @@ bool VoteInputsFit(const cv::Mat& longLine, const cv::Mat& orientation, const cv
 }
 
 cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
-                            const cv::Mat& density) {
+                            const cv::Mat& density, const EdgeOptions& options) {
   VoteMemory memory;
   cv::Mat scores;
-  ScoreVoteCandidates(longLine, orientation, density, &memory, &scores);
+  ScoreVoteCandidates(longLine, orientation, density, &memory, &scores, nullptr, options);
   return scores;
 }
 
 bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
                          const cv::Mat& density, VoteMemory* memory, cv::Mat* scores,
-                         ThreadTeam* team) {
+                         ThreadTeam* team, const EdgeOptions& options) {
   if (!VoteInputsFit(longLine, orientation, density)) {
     scores->release();
     return false;
@@ -469,7 +474,7 @@ bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
   cv::Mat& accumulator = *scores;
   VoteMemory::Buffers& buffers = memory->buffers();
   Candidates& candidates = buffers.candidates;
-  candidates.Find(density);
+  candidates.Find(density, options.candidateDensity);
   if (candidates.column.empty()) return true;
   // A point counts for a candidate in row y when y <= py < y + height / 2 and py lies below the
   // top third of the picture.
@@ -482,7 +487,7 @@ bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
   const auto prepareChunk = [&](int chunk, int /*slot*/) {
     const size_t first = static_cast<size_t>(chunk) * kPointsPerChunk;
     const size_t last = std::min(points.size(), first + kPointsPerChunk);
-    for (size_t i = first; i < last; ++i) buffers.points[i].Prepare();
+    for (size_t i = first; i < last; ++i) buffers.points[i].Prepare(options.supportAngle);
   };
   if (team != nullptr) {
     team->ForEach(chunks, prepareChunk);
@@ -515,9 +520,11 @@ bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
   const int blocks = static_cast<int>(blockBegin.size()) - 1;
   if (team != nullptr && team->threadsNow() > 1) {
     // Every slot is made before the threads start, so none changes the list while another reads it.
-    for (int slot = 0; slot < team->threadsNow(); ++slot) buffers.Slot(slot, width, reach);
+    for (int slot = 0; slot < team->threadsNow(); ++slot) {
+      buffers.Slot(slot, width, reach, options.supportAngle);
+    }
   } else {
-    buffers.Slot(0, width, reach);
+    buffers.Slot(0, width, reach, options.supportAngle);
   }
   // A caller that can be interrupted (the Python module, on Ctrl-C) set a stop check on its own
   // thread, which throws between blocks; the blocks not begun are then passed over and the
@@ -549,7 +556,8 @@ bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
     for (int c = candidates.rowBegin[y]; c < candidates.rowBegin[y + 1]; ++c) {
       const int32_t weaker = std::min(right[c], left[c]);
       const int32_t stronger = std::max(right[c], left[c]);
-      const double score = kWeakerSideWeight * weaker + kStrongerSideWeight * stronger;
+      const double score =
+          options.weakerSideWeight * weaker + options.strongerSideWeight * stronger;
       scores[candidates.column[c]] = static_cast<float>(score);
     }
   }
@@ -565,7 +573,7 @@ int VoteStage::Vote(const LineEvidenceStage& evidence) {
   votedPoint = VanishingPoint{0, 0};
   votedScore = 0;
   if (!ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage, evidence.densityImage,
-                           &memory_, &scores_, team)) {
+                           &memory_, &scores_, team, options_)) {
     return 1;
   }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <opencv2/core.hpp>
 
+#include "pipeline/edge_options.h"
 #include "pipeline/inspection.h"
 #include "pipeline/thread_team.h"
 #include "pipeline/vanishing_point.h"
@@ -15,19 +16,15 @@ namespace trellon {
 
 class LineEvidenceStage;
 
-// What makes a candidate and what makes a support point count for it.
-// Pixels crossed by at least this many extended lines are candidates.
-inline constexpr float kMinCandidateDensity = 2.0f;
-// A support point counts when its orientation lies at most this far from the direction to the
-// candidate, compared modulo 180 degrees (inclusive).
-inline constexpr float kMaxSupportDifferenceDegrees = 5.0f;
+// What makes a candidate and what makes a support point count for it are EdgeOptions' vote
+// settings: pixels crossed by at least candidateDensity extended lines are candidates; a support
+// point counts when its orientation lies at most supportAngle degrees from the direction to the
+// candidate, compared modulo 180 degrees (inclusive); a candidate's score is weakerSideWeight
+// times its weaker side's sum plus strongerSideWeight times the stronger side's, so that by
+// default candidates supported from both sides win.
 // Directions up to this many degrees (inclusive) lie on the candidate's right, larger ones on its
 // left.
 inline constexpr float kRightSideMaxDirection = 90.0f;
-// A candidate's score: this share of its weaker side's sum plus the other share of the stronger
-// side's, so that candidates supported from both sides win.
-inline constexpr double kWeakerSideWeight = 0.7;
-inline constexpr double kStrongerSideWeight = 0.3;
 
 // What the vote keeps from one vote to the next, one per vote stage: for each thread it ran on, a
 // table of directions, whose entries stay valid for a picture size, and working buffers, whose
@@ -50,9 +47,9 @@ class VoteMemory {
 class VoteStage {
  public:
   // `inspection` receives the vote's window and bitmaps; not owned, it must outlive the stage.
-  // Null: none.
-  explicit VoteStage(Inspection* inspection = nullptr)
-      : inspection_(inspection != nullptr ? inspection : &NoInspection()) {}
+  // Null: none. `options` (valid): the vote's settings.
+  explicit VoteStage(Inspection* inspection = nullptr, const EdgeOptions& options = EdgeOptions())
+      : inspection_(inspection != nullptr ? inspection : &NoInspection()), options_(options) {}
 
   // votedPoint = (-1, -1), votedScore = 0.
   void Reset();
@@ -70,6 +67,7 @@ class VoteStage {
 
  private:
   Inspection* inspection_;
+  EdgeOptions options_;
   VoteMemory memory_;
   // The raw and the smoothed scores of the latest vote. The next vote overwrites both; they are
   // kept only so that it reuses their memory.
@@ -81,15 +79,15 @@ class VoteStage {
 // point), `orientation` 32-bit float degrees 0..180, `density` 32-bit float line counts, one size
 // W x H. Returns a W x H 32-bit float map holding the weighted sides' score at every candidate
 // and 0 elsewhere; an empty map when the inputs are missing or do not
-// fit together.
+// fit together. The vote's settings are those of `options` (valid).
 cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
-                            const cv::Mat& density);
+                            const cv::Mat& density, const EdgeOptions& options = EdgeOptions());
 // The same into `scores`, reusing its memory when it has the size already, with the directions
 // and working buffers of `memory`, its candidate rows spread over `team` (null: the caller's
 // thread alone); false (and `scores` released) when the inputs do not fit.
 bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
                          const cv::Mat& density, VoteMemory* memory, cv::Mat* scores,
-                         ThreadTeam* team = nullptr);
+                         ThreadTeam* team = nullptr, const EdgeOptions& options = EdgeOptions());
 
 // True when the vote's three maps are present and fit together: 8-bit `longLine`, 32-bit float
 // `orientation` and `density`, one size.

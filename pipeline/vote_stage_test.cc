@@ -112,8 +112,11 @@ TEST(VoteScoresTest, SupportRulesHoldForFastAndPlainScoring) {
                          const cv::Mat& density) {
     return ScoreVoteCandidates(longLine, orientation, density);
   };
-  const std::pair<const char*, Scorer> scorers[] = {{"fast", fast},
-                                                    {"plain", ScoreVoteCandidatesPlainly}};
+  const Scorer plain = [](const cv::Mat& longLine, const cv::Mat& orientation,
+                          const cv::Mat& density) {
+    return ScoreVoteCandidatesPlainly(longLine, orientation, density);
+  };
+  const std::pair<const char*, Scorer> scorers[] = {{"fast", fast}, {"plain", plain}};
   for (const auto& [scorerName, score] : scorers) {
     for (const SupportCase& c : kSupportCases) {
       VoteMaps maps(100, c.height);
@@ -147,9 +150,11 @@ TEST(VoteScoresTest, InputsThatDoNotFitGiveNoMap) {
   EXPECT_TRUE(ScoreVoteCandidatesPlainly(maps.longLine, maps.orientation, wrongSize).empty());
 }
 
-void ExpectSameScores(const VoteMaps& maps, const std::string& what, bool requireSupport = true) {
-  const cv::Mat fast = ScoreVoteCandidates(maps.longLine, maps.orientation, maps.density);
-  const cv::Mat plain = ScoreVoteCandidatesPlainly(maps.longLine, maps.orientation, maps.density);
+void ExpectSameScores(const VoteMaps& maps, const std::string& what, bool requireSupport = true,
+                      const EdgeOptions& options = EdgeOptions()) {
+  const cv::Mat fast = ScoreVoteCandidates(maps.longLine, maps.orientation, maps.density, options);
+  const cv::Mat plain =
+      ScoreVoteCandidatesPlainly(maps.longLine, maps.orientation, maps.density, options);
   ASSERT_EQ(fast.size(), plain.size()) << what;
   // Compared bit for bit: no NaN can arise, so != on floats is exact.
   EXPECT_EQ(cv::countNonZero(fast != plain), 0) << what;
@@ -158,11 +163,14 @@ void ExpectSameScores(const VoteMaps& maps, const std::string& what, bool requir
   }
 }
 
-TEST(VoteScoresTest, FastScoringEqualsPlainOnRandomMaps) {
+// Random maps of several sizes, their candidates crossed by 1 to 3 lines, their points'
+// orientations uniform with the wedge's edges and strange values mixed in.
+std::vector<std::pair<VoteMaps, std::string>> RandomVoteMaps() {
   const cv::Size sizes[] = {{1, 1}, {1, 9}, {9, 1}, {5, 4}, {37, 23}, {64, 61}, {120, 90}};
   const float specialPhis[] = {0.0f, 180.0f, 90.0f, 5.0f, 175.0f, 85.0f, 95.0f, 4.99f, 175.01f};
   // Not expected from the orientation filter, but the fast scoring must not differ on them.
   const float strangePhis[] = {-3.0f, 183.0f, 400.0f, std::numeric_limits<float>::quiet_NaN()};
+  std::vector<std::pair<VoteMaps, std::string>> all;
   std::mt19937 random(7);
   for (const cv::Size& size : sizes) {
     for (int trial = 0; trial < 4; ++trial) {
@@ -179,11 +187,39 @@ TEST(VoteScoresTest, FastScoringEqualsPlainOnRandomMaps) {
           maps.AddPoint(x, y, phi);
         }
       }
-      // Tiny maps may hold no support at all; the rest must.
-      ExpectSameScores(maps,
-                       "random " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-                           " #" + std::to_string(trial),
-                       /*requireSupport=*/size.area() > 100);
+      all.emplace_back(maps, "random " + std::to_string(size.width) + "x" +
+                                 std::to_string(size.height) + " #" + std::to_string(trial));
+    }
+  }
+  return all;
+}
+
+TEST(VoteScoresTest, FastScoringEqualsPlainOnRandomMaps) {
+  for (const auto& [maps, what] : RandomVoteMaps()) {
+    // Tiny maps may hold no support at all; the rest must.
+    ExpectSameScores(maps, what, /*requireSupport=*/maps.density.total() > 100);
+  }
+}
+
+TEST(VoteScoresTest, FastScoringEqualsPlainWithOtherVoteSettings) {
+  struct Rule {
+    float candidateDensity, supportAngle;
+    double weaker, stronger;
+  };
+  const Rule rules[] = {{1, 5, 0.7, 0.3},     {3, 5, 0.7, 0.3},  {2, 0.1f, 0.7, 0.3},
+                        {2, 12.5f, 0.7, 0.3}, {2, 45, 0.7, 0.3}, {2, 5, 1, 0},
+                        {2, 5, 0.25, 1}};
+  for (const Rule& rule : rules) {
+    EdgeOptions options;
+    options.candidateDensity = rule.candidateDensity;
+    options.supportAngle = rule.supportAngle;
+    options.weakerSideWeight = rule.weaker;
+    options.strongerSideWeight = rule.stronger;
+    const std::string settings = " with density " + std::to_string(rule.candidateDensity) +
+                                 ", angle " + std::to_string(rule.supportAngle) + ", weights " +
+                                 std::to_string(rule.weaker) + "/" + std::to_string(rule.stronger);
+    for (const auto& [maps, what] : RandomVoteMaps()) {
+      ExpectSameScores(maps, what + settings, /*requireSupport=*/false, options);
     }
   }
 }

@@ -25,18 +25,8 @@ constexpr int kPatchRows = 8;
 constexpr int kPatchWidth = kW / 5;
 constexpr int kPatchCount = 5;
 constexpr float kPatchSpan = 0.4f;
-// The least spread the surface is granted in each of its features (L, a, b of CIELAB, and the
-// roughness), so that a patch of even paving does not make every other shade of it unlike. L's is
-// the widest: shadows of trees and walls darken a path without changing its colour.
-constexpr float kMinSpreadL = 8.0f;
-constexpr float kMinSpreadChroma = 3.0f;
-constexpr float kMinSpreadRoughness = 2.0f;
-// The feature distance (in spreads) at which a pixel is as much unlike as alike: 0 there, +1 at
-// the patch's own values, -1 from twice as far.
-constexpr float kLikeDistance = 3.0f;
-// The narrowest base a surface may have: a tenth of the width, so a crack or a kerb's shadow is
-// not a walkway.
-constexpr float kMinBase = kW / 10.0f;
+// The least spreads of the features, the like distance, the narrowest base and the apex's fade are
+// SurfaceOptions'.
 // The base points: every kBaseStep working pixels from a picture's width left of it to a width
 // right of it, so borders may leave the picture by its sides.
 constexpr float kBaseStep = 4.0f;
@@ -46,10 +36,9 @@ constexpr float kBaseFrom = -kW, kBaseTo = 2.0f * kW;
 constexpr int kBases = static_cast<int>((kBaseTo - kBaseFrom) / kBaseStep) + 1;
 // The fine search around the coarse best: apexes and base points within this of it, at this step.
 constexpr float kFineReach = 2.0f, kFineStep = 0.5f, kFineBaseReach = 4.0f;
-// The rows nearest the apex count less, rising to full weight over this share of the triangle's
+// The rows nearest the apex count less, rising to full weight over apexFade of the triangle's
 // height: there the path is a few pixels wide, mixed with what lies beside it and hidden by what
 // stands at the far end of it, and would otherwise hold the apex below the borders' crossing.
-constexpr float kApexFade = 0.5f;
 // How far beside a border (working pixels) its two sides are compared for the confidence.
 constexpr float kBorderReach = 2.0f;
 
@@ -75,10 +64,11 @@ std::pair<float, float> PatchStatistics(const cv::Mat& feature, float minSpread,
 // The sum of likeness left of the line from `apex` to (base, kBase) over the rows below the apex,
 // each row weighed by the apex fade, read from the rows' running sums (row y: kW + 1 sums, sum k
 // the likeness of columns 0..k-1) and interpolated between columns.
-float SumLeftOf(const cv::Mat& rowSums, const cv::Mat& likeness, cv::Point2f apex, float base) {
+float SumLeftOf(const cv::Mat& rowSums, const cv::Mat& likeness, cv::Point2f apex, float base,
+                float apexFade) {
   const int first = static_cast<int>(std::floor(apex.y)) + 1;
   const float slope = (base - apex.x) / (kBase - apex.y);
-  const float fadeRows = kApexFade * (kBase - apex.y);
+  const float fadeRows = apexFade * (kBase - apex.y);
   float sum = 0;
   for (int y = std::max(0, first); y < kH; ++y) {
     const float below = static_cast<float>(y) - apex.y;
@@ -130,13 +120,14 @@ void TabulateRowSums(const cv::Mat& rowSums, const cv::Mat& likeness, cv::Mat* t
 // SumLeftOf for every coarse base point at once, every `rowStep`-th row, the sums read from the
 // table at the nearest of its points. Row by row the base points' crossings are evenly spaced, so
 // the inner loop is a strided read.
-void CoarseSumsLeftOf(const cv::Mat& table, cv::Point2f apex, int rowStep, float* sums) {
+void CoarseSumsLeftOf(const cv::Mat& table, cv::Point2f apex, int rowStep, float apexFade,
+                      float* sums) {
   // The rows' share of the work, once per apex; then base by base over the rows, each base's sum
   // added in the rows' order.
   std::array<const float*, kH> rows{};
   std::array<float, kH> firsts{}, strides{}, weights{};
   int count = 0;
-  const float fadeRows = kApexFade * (kBase - apex.y);
+  const float fadeRows = apexFade * (kBase - apex.y);
   for (int y = static_cast<int>(std::floor(apex.y)) + 1; y < kH; y += rowStep, ++count) {
     const float below = static_cast<float>(y) - apex.y;
     const float t = below / (kBase - apex.y);
@@ -167,14 +158,16 @@ void CoarseSumsLeftOf(const cv::Mat& table, cv::Point2f apex, int rowStep, float
 }
 
 // The best pair of base points among `bases` (ascending) with their sums left of the borders from
-// `apex`: the largest sum right of the left border less right of the right one.
-Triangle BestBorders(cv::Point2f apex, const float* bases, const float* sums, int count) {
+// `apex`: the largest sum right of the left border less right of the right one, the borders at
+// least `minBase` apart at the base.
+Triangle BestBorders(cv::Point2f apex, const float* bases, const float* sums, int count,
+                     float minBase) {
   Triangle best;
   best.apex = apex;
-  int lowest = -1;  // the least sum among the bases at least kMinBase left of base j
+  int lowest = -1;  // the least sum among the bases at least minBase left of base j
   int i = 0;
   for (int j = 0; j < count; ++j) {
-    for (; i < count && bases[i] <= bases[j] - kMinBase; ++i) {
+    for (; i < count && bases[i] <= bases[j] - minBase; ++i) {
       if (lowest < 0 || sums[i] < sums[lowest]) lowest = i;
     }
     if (lowest < 0) continue;
@@ -227,7 +220,7 @@ float SurfaceScoreAt(const cv::Mat& apexScore, cv::Point2f p) {
          fy * ((1 - fx) * at(y0 + 1, x0) + fx * at(y0 + 1, x0 + 1));
 }
 
-SurfaceEstimator::SurfaceEstimator() {
+SurfaceEstimator::SurfaceEstimator(const SurfaceOptions& options) : options_(options) {
   // OpenCV makes its tables for the conversion to Lab on the first one of the process (about
   // 80 ms, every other estimate waiting meanwhile): made with the first estimator, so that no
   // estimate's time holds them.
@@ -288,8 +281,8 @@ SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture, const cv::Mat
   }
   cv::resize(roughness, features[3], cv::Size(kW, kH), 0, 0, cv::INTER_AREA);
 
-  const float minSpreads[4] = {kMinSpreadL, kMinSpreadChroma, kMinSpreadChroma,
-                               kMinSpreadRoughness};
+  const float minSpreads[4] = {options_.minSpreadLightness, options_.minSpreadChroma,
+                               options_.minSpreadChroma, options_.minSpreadRoughness};
   float medians[4], spreads[4];
   // The evenest patch: the least sum of its features' spreads, each in its least spread.
   float evenest = std::numeric_limits<float>::infinity();
@@ -321,14 +314,16 @@ SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture, const cv::Mat
         const float d = (features[c].ptr<float>(y)[x] - medians[c]) / spreads[c];
         d2 += d * d;
       }
-      like[x] = std::clamp(1.0f - std::sqrt(d2) / kLikeDistance, -1.0f, 1.0f);
+      like[x] = std::clamp(1.0f - std::sqrt(d2) / options_.likeDistance, -1.0f, 1.0f);
       sums[x + 1] = sums[x] + like[x];
     }
   }
 
   estimate.stages[0].ms = clock.Lap();
 
-  // Coarse: every apex of the grid, every base point, every other row.
+  // Coarse: every apex of the grid, every base point, every other row. By default the narrowest
+  // base is a tenth of the width, 8 working pixels.
+  const float minBase = static_cast<float>(kW) * options_.minBaseShare;
   TabulateRowSums(rowSums_, likeness_, &table_);
   std::array<float, kBases> bases{};
   for (int i = 0; i < kBases; ++i) bases[i] = kBaseFrom + kBaseStep * static_cast<float>(i);
@@ -338,8 +333,8 @@ SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture, const cv::Mat
   for (int r = 0; r < kSurfaceApexRows; ++r) {
     for (int c = 0; c < kSurfaceApexColumns; ++c) {
       const cv::Point2f apex = SurfaceApex(c, r);
-      CoarseSumsLeftOf(table_, apex, kCoarseRowStep, sums.data());
-      const Triangle t = BestBorders(apex, bases.data(), sums.data(), kBases);
+      CoarseSumsLeftOf(table_, apex, kCoarseRowStep, options_.apexFade, sums.data());
+      const Triangle t = BestBorders(apex, bases.data(), sums.data(), kBases, minBase);
       apexScore_.at<float>(r, c) = t.score;
       if (t.score > best.score) best = t;
     }
@@ -370,9 +365,10 @@ SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture, const cv::Mat
     for (float ox = -kFineReach; ox <= kFineReach; ox += kFineStep) {
       const cv::Point2f apex(coarseApex.x + ox, std::max(0.0f, coarseApex.y + oy));
       for (int i = 0; i < 2 * kFineBases; ++i) {
-        fineSums[i] = SumLeftOf(rowSums_, likeness_, apex, fineBases[i]);
+        fineSums[i] = SumLeftOf(rowSums_, likeness_, apex, fineBases[i], options_.apexFade);
       }
-      const Triangle t = BestBorders(apex, fineBases.data(), fineSums.data(), 2 * kFineBases);
+      const Triangle t =
+          BestBorders(apex, fineBases.data(), fineSums.data(), 2 * kFineBases, minBase);
       if (t.score > fine.score) fine = t;
     }
   }
@@ -380,7 +376,7 @@ SurfaceEstimate SurfaceEstimator::Estimate(const cv::Mat& picture, const cv::Mat
   const float leftContrast = BorderContrast(likeness_, fine.apex, fine.left, 1.0f);
   const float rightContrast = BorderContrast(likeness_, fine.apex, fine.right, -1.0f);
   estimate.confidence = std::max(0.0f, std::min(leftContrast, rightContrast));
-  estimate.found = estimate.confidence >= kMinSurfaceConfidence;
+  estimate.found = estimate.confidence >= options_.minConfidence;
   if (estimate.found) {
     estimate.point = PicturePoint(fine.apex, picture.size());
     const auto border = [&](float base) {

@@ -20,6 +20,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "surface/surface_options.h"
 #include "timing/stage_times.h"
 
 namespace trellon {
@@ -44,16 +45,16 @@ struct SurfaceEstimate {
   // mean likeness just inside it less the mean just outside it, halved (0..1).
   float confidence = 0;
   // False for a picture the estimator cannot use (empty, not 8-bit BGR, smaller than the working
-  // picture) and when confidence is below kMinSurfaceConfidence.
+  // picture) and when confidence is below the estimator's SurfaceOptions::minConfidence.
   bool found = false;
   // The two steps above, in that order, with their milliseconds; 0 for those a picture
   // the estimator could not use did not reach.
   StageTimes stages = {{kSurfaceLikenessStage}, {kSurfaceSearchStage}};
 };
 
-// The least border contrast (SurfaceEstimate::confidence) that counts as a surface with borders:
-// an even picture, or one whose bottom is all alike, scores near 0.
-inline constexpr float kMinSurfaceConfidence = 0.15f;
+// The least border contrast (SurfaceEstimate::confidence) that counts as a surface with borders,
+// by default: an even picture, or one whose bottom is all alike, scores near 0.
+inline constexpr float kMinSurfaceConfidence = SurfaceOptions().minConfidence;
 
 // A picture is first shrunk to this size (area interpolation), the texture estimator's working
 // picture, then to twice the working picture: a caller that shrank it already passes it on.
@@ -62,7 +63,9 @@ inline constexpr int kSurfacePreparedHeight = 240;
 
 class SurfaceEstimator {
  public:
-  SurfaceEstimator();
+  // `options` must be valid (SurfaceOptions::IsValid).
+  explicit SurfaceEstimator(const SurfaceOptions& options = SurfaceOptions());
+  const SurfaceOptions& options() const { return options_; }
 
   // `picture`: 8-bit BGR, at least the working picture's size. `prepared`, when given: `picture`
   // shrunk to kSurfacePreparedWidth x kSurfacePreparedHeight by cv::resize with INTER_AREA, which
@@ -83,6 +86,7 @@ class SurfaceEstimator {
   static cv::Point2f PicturePoint(cv::Point2f workingPoint, cv::Size size);
 
  private:
+  SurfaceOptions options_;
   cv::Mat prepared_, small_, lab_, likeness_, rowSums_, table_, apexScore_;
 };
 

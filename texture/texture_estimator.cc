@@ -55,7 +55,7 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture) {
   bank_.Analyse(gray_, &field_);
   estimate.stages[1].ms = clock.Lap();
 
-  SelectTextureVoters(field_, &voters_);
+  SelectTextureVoters(field_, &voters_, options_);
   estimate.voters = static_cast<int>(voters_.size());
   vote_.Score(voters_, &score_);
   double rawBest = 0;
@@ -69,7 +69,7 @@ TextureEstimate TextureEstimator::Estimate(const cv::Mat& picture) {
     cv::minMaxLoc(score_, nullptr, nullptr, nullptr, &at);
     const float chance = rawScore_.at<float>(at) - score_.at<float>(at);
     estimate.rise = chance > 0 ? estimate.score / chance : 0.0f;
-    if (estimate.rise >= kMinTextureRise) {
+    if (estimate.rise >= options_.minRise) {
       peak = refinement_.Refine(voters_, peak);
       estimate.point = PicturePoint(peak, picture.size());
       estimate.found = true;

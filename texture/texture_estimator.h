@@ -34,7 +34,7 @@ struct TextureEstimate {
   float rise = 0;
   // False when no pixel voted, no candidate got a vote, the picture is smaller than the working
   // picture in either direction (kTextureWorkingWidth x kTextureWorkingHeight: its texture would
-  // be made up by the enlargement), or the peak rises less than kMinTextureRise above chance:
+  // be made up by the enlargement), or the peak rises less than minRise above chance:
   // never a made-up point.
   bool found = false;
   int voters = 0;  // confident field points that voted
@@ -44,13 +44,16 @@ struct TextureEstimate {
 };
 
 // The least rise above chance (TextureEstimate::rise) that counts as a meeting point of the
-// picture's textures. A checkerboard, whose straight rows vote for nothing in particular, rises
-// 0.04 above chance; the least of every real and rendered picture measured, a road in haze, 0.11.
-constexpr float kMinTextureRise = 0.1f;
+// picture's textures, by default (TextureOptions::minRise). A checkerboard, whose straight rows
+// vote for nothing in particular, rises 0.04 above chance; the least of every real and rendered
+// picture measured, a road in haze, 0.11.
+inline constexpr float kMinTextureRise = TextureOptions().minRise;
 
 class TextureEstimator {
  public:
-  TextureEstimator() = default;
+  // `options` must be valid (TextureOptions::IsValid).
+  explicit TextureEstimator(const TextureOptions& options = TextureOptions()) : options_(options) {}
+  const TextureOptions& options() const { return options_; }
 
   // `picture`: 8-bit BGR (3 channels), at least 320x240. Anything else (empty, another type,
   // smaller) gives found false.
@@ -79,6 +82,7 @@ class TextureEstimator {
   static cv::Point2f PicturePoint(cv::Point2f workingPoint, cv::Size size);
 
  private:
+  TextureOptions options_;
   TextureFilterBank bank_;
   TextureVote vote_;
   TexturePeakRefinement refinement_;

@@ -13,16 +13,6 @@ constexpr float kDegreesPerRadian = 57.2957795f;
 // Field points closer to the border than 6 fine-level pixels (3 field pixels) see the mirrored
 // padding in much of their kernels' support.
 constexpr int kVoterMargin = 3;
-// Rescaled confidence above which a pixel votes. Each voter weighs its rescaled confidence, so
-// the least sure count little and more of them can vote than at the 0.3 the design started with;
-// 0.0 to 0.2 measured alike on real roads, 0.1 best on the rendered scenes.
-constexpr float kMinVoterConfidence = 0.1f;
-// Field points whose line direction lies this close to horizontal (degrees) do not vote. Paving
-// joints, tile rows, kerb tops, shadows and the horizon run across the view: many and parallel,
-// with the vote's tolerance they build a false meeting point beside the true one, and seen from a
-// point of the ground the vanishing point is rarely so flat. 15 and 20 degrees cost real roads,
-// 5 to 12 did not; 10 is the most the roads take.
-constexpr float kMinVoterSlopeDegrees = 10.0f;
 // When the confidence hardly varies over the picture (one clean pattern everywhere) rescaling
 // would only amplify rounding: then every pixel with any confidence votes.
 constexpr float kMinConfidenceRange = 1e-3f;
@@ -76,7 +66,8 @@ float ParabolaOffset(float before, float centre, float after) {
 
 }  // namespace
 
-void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* voters) {
+void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* voters,
+                         const TextureOptions& options) {
   voters->clear();
   const cv::Rect inner(kVoterMargin, kVoterMargin, field.confidence.cols - 2 * kVoterMargin,
                        field.confidence.rows - 2 * kVoterMargin);
@@ -86,7 +77,7 @@ void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* v
   if (high <= 0) return;
   const bool even = high - low < kMinConfidenceRange;
   const float threshold =
-      even ? 0.0f : static_cast<float>(low + kMinVoterConfidence * (high - low));
+      even ? 0.0f : static_cast<float>(low + options.minVoterConfidence * (high - low));
   const float scale = even ? 0.0f : static_cast<float>(1.0 / (high - low));
   for (int j = inner.y; j < inner.y + inner.height; ++j) {
     const float* confidence = field.confidence.ptr<float>(j);
@@ -94,7 +85,9 @@ void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* v
     for (int i = inner.x; i < inner.x + inner.width; ++i) {
       if (confidence[i] <= threshold) continue;
       const float direction = orientation[i];
-      if (direction < kMinVoterSlopeDegrees || direction > 180.0f - kMinVoterSlopeDegrees) continue;
+      if (direction < options.minVoterSlope || direction > 180.0f - options.minVoterSlope) {
+        continue;
+      }
       const float weight = even ? 1.0f : (confidence[i] - static_cast<float>(low)) * scale;
       voters->push_back({kTextureFieldStep * i + kTextureFieldOrigin,
                          kTextureFieldStep * j + kTextureFieldOrigin, direction, weight});

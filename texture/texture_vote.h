@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "texture/texture_filter_bank.h"
+#include "texture/texture_options.h"
 
 namespace trellon {
 
@@ -38,11 +39,20 @@ struct TextureVoter {
 };
 
 // The confident points of a field: field pixels at least 3 from the border whose confidence,
-// rescaled to 0..1 by its minimum and maximum over those pixels, exceeds 0.1 and whose direction
-// lies at least 10 degrees from horizontal. Each sits at (4i + 0.5, 4j + 0.5) and weighs its
-// rescaled confidence; where the confidence hardly varies, every point with any votes at weight 1.
-// A field without any texture gives none.
-void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* voters);
+// rescaled to 0..1 by its minimum and maximum over those pixels, exceeds minVoterConfidence (0.1)
+// and whose direction lies at least minVoterSlope (10) degrees from horizontal. Each sits at
+// (4i + 0.5, 4j + 0.5) and weighs its rescaled confidence; where the confidence hardly varies,
+// every point with any votes at weight 1. A field without any texture gives none.
+//
+// The defaults: each voter weighs its rescaled confidence, so the least sure count little and more
+// of them can vote than at the 0.3 the design started with; 0.0 to 0.2 measured alike on real
+// roads, 0.1 best on the rendered scenes. Paving joints, tile rows, kerb tops, shadows and the
+// horizon run across the view: many and parallel, with the vote's tolerance they build a false
+// meeting point beside the true one, and seen from a point of the ground the vanishing point is
+// rarely so flat. Slopes of 15 and 20 degrees cost real roads, 5 to 12 did not; 10 is the most
+// the roads take.
+void SelectTextureVoters(const TextureField& field, std::vector<TextureVoter>* voters,
+                         const TextureOptions& options = TextureOptions());
 
 // The working-picture position of candidate (column, row).
 inline cv::Point2f TextureCandidate(int column, int row) {
