@@ -41,7 +41,7 @@ std::string LooseCount(size_t notes) {
 BatchCommand::BatchCommand(CLI::App* program)
     : Command(
           program, "batch",
-          {"[--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]",
+          {"[--output DIR] [--csv FILE] [--json FILE] [--timings] [--plot FILE.png]",
            "[--plot-normalised FILE.png] [--html FILE] [--html-thumb PX]",
            "[--method NAME] [--jobs N] [--shard K/N] [--inspect DIR]",
            "[--pictures GLOB,...] [--labels FILE] [--label-columns NAME,X,Y] [--max-pixels N]",
@@ -63,6 +63,10 @@ BatchCommand::BatchCommand(CLI::App* program)
                  &output_);
   AddValueOption("--csv", "FILE", "write one CSV record a picture into FILE", &csv_);
   AddValueOption("--json", "FILE", "write the same records as JSON into FILE", &json_);
+  timings_ = AddFlag("--timings",
+                     "add each estimate's stage times to the --csv and --json records: a column\n"
+                     "STAGE_ms per stage of the method after the others (the files without it\n"
+                     "stay as they are)");
   AddValueOption("--plot", "FILE.png", "write the curve to FILE.png, not the output folder",
                  &plot_);
   AddValueOption("--plot-normalised", "FILE.png",
@@ -104,6 +108,9 @@ std::string BatchCommand::ValueProblem(int* jobs, Shard* shard, int* thumbnailWi
       return std::string(option) + " needs a non-empty value";
     }
   }
+  if (timings_->count() > 0 && app()->count("--csv") == 0 && app()->count("--json") == 0) {
+    return "--timings needs --csv or --json, the records it adds to";
+  }
   return HtmlProblem(thumbnailWidth);
 }
 
@@ -123,6 +130,7 @@ int BatchCommand::Run(Console& console) {
   settings.folder = arguments()[0];
   settings.method = *method;
   settings.inspectFolder = inspect_;
+  settings.timings = timings_->count() > 0;
   settings.pictures = dataset_.patterns();
   std::string invalid;
   if (!settings.IsValid(&invalid)) return UsageError(invalid, console);

@@ -33,6 +33,7 @@ class BatchCommand : public Command {
   std::string ValueProblem(int* jobs, Shard* shard, int* thumbnailWidth) const;
 
   std::string output_, csv_, json_, plot_, plotNormalised_, jobs_, shard_, inspect_;
+  CLI::Option* timings_ = nullptr;
   DatasetOptions dataset_;
 };
 

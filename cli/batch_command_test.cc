@@ -116,6 +116,50 @@ TEST(BatchCommandTest, ManyJobsGiveTheFilesAndOutputOfOneJob) {
             WithoutMillisecondsJson(ReadFile(one / "run.json")));
 }
 
+// --timings adds the method's stage columns after the records' own, which stay as they are; the
+// JSON gains the same fields.
+TEST(BatchCommandTest, TimingsAddTheStageColumnsAtTheEnd) {
+  TempFolder pictures, plain, timed;
+  testing::LinkDemoScene(pictures.path(), 1, "a");
+  testing::LinkDemoScene(pictures.path(), 2, "b");
+  auto run = [&](const TempFolder& output, bool timings) {
+    std::vector<std::string> args = {
+        "batch", "--method",         "surface", "--output",          output.path(),
+        "--csv", output / "run.csv", "--json",  output / "run.json", pictures.path()};
+    if (timings) args.insert(args.begin() + 1, "--timings");
+    return RunInProcess(args);
+  };
+  const auto a = run(plain, false);
+  const auto b = run(timed, true);
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(b.out, a.out);
+  EXPECT_EQ(ReadFile(timed / "VP_Distance.txt"), ReadFile(plain / "VP_Distance.txt"));
+  std::vector<CsvRow> plainRows, timedRows;
+  std::string error;
+  ASSERT_TRUE(ParseCsv(ReadFile(plain / "run.csv"), &plainRows, &error)) << error;
+  ASSERT_TRUE(ParseCsv(ReadFile(timed / "run.csv"), &timedRows, &error)) << error;
+  ASSERT_EQ(timedRows.size(), 3u);
+  for (size_t i = 0; i < timedRows.size(); ++i) {
+    ASSERT_EQ(timedRows[i].size(), 15u);
+    CsvRow own(timedRows[i].begin(), timedRows[i].begin() + 13);
+    if (i == 0) {
+      EXPECT_EQ(own, plainRows[0]);
+      EXPECT_EQ(CsvRow(timedRows[0].begin() + 13, timedRows[0].end()),
+                (CsvRow{"surface_likeness_ms", "surface_search_ms"}));
+      continue;
+    }
+    own[10] = plainRows[i][10];  // ms
+    EXPECT_EQ(own, plainRows[i]);
+    EXPECT_TRUE(std::regex_match(timedRows[i][13], std::regex(R"(\d+\.\d\d)")));
+  }
+  EXPECT_EQ(std::regex_replace(WithoutMillisecondsJson(ReadFile(timed / "run.json")),
+                               std::regex(R"(,"surface_likeness_ms":\d+\.\d\d,)"
+                                          R"("surface_search_ms":\d+\.\d\d)"),
+                               ""),
+            WithoutMillisecondsJson(ReadFile(plain / "run.json")));
+}
+
 TEST(BatchCommandTest, ShardsMergedByReportEqualOneUnshardedBatch) {
   TempFolder whole, shards, merged;
   const auto unsharded =
@@ -126,8 +170,12 @@ TEST(BatchCommandTest, ShardsMergedByReportEqualOneUnshardedBatch) {
   size_t records = 0;
   for (const char* shard : {"2/3", "0/3", "1/3"}) {
     const std::string csv = shards / (std::string("shard") + shard[0] + ".csv");
-    const auto part = RunInProcess({"batch", "--jobs", "2", "--shard", shard, "--output",
-                                    shards / shard, "--csv", csv, DemoSceneDir()});
+    std::vector<std::string> args = {
+        "batch",    "--jobs",       "2",     "--shard", shard,
+        "--output", shards / shard, "--csv", csv,       DemoSceneDir()};
+    // A file with the stages' columns merges as the others do.
+    if (shard[0] == '1') args.insert(args.begin() + 1, "--timings");
+    const auto part = RunInProcess(args);
     ASSERT_EQ(part.status, 0) << part.err;
     records += Lines(ReadFile(csv)).size() - 1;
     csvs.push_back(csv);

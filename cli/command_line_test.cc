@@ -98,6 +98,9 @@ TEST(CommandLineTest, AUsageErrorNamesWhatIsWrongThenTheUsage) {
       {{"batch", "a", "b"},
        "trellon-cli batch: more than one folder given",
        "usage: trellon-cli batch ["},
+      {{"batch", "--timings", "folder"},
+       "trellon-cli batch: --timings needs --csv or --json, the records it adds to",
+       "usage: trellon-cli batch ["},
       {{"report", "--plot"},
        "trellon-cli report: option --plot needs a value",
        "usage: trellon-cli report ["},
@@ -132,10 +135,10 @@ TEST(CommandLineTest, AUsageErrorNamesWhatIsWrongThenTheUsage) {
 
 // The options each command has, as the README describes them.
 const std::map<std::string, std::vector<std::string>> kOptions = {
-    {"estimate", {"--csv", "--json", "--threads N", "--inspect DIR"}},
+    {"estimate", {"--csv", "--json", "--timings", "--threads N", "--inspect DIR"}},
     {"batch",
-     {"--output DIR", "--csv FILE", "--json FILE", "--plot FILE.png", "--jobs N", "--shard K/N",
-      "--inspect DIR", "--labels FILE"}},
+     {"--output DIR", "--csv FILE", "--json FILE", "--timings", "--plot FILE.png", "--jobs N",
+      "--shard K/N", "--inspect DIR", "--labels FILE"}},
     {"report", {"--output DIR", "--plot FILE.png"}},
     {"score", {"--labels FILE", "--pictures DIR", "--name NAME", "--csv FILE", "--html FILE"}},
     {"compare", {"--labels FILE"}},

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/exit_codes.h"
+#include "estimation/estimate_summary.h"
 #include "estimation/still_run.h"
 #include "evaluation/batch_runner.h"
 #include "evaluation/console_inspection.h"
@@ -17,25 +18,42 @@ namespace {
 
 enum class Format { kText, kCsv, kJson };
 
+// `timings`: the stages' times follow the other columns.
 std::string FormatEstimate(Format format, const std::string& path, const StillRunResult& run,
-                           const std::string& method, bool first) {
+                           const std::string& method, bool timings, bool first) {
   const EstimateResult& e = run.estimate;
   const std::string x = std::to_string(e.point.x);
   const std::string y = std::to_string(e.point.y);
   const std::string ms = FormatMilliseconds(run.Milliseconds());
   const char* found = e.found ? "true" : "false";
+  const StageTimes none;
+  const StageTimes& stages = timings ? run.summary.stages : none;
   switch (format) {
-    case Format::kText:
+    case Format::kText: {
       // One line a picture, whatever its name holds (a line end would forge a result).
-      return x + " " + y + " " + ms + " " + PrintableName(path) + "\n";
-    case Format::kCsv:
-      return CsvRecord(
-          {CsvFieldOfName(path), x, y, ms, ShortestFloat(e.score), found, method, run.source});
-    case Format::kJson:
-      return std::string(first ? "\n" : ",\n") + "{\"path\":" + JsonString(path) + ",\"x\":" + x +
-             ",\"y\":" + y + ",\"ms\":" + ms + ",\"score\":" + ShortestFloat(e.score) +
-             ",\"found\":" + found + ",\"method\":" + JsonString(method) +
-             ",\"source\":" + JsonString(run.source) + "}";
+      std::string line = x + " " + y + " " + ms + " " + PrintableName(path);
+      for (const StageTime& stage : stages) {
+        line += std::string(" ") + stage.name + "=" + FormatMilliseconds(stage.ms);
+      }
+      return line + "\n";
+    }
+    case Format::kCsv: {
+      CsvRow row = {CsvFieldOfName(path),   x,     y,      ms,
+                    ShortestFloat(e.score), found, method, run.source};
+      for (const StageTime& stage : stages) row.push_back(FormatMilliseconds(stage.ms));
+      return CsvRecord(row);
+    }
+    case Format::kJson: {
+      std::string object = std::string(first ? "\n" : ",\n") + "{\"path\":" + JsonString(path) +
+                           ",\"x\":" + x + ",\"y\":" + y + ",\"ms\":" + ms +
+                           ",\"score\":" + ShortestFloat(e.score) + ",\"found\":" + found +
+                           ",\"method\":" + JsonString(method) +
+                           ",\"source\":" + JsonString(run.source);
+      for (const StageTime& stage : stages) {
+        object += std::string(",\"") + stage.name + "_ms\":" + FormatMilliseconds(stage.ms);
+      }
+      return object + "}";
+    }
   }
   return "";
 }
@@ -44,8 +62,8 @@ std::string FormatEstimate(Format format, const std::string& path, const StillRu
 
 EstimateCommand::EstimateCommand(CLI::App* program)
     : Command(program, "estimate",
-              {"[--csv | --json] [--method NAME] [--threads N] [--inspect DIR] [--max-pixels N]",
-               "IMAGE..."},
+              {"[--csv | --json] [--timings] [--method NAME] [--threads N] [--inspect DIR]",
+               "[--max-pixels N] IMAGE..."},
               "Estimates the vanishing point of pictures.\n"
               "Runs each picture through one estimator, one after another, and prints one result\n"
               "per picture in argument order, by default an \"x y ms path\" line. A picture that\n"
@@ -57,6 +75,10 @@ EstimateCommand::EstimateCommand(CLI::App* program)
                  "picture; source is the method whose point was kept (fused keeps one of two)");
   json_ = AddFlag("--json",
                   "print a JSON array of {path, x, y, ms, score, found, method, source} objects");
+  timings_ = AddFlag("--timings",
+                     "add each stage's milliseconds after the other fields: \"STAGE=ms\" on a\n"
+                     "line, a column STAGE_ms in CSV and JSON; the method's fixed stages, e.g.\n"
+                     "edges_preprocess, edges_line_evidence and edges_vote for edges");
   AddMethodOption();
   AddThreadsOption();
   inspect_ = AddValueOption("--inspect", "DIR",
@@ -90,8 +112,14 @@ int EstimateCommand::Run(Console& console) {
   const std::string methodName = MethodName(*method);
 
   std::ostream& out = console.out();
+  const bool timings = timings_->count() > 0;
   if (format == Format::kCsv) {
-    out << CsvRecord({"path", "x", "y", "ms", "score", "found", "method", "source"});
+    CsvRow header = {"path", "x", "y", "ms", "score", "found", "method", "source"};
+    if (timings) {
+      for (const StageTime& stage : MethodStages(*method))
+        header.push_back(std::string(stage.name) + "_ms");
+    }
+    out << CsvRecord(header);
   }
   if (format == Format::kJson) out << "[";
   int status = kExitOk;
@@ -105,7 +133,7 @@ int EstimateCommand::Run(Console& console) {
     }
     // A picture's line says it is done: its bitmaps are in their files by then.
     inspection->Flush();
-    out << FormatEstimate(format, path, estimate, methodName, first) << std::flush;
+    out << FormatEstimate(format, path, estimate, methodName, timings, first) << std::flush;
     first = false;
   }
   if (format == Format::kJson) out << "\n]\n";

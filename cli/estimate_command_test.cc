@@ -67,6 +67,53 @@ TEST(EstimateCommandTest, PrintsTheSameEstimatesInEachFormat) {
   EXPECT_TRUE(std::regex_match(json.out, kJson)) << json.out;
 }
 
+// --timings appends the method's stages to each format and changes nothing before them.
+TEST(EstimateCommandTest, TimingsFollowTheOtherFieldsInEachFormat) {
+  const auto text = RunInProcess({"estimate", "--timings", Second()});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::regex kTimedLine(R"((-?\d+ -?\d+) \d+\.\d\d (.+) edges_preprocess=\d+\.\d\d )"
+                              R"(edges_line_evidence=\d+\.\d\d edges_vote=\d+\.\d\d\n)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(text.out, match, kTimedLine)) << text.out;
+  const std::string untimed = RunInProcess({"estimate", Second()}).out;
+  EXPECT_EQ(untimed.substr(0, match[1].length() + 1), match[1].str() + " ") << untimed;
+  EXPECT_EQ(match[2].str(), Second());
+
+  const auto plain = RunInProcess({"estimate", "--csv", "--method", "fused", Second()});
+  const auto timed =
+      RunInProcess({"estimate", "--csv", "--timings", "--method", "fused", Second()});
+  ASSERT_EQ(timed.status, 0) << timed.err;
+  std::vector<CsvRow> plainRows, timedRows;
+  std::string error;
+  ASSERT_TRUE(ParseCsv(plain.out, &plainRows, &error)) << error;
+  ASSERT_TRUE(ParseCsv(timed.out, &timedRows, &error)) << error;
+  ASSERT_EQ(timedRows.size(), 2u);
+  const CsvRow stages = {"edges_preprocess_ms", "edges_line_evidence_ms", "edges_vote_ms",
+                         "texture_prepare_ms",  "texture_filter_bank_ms", "texture_vote_ms",
+                         "surface_likeness_ms", "surface_search_ms",      "fused_wait_ms",
+                         "fused_rule_ms"};
+  CsvRow header = plainRows[0];
+  header.insert(header.end(), stages.begin(), stages.end());
+  EXPECT_EQ(timedRows[0], header);
+  ASSERT_EQ(timedRows[1].size(), header.size());
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (i == 3 || i >= plainRows[0].size()) {  // the times
+      EXPECT_TRUE(std::regex_match(timedRows[1][i], std::regex(R"(\d+\.\d\d)"))) << header[i];
+    } else {
+      EXPECT_EQ(timedRows[1][i], plainRows[1][i]) << header[i];
+    }
+  }
+
+  const auto json =
+      RunInProcess({"estimate", "--json", "--timings", "--method", "texture", Second()});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(std::regex_search(
+      json.out, std::regex(R"("source":"(texture)?","texture_prepare_ms":\d+\.\d\d,)"
+                           R"("texture_filter_bank_ms":\d+\.\d\d,)"
+                           R"("texture_vote_ms":\d+\.\d\d\}\n\]\n$)")))
+      << json.out;
+}
+
 TEST(EstimateCommandTest, APicturesEstimateDoesNotDependOnThePicturesBeforeIt) {
   const auto alone = RunInProcess({"estimate", Second()});
   const auto afterOthers = RunInProcess({"estimate", Small(), First(), Second(), Small()});

@@ -97,6 +97,7 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
       if (runner.Run(path, &estimate)) {
         results[i] =
             RecordOfStillRun(settings.folder, names[i], estimate, settings.method, settings.labels);
+        if (settings.timings) results[i]->stages = estimate.summary.stages;
       } else {
         console.Warn(PictureFailureLine(path, estimate.problem));
       }

@@ -34,6 +34,9 @@ struct BatchSettings {
   const LabelMap* labels = nullptr;
   // Pictures with more pixels are not estimated (named, and left out as unreadable ones are).
   int64_t maxPixels = kDefaultMaxPixels;
+  // Whether the records keep each estimate's stages and their times (PictureRecord::stages), which
+  // the records' files then write as columns of their own.
+  bool timings = false;
   // Called after each picture, read or not, with the number of pictures done so far; from the
   // worker that finished it, so several calls may run at once.
   std::function<void(size_t done)> onPictureDone;

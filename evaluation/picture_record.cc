@@ -3,8 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <utility>
 
+#include "estimation/estimate_summary.h"
 #include "evaluation/csv.h"
 #include "evaluation/label_table.h"
 #include "evaluation/picture_name.h"
@@ -39,6 +43,29 @@ bool ParseDouble(const std::string& text, double* value) {
   return result.ec == std::errc() && result.ptr == end;
 }
 
+// A stage's column: "edges_vote_ms".
+std::string StageColumn(const char* stage) { return std::string(stage) + "_ms"; }
+
+// The stages any record carries, each once, in the order first met: the files' stage columns.
+std::vector<const char*> RecordedStages(const std::vector<PictureRecord>& records) {
+  std::vector<const char*> stages;
+  for (const PictureRecord& r : records) {
+    for (const StageTime& stage : r.stages) {
+      bool known = false;
+      for (const char* name : stages) known = known || std::strcmp(name, stage.name) == 0;
+      if (!known) stages.push_back(stage.name);
+    }
+  }
+  return stages;
+}
+
+const StageTime* StageOf(const PictureRecord& r, const char* name) {
+  for (const StageTime& stage : r.stages) {
+    if (std::strcmp(stage.name, name) == 0) return &stage;
+  }
+  return nullptr;
+}
+
 constexpr int kIntMax = 2147483647;
 constexpr int kIntMin = -kIntMax - 1;
 
@@ -71,17 +98,32 @@ std::string FormatMilliseconds(double ms) {
 }
 
 std::string FormatRecordsCsv(const std::vector<PictureRecord>& records) {
+  const std::vector<const char*> stages = RecordedStages(records);
   std::vector<std::string> header = kColumns;
   header.emplace_back(kMethodColumn);
   header.emplace_back(kSourceColumn);
+  for (const char* stage : stages) header.push_back(StageColumn(stage));
   std::string text = CsvRecord(header);
   for (const PictureRecord& r : records) {
     const bool gt = r.hasGroundTruth;
-    text += CsvRecord({CsvFieldOfName(r.name), std::to_string(r.width), std::to_string(r.height),
-                       std::to_string(r.point.x), std::to_string(r.point.y), ShortestFloat(r.score),
-                       Bool(r.found), gt ? FormatPixels(r.groundTruthX) : "",
-                       gt ? FormatPixels(r.groundTruthY) : "", gt ? ShortestFloat(r.distance) : "",
-                       FormatMilliseconds(r.ms), r.method, r.source});
+    CsvRow row = {CsvFieldOfName(r.name),
+                  std::to_string(r.width),
+                  std::to_string(r.height),
+                  std::to_string(r.point.x),
+                  std::to_string(r.point.y),
+                  ShortestFloat(r.score),
+                  Bool(r.found),
+                  gt ? FormatPixels(r.groundTruthX) : "",
+                  gt ? FormatPixels(r.groundTruthY) : "",
+                  gt ? ShortestFloat(r.distance) : "",
+                  FormatMilliseconds(r.ms),
+                  r.method,
+                  r.source};
+    for (const char* name : stages) {
+      const StageTime* stage = StageOf(r, name);
+      row.push_back(stage != nullptr ? FormatMilliseconds(stage->ms) : "");
+    }
+    text += CsvRecord(row);
   }
   return text;
 }
@@ -129,7 +171,11 @@ std::string FormatRecordsJson(const std::vector<PictureRecord>& records) {
             ",\"gt_y\":" + (gt ? FormatPixels(r.groundTruthY) : "null") +
             ",\"distance\":" + (gt ? ShortestFloat(r.distance) : "null") +
             ",\"ms\":" + FormatMilliseconds(r.ms) + ",\"method\":" + JsonString(r.method) +
-            ",\"source\":" + JsonString(r.source) + "}";
+            ",\"source\":" + JsonString(r.source);
+    for (const StageTime& stage : r.stages) {
+      text += ",\"" + StageColumn(stage.name) + "\":" + FormatMilliseconds(stage.ms);
+    }
+    text += "}";
   }
   return text + "\n]\n";
 }
@@ -149,6 +195,13 @@ bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* record
     if (column.count(name) == 0) {
       *error = "line " + std::to_string(lines[0]) + ": no column \"" + name + "\"";
       return false;
+    }
+  }
+  // The stage columns of the stages this system knows, in the header's order.
+  std::vector<std::pair<const char*, std::string>> stageColumns;
+  for (const std::string& name : rows[0]) {
+    for (const char* stage : AllStageNames()) {
+      if (name == StageColumn(stage)) stageColumns.emplace_back(stage, name);
     }
   }
   records->clear();
@@ -185,6 +238,19 @@ bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* record
     r.found = found == "true";
     if (column.count(kMethodColumn) > 0) r.method = row[column[kMethodColumn]];
     if (column.count(kSourceColumn) > 0) r.source = row[column[kSourceColumn]];
+    const std::optional<EstimationMethod> method = ParseMethodName(r.method);
+    const StageTimes methodStages = method ? MethodStages(*method) : StageTimes{};
+    for (const auto& [stage, name] : stageColumns) {
+      const std::string& ms = field(name.c_str());
+      if (ms.empty()) continue;
+      StageTime time{stage};
+      for (const StageTime& known : methodStages) {
+        if (std::strcmp(known.name, stage) == 0) time.beside = known.beside;
+      }
+      check(ParseDouble(ms, &time.ms) && std::isfinite(time.ms) && time.ms >= 0, name.c_str(),
+            "a time of 0 ms or more");
+      r.stages.push_back(time);
+    }
     if (!field("gt_x").empty() || !field("gt_y").empty()) {
       check(ParsePixels(field("gt_x"), &r.groundTruthX) && r.groundTruthX > 0, "gt_x", kPixels);
       check(ParsePixels(field("gt_y"), &r.groundTruthY) && r.groundTruthY > 0, "gt_y", kPixels);

@@ -2,12 +2,14 @@
 //
 // CSV (RFC 4180, one header line, one record per picture in list order):
 //   name,width,height,x,y,score,found,gt_x,gt_y,distance,ms,method,source
-// JSON: an array of objects with the same keys; gt_x, gt_y and distance are null (empty in CSV)
-// when the picture has no ground truth; gt_x and gt_y are whole pixels unless a label had
-// fractions. found is true/false; score and distance are written with the fewest digits that read
-// back as the same single-precision value; ms has two decimals. A name is written so that
-// spreadsheets take it for text (CsvFieldOfName) and, in JSON, so that bytes that are not UTF-8
-// survive (JsonString).
+// then, only when records carry their stages' times (a batch run with --timings), a column
+// STAGE_ms for each stage (estimate_summary.h) in the order first met, empty for a record without
+// that stage. JSON: an array of objects with the same keys (a record's own STAGE_ms only); gt_x,
+// gt_y and distance are null (empty in CSV) when the picture has no ground truth; gt_x and gt_y are
+// whole pixels unless a label had fractions. found is true/false; score and distance are written
+// with the fewest digits that read back as the same single-precision value; ms has two decimals. A
+// name is written so that spreadsheets take it for text (CsvFieldOfName) and, in JSON, so that
+// bytes that are not UTF-8 survive (JsonString).
 #ifndef TRELLON_EVALUATION_PICTURE_RECORD_H_
 #define TRELLON_EVALUATION_PICTURE_RECORD_H_
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "pipeline/vanishing_point.h"
+#include "timing/stage_times.h"
 
 namespace trellon {
 
@@ -34,6 +37,9 @@ struct PictureRecord {
   // The method whose point was kept (MethodEstimator::source()): fused names one of the two; ""
   // when nothing was found, and in files written before it was recorded.
   std::string source;
+  // The estimate's stages and their milliseconds (EstimateSummary::stages), when the batch kept
+  // them; empty otherwise, and the files then have no stage columns.
+  StageTimes stages;
   // The folder the picture was read from, for a page made later; not part of the CSV or JSON.
   std::string folder;
 };
@@ -52,11 +58,13 @@ std::string FormatMilliseconds(double ms);
 std::string FormatRecordsCsv(const std::vector<PictureRecord>& records);
 std::string FormatRecordsJson(const std::vector<PictureRecord>& records);
 
-// Reads records written by FormatRecordsCsv (columns in any order, extra columns ignored). The
+// Reads records written by FormatRecordsCsv (columns in any order, extra columns ignored; the
+// stage columns read back into `stages`, an empty field left out). The
 // distance is recomputed from the points, so a merged report matches the batch bit for bit.
 // Returns false with *error naming the line ("line 3: ...") for a malformed file: a field that does
 // not hold a value of its column (a width or height of 0, an ms that is negative, NaN or
-// infinite), or a name that is not a file name inside the pictures folder (IsPictureFileName).
+// infinite, as a stage's), or a name that is not a file name inside the pictures folder
+// (IsPictureFileName).
 bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* records,
                      std::string* error);
 

@@ -67,6 +67,36 @@ TEST(RecordsCsvTest, WritesTheDocumentedColumns) {
             "a.bmp,640,480,323,236,2.5,true,320,240,5,12.35,edges,edges\n");
 }
 
+// Records with their stages' times add a column per stage after the others, in the order first
+// met (a record without a stage leaves its field empty), and read back; in JSON each record lists
+// its own.
+TEST(RecordsCsvTest, StageColumnsFollowTheOthersAndReadBack) {
+  PictureRecord edges = Scored("a.bmp", 1, 2, 3, 4, 5);
+  edges.stages = {{"edges_preprocess", 1.5}, {"edges_vote", 2.0}};
+  PictureRecord fused = Scored("b.bmp", 1, 2, 3, 4, 5);
+  fused.method = "fused";
+  fused.stages = {{"edges_preprocess", 0.25}, {"texture_vote", 3.25, true}};
+  const std::vector<PictureRecord> records = {edges, Scored("c.bmp", 1, 2, 3, 4, 5), fused};
+  const std::string csv = FormatRecordsCsv(records);
+  EXPECT_EQ(csv,
+            "name,width,height,x,y,score,found,gt_x,gt_y,distance,ms,method,source,"
+            "edges_preprocess_ms,edges_vote_ms,texture_vote_ms\n"
+            "a.bmp,640,480,1,2,5,true,3,4,2.828427,12.35,edges,edges,1.50,2.00,\n"
+            "c.bmp,640,480,1,2,5,true,3,4,2.828427,12.35,edges,edges,,,\n"
+            "b.bmp,640,480,1,2,5,true,3,4,2.828427,12.35,fused,edges,0.25,,3.25\n");
+  std::vector<PictureRecord> parsed;
+  std::string error;
+  ASSERT_TRUE(ParseRecordsCsv(csv, &parsed, &error)) << error;
+  EXPECT_EQ(FormatRecordsCsv(parsed), csv);
+  ASSERT_EQ(parsed[2].stages.size(), 2u);
+  EXPECT_TRUE(parsed[2].stages[1].beside) << "the fused method's texture runs beside";
+  EXPECT_TRUE(parsed[1].stages.empty());
+  EXPECT_NE(FormatRecordsJson(records).find("\"source\":\"edges\",\"edges_preprocess_ms\":0.25,"
+                                            "\"texture_vote_ms\":3.25}\n]"),
+            std::string::npos)
+      << FormatRecordsJson(records);
+}
+
 // Spreadsheets save CSV with a byte-order mark, and run a field starting with '=' as a formula:
 // the mark is passed over, and the name written after a quote reads back without it.
 TEST(RecordsCsvTest, ReadsASpreadsheetsByteOrderMarkAndQuotedFormulaNames) {
@@ -120,6 +150,9 @@ TEST(RecordsCsvTest, RejectsMalformedFilesNamingTheLine) {
        "line 2: the name \"..\" is not the name of a file inside the pictures folder"},
       {header + ",640,480,1,2,0,false,,,,1\n",
        "line 2: the name \"\" is not the name of a file inside the pictures folder"},
+      {"name,width,height,x,y,score,found,gt_x,gt_y,distance,ms,edges_vote_ms\n"
+       "a.bmp,640,480,1,2,0,false,,,,1,-1\n",
+       "line 2: edges_vote_ms \"-1\" is not a time of 0 ms or more (picture \"a.bmp\")"},
   };
   for (const auto& c : kCases) {
     std::vector<PictureRecord> parsed;
