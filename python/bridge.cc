@@ -44,16 +44,6 @@ namespace trellon::python {
 
 namespace {
 
-Estimate FromResult(const EstimateResult& result, double ms) {
-  Estimate estimate;
-  estimate.x = result.point.x;
-  estimate.y = result.point.y;
-  estimate.score = result.score;
-  estimate.found = result.found;
-  estimate.ms = ms;
-  return estimate;
-}
-
 // The texture method works on a picture shrunk to its working size; a smaller one would have its
 // texture made up by the enlargement, so it gets no estimate, and the caller is told why.
 std::string Unusable(EstimationMethod method, cv::Size size) {
@@ -132,6 +122,19 @@ thread_local std::chrono::steady_clock::time_point DetectorStopCheck::lastAsked;
 
 }  // namespace
 
+Estimate EstimateOfRun(const MethodRun& run) {
+  Estimate estimate;
+  estimate.x = run.estimate.point.x;
+  estimate.y = run.estimate.point.y;
+  estimate.score = run.estimate.score;
+  estimate.found = run.estimate.found;
+  estimate.ms = run.Milliseconds();
+  estimate.method = MethodName(run.summary.method);
+  estimate.source = run.source;
+  estimate.stages = run.summary.stages;
+  return estimate;
+}
+
 struct EstimatorCore::State {
   State(const std::string& methodName, const std::string& folder, int64_t maxPixels)
       : console(std::cout, messages),
@@ -193,7 +196,7 @@ Estimate EstimatorCore::Run(const cv::Mat& bgr, const StopRequested& stopRequest
   }
   state_->lastPicture = bgr.size();
   state_->inspection->Flush();
-  Estimate estimate = FromResult(run.estimate, run.Milliseconds());
+  Estimate estimate = EstimateOfRun(run);
   estimate.unusable = Unusable(state_->method, bgr.size());
   return estimate;
 }
@@ -207,7 +210,7 @@ Estimate EstimatorCore::RunFile(const std::string& path, const StopRequested& st
   // The bitmaps are the caller's to read once the call returns.
   state_->inspection->Flush();
   state_->lastPicture = cv::Size(run.width, run.height);
-  Estimate estimate = FromResult(run.estimate, run.Milliseconds());
+  Estimate estimate = EstimateOfRun(run);
   estimate.unusable = Unusable(state_->method, state_->lastPicture);
   return estimate;
 }

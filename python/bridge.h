@@ -25,6 +25,7 @@
 
 namespace trellon {
 class OutputFolderLock;
+struct MethodRun;
 }  // namespace trellon
 
 namespace trellon::python {
@@ -36,10 +37,16 @@ struct Estimate {
   float score = 0;
   bool found = false;  // false when no candidate scored (the point is then 0, 0)
   double ms = 0;       // the estimate alone, steady clock
+  std::string method;  // the method that ran
+  std::string source;  // the method whose point was kept; "" when nothing was found
+  StageTimes stages;   // the method's stages (estimation/estimate_summary.h) and their times
   // Why there is no estimate, when the picture itself rules one out (too small for the texture
   // method); empty otherwise.
   std::string unusable;
 };
+
+// The estimate of a still or frame run.
+Estimate EstimateOfRun(const MethodRun& run);
 
 // One picture of a batch: the batch's own record, so every CSV field (the method included)
 // travels unchanged between the batch, the report and Python.

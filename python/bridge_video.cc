@@ -17,11 +17,7 @@ namespace {
 FrameEstimate RowOf(const FrameRunResult& run, int64_t number, cv::Size source, cv::Size work) {
   FrameEstimate row;
   row.frame = number;
-  row.estimate.x = run.estimate.point.x;
-  row.estimate.y = run.estimate.point.y;
-  row.estimate.score = run.estimate.score;
-  row.estimate.found = run.estimate.found;
-  row.estimate.ms = run.Milliseconds();
+  row.estimate = EstimateOfRun(run);
   row.raw = {run.raw.x, run.raw.y};
   if (run.estimate.found) {
     row.sourceX = (row.estimate.x + 0.5) * source.width / work.width - 0.5;

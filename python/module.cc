@@ -37,11 +37,19 @@ py::handle EstimateType() {
   return type;
 }
 
+// {stage name: milliseconds}, in the stages' order (a dict keeps it).
+py::dict TimingsDict(const StageTimes& stages) {
+  py::dict timings;
+  for (const StageTime& stage : stages) timings[py::str(stage.name)] = stage.ms;
+  return timings;
+}
+
 // A picture that rules out an estimate says why, as a RuntimeWarning (shown once per place in the
 // caller's code, as warnings are).
 py::object EstimateObject(const Estimate& e) {
   if (!e.unusable.empty()) Warn(e.unusable);
-  return EstimateType()(e.x, e.y, static_cast<double>(e.score), e.found, e.ms);
+  return EstimateType().attr("of")(e.x, e.y, static_cast<double>(e.score), e.found, e.ms, e.method,
+                                   e.source, TimingsDict(e.stages));
 }
 
 // trellon.PathEstimate: an Estimate that names its input, as estimate_many returns them.
@@ -337,7 +345,8 @@ py::object FrameEstimateObject(const FrameEstimate& frame, bool smoothed) {
   const py::object raw_x = smoothed ? py::object(py::int_(frame.raw.first)) : py::none();
   const py::object raw_y = smoothed ? py::object(py::int_(frame.raw.second)) : py::none();
   return FrameEstimateType().attr("of")(frame.frame, e.x, e.y, static_cast<double>(e.score),
-                                        e.found, e.ms, source_x, source_y, raw_x, raw_y);
+                                        e.found, e.ms, source_x, source_y, raw_x, raw_y, e.method,
+                                        e.source, TimingsDict(e.stages));
 }
 
 // None, or a window of 1 to MaxSmoothFrames() frames.

@@ -38,9 +38,11 @@ def test_each_estimate_names_its_path_for_a_table(scenes):
 
     many = trellon.Estimator().estimate_many([pathlib.Path(scenes[0]), scenes[1]])
     table = pandas.DataFrame([e._asdict() for e in many])
-    assert list(table.columns) == ["path", "x", "y", "score", "found", "ms"]
+    assert list(table.columns) == ["path", "x", "y", "score", "found", "ms", "method", "source",
+                                   "timings"]
     assert list(table["path"]) == scenes[:2]
-    assert pickle.loads(pickle.dumps(many[0])).path == scenes[0]
+    copy = pickle.loads(pickle.dumps(many[0]))
+    assert copy.path == scenes[0] and copy.timings == many[0].timings
     assert "path=" in repr(many[0])
     x, y, score, found, ms = many[0]  # it still unpacks as an Estimate
 

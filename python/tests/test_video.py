@@ -46,7 +46,8 @@ def test_rows_equal_the_command_line(cli, video, scenes, method):
     assert all((f.x, f.y) == (0, 0) for f in frames if not f.found)
     frame = frames[0]
     assert frame._asdict().keys() == {"frame", "x", "y", "score", "found", "ms", "source_x",
-                                      "source_y", "raw_x", "raw_y"}
+                                      "source_y", "raw_x", "raw_y", "method", "source",
+                                      "timings"}
     assert frame.raw_x is None and len(tuple(frame)) == 6
     # Points are in the 640-wide frame.
     assert all(0 <= f.x < 640 and 0 <= f.y < 480 for f in frames)

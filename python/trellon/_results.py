@@ -67,9 +67,20 @@ class Record(TypedDict):
     folder: Optional[str]
 
 
-class Estimate(NamedTuple):
+class _EstimateFields(NamedTuple):
+    x: int
+    y: int
+    score: float
+    found: bool
+    ms: float
+
+
+class Estimate(_EstimateFields):
     """The estimate of one picture, as trellon-cli estimate gives it: a named tuple that unpacks,
     compares and hashes by value, and pickles.
+
+    It unpacks into its five fields; method, source and timings are attributes beside them, which
+    _asdict() gives too (an Estimate made by hand has None there).
 
     Attributes
     ----------
@@ -81,6 +92,17 @@ class Estimate(NamedTuple):
         False when no candidate scored; the point is then (0, 0).
     ms : float
         Milliseconds of the estimate alone (steady clock).
+    method : {'edges', 'texture', 'fused', 'surface'} or None
+        The method that ran.
+    source : str or None
+        The method whose point was kept: the method itself, for 'fused' 'edges', 'texture',
+        'both' (the two agreed) or 'surface'; '' when nothing was found.
+    timings : dict of str to float, or None
+        Milliseconds of each of the method's stages, in their order: the columns of trellon-cli
+        estimate --timings, without their "_ms" (the same stages for every picture; 0 for one a
+        picture did not reach). The stages follow one another and sum to a little less than ms,
+        but for the fused method's texture_* and surface_* stages, which run beside the edge
+        method on a helper thread.
 
     Examples
     --------
@@ -91,21 +113,56 @@ class Estimate(NamedTuple):
     >>> estimate = trellon.Estimator().estimate(picture)
     >>> estimate.x, estimate.y, estimate.found
     (321, 179, True)
+    >>> estimate.method, estimate.source, list(estimate.timings)
+    ('edges', 'edges', ['edges_preprocess', 'edges_line_evidence', 'edges_vote'])
+    >>> sum(estimate.timings.values()) <= estimate.ms
+    True
     >>> estimate == trellon.Estimate(*estimate)
     True
     """
 
-    x: int
-    y: int
-    score: float
-    found: bool
-    ms: float
+    _extras = ("method", "source", "timings")
+
+    @classmethod
+    def of(cls, x, y, score, found, ms, method=None, source=None, timings=None):
+        made = cls(x, y, score, found, ms)
+        made._set_extras(method, source, timings)
+        return made
+
+    def _set_extras(self, method, source, timings):
+        for name, value in zip(Estimate._extras, (method, source, timings)):
+            object.__setattr__(self, "_" + name, value)
+
+    def __setattr__(self, name, value):
+        # Read-only, as the fields are.
+        raise AttributeError(f"can't set attribute {name!r} of an Estimate")
+
+    method = property(lambda self: getattr(self, "_method", None),
+                      doc="The method that ran; None for an Estimate made by hand.")
+    source = property(lambda self: getattr(self, "_source", None),
+                      doc="The method whose point was kept; None for an Estimate made by hand.")
+    timings = property(lambda self: getattr(self, "_timings", None),
+                       doc="{stage: milliseconds}; None for an Estimate made by hand.")
+
+    def _extra_values(self):
+        return tuple(getattr(self, name) for name in Estimate._extras)
+
+    def _asdict(self):
+        return {**super()._asdict(), **dict(zip(Estimate._extras, self._extra_values()))}
+
+    def _replace(self, **changes):
+        return Estimate.of(*super()._replace(**changes), *self._extra_values())
 
     def __repr__(self):
         from trellon import _trellon
 
+        shown = "".join(f", {name}={getattr(self, name)!r}" for name in ("method", "source")
+                        if getattr(self, name) is not None)
         return (f"Estimate(x={self.x}, y={self.y}, score={_trellon._format_score(self.score)}, "
-                f"found={self.found}, ms={self.ms:.2f})")
+                f"found={self.found}, ms={self.ms:.2f}{shown})")
+
+    def __reduce__(self):
+        return (Estimate.of, (*self, *self._extra_values()))
 
 
 class PathEstimate(Estimate):
@@ -117,7 +174,7 @@ class PathEstimate(Estimate):
 
     Attributes
     ----------
-    x, y, score, found, ms
+    x, y, score, found, ms, method, source, timings
         As Estimate's.
     path : str, bytes or None
         The file as given (a str, or bytes for a bytes path); None for an array.
@@ -134,21 +191,27 @@ class PathEstimate(Estimate):
     """
 
     path = None
+    # Its path is set once it is made, and may be set again, as it always could.
+    __setattr__ = object.__setattr__
 
     @classmethod
     def of(cls, estimate, path):
         made = cls(*estimate)
+        made._set_extras(*estimate._extra_values())
         made.path = path
         return made
 
     def _asdict(self):
         return {"path": self.path, **super()._asdict()}
 
+    def _replace(self, **changes):
+        return PathEstimate.of(super()._replace(**changes), self.path)
+
     def __repr__(self):
         return f"{super().__repr__()[:-1]}, path={self.path!r})"
 
     def __reduce__(self):
-        return (PathEstimate.of, (Estimate(*self), self.path))
+        return (PathEstimate.of, (Estimate.of(*self, *self._extra_values()), self.path))
 
 
 class _FrameFields(NamedTuple):
@@ -226,6 +289,8 @@ class FrameEstimate(_FrameFields):
         resize; None without an estimate), to score against a ground truth of the source frames.
     raw_x, raw_y : int or None
         With smooth=, the frame's own point (video --smooth's raw_x, raw_y), else None.
+    method, source, timings
+        As Estimate's.
 
     Examples
     --------
@@ -238,14 +303,17 @@ class FrameEstimate(_FrameFields):
     (0, 321, 179, 321.0, None)
     """
 
-    source_x = source_y = raw_x = raw_y = None
-    _extras = ("source_x", "source_y", "raw_x", "raw_y")
+    source_x = source_y = raw_x = raw_y = method = source = timings = None
+    _extras = ("source_x", "source_y", "raw_x", "raw_y", "method", "source", "timings")
+    # Too long for a line: left out of the repr.
+    _unshown = ("timings",)
 
     @classmethod
     def of(cls, frame, x, y, score, found, ms, source_x=None, source_y=None, raw_x=None,
-           raw_y=None):
+           raw_y=None, method=None, source=None, timings=None):
         made = cls(frame, x, y, score, found, ms)
         made.source_x, made.source_y, made.raw_x, made.raw_y = source_x, source_y, raw_x, raw_y
+        made.method, made.source, made.timings = method, source, timings
         return made
 
     def _asdict(self):
@@ -253,7 +321,7 @@ class FrameEstimate(_FrameFields):
 
     def __repr__(self):
         extras = "".join(f", {name}={getattr(self, name)!r}" for name in self._extras
-                         if getattr(self, name) is not None)
+                         if getattr(self, name) is not None and name not in self._unshown)
         return f"{super().__repr__()[:-1]}{extras})"
 
     def __reduce__(self):

@@ -19,18 +19,35 @@ class Record(TypedDict):
     source: str
     folder: Optional[str]
 
-class Estimate(NamedTuple):
+class _EstimateFields(NamedTuple):
     x: int
     y: int
     score: float
     found: bool
     ms: float
 
+class Estimate(_EstimateFields):
+    @property
+    def method(self) -> Optional[Method]: ...
+    @property
+    def source(self) -> Optional[str]: ...
+    @property
+    def timings(self) -> Optional[dict[str, float]]: ...
+    @classmethod
+    def of(
+        cls, x: int, y: int, score: float, found: bool, ms: float,
+        method: Optional[Method] = None, source: Optional[str] = None,
+        timings: Optional[dict[str, float]] = None,
+    ) -> Estimate: ...
+    def _asdict(self) -> dict[str, Any]: ...
+    def _replace(self, **changes: Any) -> Estimate: ...
+
 class PathEstimate(Estimate):
     path: Optional[Union[str, bytes]]
     @classmethod
-    def of(cls, estimate: Estimate, path: Optional[Union[str, bytes]]) -> PathEstimate: ...
+    def of(cls, estimate: Estimate, path: Optional[Union[str, bytes]]) -> PathEstimate: ...  # type: ignore[override]
     def _asdict(self) -> dict[str, Any]: ...
+    def _replace(self, **changes: Any) -> PathEstimate: ...
 
 class _FrameFields(NamedTuple):
     frame: int
@@ -45,11 +62,16 @@ class FrameEstimate(_FrameFields):
     source_y: Optional[float]
     raw_x: Optional[int]
     raw_y: Optional[int]
+    method: Optional[Method]
+    source: Optional[str]
+    timings: Optional[dict[str, float]]
     @classmethod
     def of(
         cls, frame: int, x: int, y: int, score: float, found: bool, ms: float,
         source_x: Optional[float] = None, source_y: Optional[float] = None,
         raw_x: Optional[int] = None, raw_y: Optional[int] = None,
+        method: Optional[Method] = None, source: Optional[str] = None,
+        timings: Optional[dict[str, float]] = None,
     ) -> FrameEstimate: ...
     def _asdict(self) -> dict[str, Any]: ...
 
