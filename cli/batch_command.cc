@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/exit_codes.h"
+#include "estimation/shared_tables_ahead.h"
 #include "evaluation/batch_outputs.h"
 #include "evaluation/batch_runner.h"
 #include "evaluation/batch_summary.h"
@@ -136,12 +137,13 @@ int BatchCommand::Run(Console& console) {
   if (!settings.IsValid(&invalid)) return UsageError(invalid, console);
 
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::string> allNames, names;
+  const SharedTablesAhead tables(settings.method);
+  std::vector<std::string> allNames;
   if (!ListBatchPictures(settings.folder, Shard{}, &allNames, settings.pictures)) {
     console.Warn("cannot list the folder " + settings.folder);
     return kExitInput;
   }
-  ListBatchPictures(settings.folder, settings.shard, &names, settings.pictures);
+  const std::vector<std::string> names = SelectShard(allNames, settings.shard);
   if (allNames.empty()) {
     const std::string hint = NoPictureHint(settings.folder, settings.pictures);
     if (!hint.empty()) console.Warn(hint);

@@ -34,29 +34,34 @@ void MethodEstimator::SetMethod(EstimationMethod method) {
   BuildParts();
 }
 
+MethodParts PartsOfMethod(EstimationMethod method) {
+  MethodParts parts;
+  switch (method) {
+    case EstimationMethod::kEdges:
+      break;
+    case EstimationMethod::kTexture:
+      parts.texture = true;
+      break;
+    case EstimationMethod::kFused:
+      parts.texture = parts.surface = parts.fusion = true;
+      break;
+    case EstimationMethod::kSurface:
+      parts.surface = true;
+      break;
+  }
+  return parts;
+}
+
 void MethodEstimator::BuildParts() {
   if (summary_.method != method_ || summary_.stages.empty()) {
     summary_ = EstimateSummary{};
     summary_.method = method_;
     summary_.stages = MethodStages(method_);
   }
-  bool texture = false, surface = false, fusion = false;
-  switch (method_) {
-    case EstimationMethod::kEdges:
-      break;
-    case EstimationMethod::kTexture:
-      texture = true;
-      break;
-    case EstimationMethod::kFused:
-      texture = surface = fusion = true;
-      break;
-    case EstimationMethod::kSurface:
-      surface = true;
-      break;
-  }
-  if (texture && !texture_) texture_ = std::make_unique<TextureEstimator>(options_.texture);
-  if (surface && !surface_) surface_ = std::make_unique<SurfaceEstimator>(options_.surface);
-  if (fusion && !fusion_) fusion_ = std::make_unique<FusionRule>(options_.fusion);
+  const MethodParts parts = PartsOfMethod(method_);
+  if (parts.texture && !texture_) texture_ = std::make_unique<TextureEstimator>(options_.texture);
+  if (parts.surface && !surface_) surface_ = std::make_unique<SurfaceEstimator>(options_.surface);
+  if (parts.fusion && !fusion_) fusion_ = std::make_unique<FusionRule>(options_.fusion);
 }
 
 const EstimateResult& MethodEstimator::Estimate(const cv::Mat& picture) {

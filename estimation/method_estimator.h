@@ -29,6 +29,14 @@ inline constexpr const char* kTextureVotesBitmap = kTextureVotesView.bitmap;
 inline constexpr const char* kSurfaceWindow = kSurfaceView.window;
 inline constexpr const char* kSurfaceBitmap = kSurfaceView.bitmap;
 
+// Which estimators a method runs beside the edge method's, and whether it fuses their points.
+struct MethodParts {
+  bool texture = false;
+  bool surface = false;
+  bool fusion = false;
+};
+MethodParts PartsOfMethod(EstimationMethod method);
+
 class MethodEstimator {
  public:
   // `edges` and `inspection` are not owned and must outlive this object; `inspection` may be null.

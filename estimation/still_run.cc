@@ -20,6 +20,9 @@ void RunStillImage(const StillRunParts& parts, const cv::Mat& picture, StillRunR
   work.Create(picture.cols, picture.rows, CV_8U, 3);
   picture.copyTo(work.image());
 
+  if (parts.warmUp && (parts.inspection == nullptr || !parts.inspection->Enabled())) {
+    parts.estimator->Estimate(work);
+  }
   RunTimedEstimate(parts.estimator, work, result);
   result->width = work.width();
   result->height = work.height();
@@ -62,11 +65,16 @@ bool StillRunner::Guarded(const cv::Size& size, StillRunResult* result,
       OutOfMemory(size.empty() && source.HasImage() ? source.image().size() : size, detail);
   parts_.reset();  // what the failed run holds goes before the new parts are made
   parts_ = std::make_unique<Parts>(inspection_, method_, options_);
+  warmUpPending_ = warmUpWanted_;
   return false;
 }
 
 bool StillRunner::Run(const std::string& path, StillRunResult* result) {
-  return Guarded(cv::Size(), result, [&] { return RunStillPicture(RunParts(), path, result); });
+  return Guarded(cv::Size(), result, [&] {
+    if (!RunStillPicture(RunParts(), path, result)) return false;
+    warmUpPending_ = false;
+    return true;
+  });
 }
 
 bool StillRunner::RunImage(const cv::Mat& picture, StillRunResult* result) {

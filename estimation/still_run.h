@@ -39,6 +39,11 @@ struct StillRunParts {
   ImageHolder* workImage;
   Inspection* inspection;                 // null for none
   int64_t maxPixels = kDefaultMaxPixels;  // larger pictures are not loaded
+  // Estimates the working image once more before the timed estimate, untimed and with the same
+  // result, so that what a fresh estimator first makes (its buffers at this picture's size, the
+  // process's first calls) stays out of the time. Not with an enabled inspection, which would show
+  // and save everything twice.
+  bool warmUp = false;
 };
 
 // Returns false, running nothing, when the picture cannot be read (missing, damaged, a folder) or
@@ -71,6 +76,11 @@ class StillRunner {
   // only when memory ran out.
   bool Estimate(const cv::Mat& picture, StillRunResult* result);
 
+  // From now on the first picture Run estimates, and the first after memory ran out, is estimated
+  // once untimed before its timed estimate (StillRunParts::warmUp): for a runner that times many
+  // pictures, whose times should not hold its start. Ignored with an enabled inspection.
+  void WarmUpOnFirstPicture() { warmUpWanted_ = warmUpPending_ = true; }
+
   // Pictures with more pixels are not loaded by Run (kDefaultMaxPixels at first).
   void SetMaxPixels(int64_t maxPixels) { maxPixels_ = maxPixels; }
   int64_t maxPixels() const { return maxPixels_; }
@@ -89,7 +99,8 @@ class StillRunner {
     ImageHolder workImage;
   };
   StillRunParts RunParts() {
-    return {&parts_->method, &parts_->sourceImage, &parts_->workImage, inspection_, maxPixels_};
+    return {&parts_->method, &parts_->sourceImage, &parts_->workImage,
+            inspection_,     maxPixels_,           warmUpPending_};
   }
   // Runs `run`; when memory runs out, sets result->problem, rebuilds the parts and returns false.
   bool Guarded(const cv::Size& size, StillRunResult* result, const std::function<bool()>& run);
@@ -98,6 +109,8 @@ class StillRunner {
   EstimationMethod method_;
   MethodOptions options_;
   int64_t maxPixels_ = kDefaultMaxPixels;
+  bool warmUpWanted_ = false;   // WarmUpOnFirstPicture was called
+  bool warmUpPending_ = false;  // the parts have not estimated a picture yet
   std::unique_ptr<Parts> parts_;
 };
 

@@ -80,6 +80,52 @@ TEST(StillRunTest, AnUnreadablePictureRunsNothingAndAPictureWithoutTruthIsNotSco
   EXPECT_FALSE(ScoreAgainstGroundTruth(folder.path().string(), "broken.bmp", {1, 1}));
 }
 
+// A runner that warms up estimates its first picture once untimed: every method gives the same
+// results as a runner that does not, picture after picture (no state carried from the warm-up).
+TEST(StillRunTest, AWarmedUpRunnerGivesTheSameResultsForEveryMethod) {
+  for (int m = 0; m < kMethodCount; ++m) {
+    const EstimationMethod method = MethodAt(m);
+    StillRunner plain(nullptr, method), warmed(nullptr, method);
+    warmed.WarmUpOnFirstPicture();
+    for (int scene = 0; scene < 3; ++scene) {
+      const std::string picture = testing::ScenePicture(testing::kDemoScenes, scene).string();
+      StillRunResult expected, result;
+      ASSERT_TRUE(plain.Run(picture, &expected));
+      ASSERT_TRUE(warmed.Run(picture, &result));
+      EXPECT_EQ(result.estimate.point, expected.estimate.point) << MethodName(method) << scene;
+      EXPECT_EQ(result.estimate.score, expected.estimate.score) << MethodName(method) << scene;
+      EXPECT_EQ(result.estimate.found, expected.estimate.found) << MethodName(method) << scene;
+      EXPECT_EQ(result.source, expected.source) << MethodName(method) << scene;
+    }
+  }
+}
+
+// The warm-up is one more estimate of the first picture only, and none with an inspection that
+// shows or saves: the edge method's segment line, printed once an estimate, counts the estimates.
+TEST(StillRunTest, TheWarmUpEstimatesTheFirstPictureOnceMoreAndNeverWithAnEnabledInspection) {
+  struct CountingInspection : Inspection {
+    explicit CountingInspection(bool enabled) : enabled(enabled) {}
+    bool Enabled() const override { return enabled; }
+    void Print(const std::string& /*text*/) override { ++estimates; }
+    bool enabled;
+    int estimates = 0;
+  };
+  const struct {
+    bool enabled;
+    int estimatesOfFirst;
+  } cases[] = {{false, 2}, {true, 1}};
+  for (const auto& c : cases) {
+    CountingInspection inspection(c.enabled);
+    StillRunner runner(&inspection);
+    runner.WarmUpOnFirstPicture();
+    StillRunResult result;
+    ASSERT_TRUE(runner.Run(testing::ScenePicture(testing::kDemoScenes, 0), &result));
+    EXPECT_EQ(inspection.estimates, c.estimatesOfFirst) << "enabled " << c.enabled;
+    ASSERT_TRUE(runner.Run(testing::ScenePicture(testing::kDemoScenes, 1), &result));
+    EXPECT_EQ(inspection.estimates, c.estimatesOfFirst + 1) << "enabled " << c.enabled;
+  }
+}
+
 // A frame is resized to 640 wide and estimated there, with a white ring on the estimate; a frame
 // the system cannot take leaves everything as it was.
 TEST(FrameRunTest, EstimatesTheResizedFrameAndRingsTheEstimate) {

@@ -89,6 +89,8 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
     }
     StillRunner runner(inspection, settings.method);
     runner.SetMaxPixels(settings.maxPixels);
+    // Every record's `ms` is then a worker's steady estimate, not the first one's fresh buffers.
+    runner.WarmUpOnFirstPicture();
     for (size_t i = next++; i < names.size(); i = next++) {
       if (settings.stop != nullptr && settings.stop->load()) break;
       const std::string path = (std::filesystem::path(settings.folder) / names[i]).string();

@@ -1,15 +1,12 @@
 #include "evaluation/html_page_parts.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
-#include <mutex>
 #include <opencv2/imgcodecs.hpp>
-#include <thread>
 
+#include "evaluation/in_parallel.h"
 #include "evaluation/normalised_error.h"
 #include "evaluation/picture_name.h"
 #include "evaluation/thumbnail.h"
@@ -185,25 +182,7 @@ LoadedPicture LoadPicture(const std::string& folder, const std::string& name) {
 std::vector<std::string> MakeInParallel(size_t count,
                                         const std::function<std::string(size_t)>& make) {
   std::vector<std::string> made(count);
-  std::atomic<size_t> next{0};
-  std::mutex errorMutex;
-  std::exception_ptr error;
-  const auto work = [&] {
-    for (size_t i = next++; i < count; i = next++) {
-      try {
-        made[i] = make(i);
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(errorMutex);
-        if (!error) error = std::current_exception();
-      }
-    }
-  };
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < std::min(cores, count); ++t) helpers.emplace_back(work);
-  work();
-  for (std::thread& helper : helpers) helper.join();
-  if (error) std::rethrow_exception(error);
+  ForEachInParallel(count, [&](size_t i) { made[i] = make(i); });
   return made;
 }
 

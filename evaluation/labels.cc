@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "evaluation/ground_truth.h"
+#include "evaluation/in_parallel.h"
 #include "evaluation/label_table.h"
 
 namespace trellon {
@@ -58,15 +59,30 @@ std::string PictureGroundTruthName(const std::string& name) {
 
 LabelMap ReadPictureGroundTruth(const std::string& folder, const std::vector<std::string>& names,
                                 std::vector<std::string>* notes) {
+  // Thousands of small files are read side by side, a batch's last wait before its first picture;
+  // the labels and notes are then taken in list order.
+  struct Read {
+    std::string path;  // empty: the picture has no ground-truth name
+    GroundTruthReading reading;
+  };
+  std::vector<Read> reads(names.size());
+  constexpr size_t kFilesPerThread = 64;
+  ForEachInParallel(
+      names.size(),
+      [&](size_t i) {
+        const std::string truthName = PictureGroundTruthName(names[i]);
+        if (truthName.empty()) return;
+        reads[i].path = (std::filesystem::path(folder) / truthName).string();
+        reads[i].reading = ReadGroundTruthReading(reads[i].path);
+      },
+      kFilesPerThread);
   LabelMap labels;
-  for (const std::string& name : names) {
-    const std::string truthName = PictureGroundTruthName(name);
-    if (truthName.empty()) continue;
-    const std::string path = (std::filesystem::path(folder) / truthName).string();
-    const GroundTruthReading reading = ReadGroundTruthReading(path);
-    const std::string note = LooseGroundTruthNote(path, reading);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (reads[i].path.empty()) continue;
+    const std::string note = LooseGroundTruthNote(reads[i].path, reads[i].reading);
     if (!note.empty()) notes->push_back(note);
-    if (reading.valid) labels[name] = LabelPoint{reading.exactX, reading.exactY};
+    if (reads[i].reading.valid)
+      labels[names[i]] = LabelPoint{reads[i].reading.exactX, reads[i].reading.exactY};
   }
   return labels;
 }

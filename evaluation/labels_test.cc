@@ -102,6 +102,36 @@ TEST_F(LabelsFileTest, ChosenColumnsWinOverRecognisedOnes) {
   EXPECT_FALSE(ParseLabelColumns("img,px", &columns, &error));
 }
 
+// A batch's thousands of ground-truth files are read side by side; what comes back is as one
+// reading them in list order gives: every point, none for a picture without a file or a ground
+// truth name, and the notes on loose files in list order.
+TEST_F(LabelsFileTest, ManyGroundTruthFilesGiveEveryPointAndTheNotesInListOrder) {
+  std::vector<std::string> names, loose;
+  for (int i = 0; i < 500; ++i) {
+    const std::string stem = "p" + std::to_string(i);
+    names.push_back(stem + ".bmp");
+    if (i % 50 == 7) continue;  // no ground-truth file
+    const bool plain = i % 25 != 3;
+    File(stem + ".txt", "1\n2\n3\n4\n" + std::to_string(i + 1) + (plain ? " 9.5\n" : " 9 x\n"));
+    if (!plain) loose.push_back(stem);
+  }
+  names.push_back("UPPER.BMP");  // no ground-truth name
+  std::vector<std::string> notes;
+  const LabelMap labels = ReadPictureGroundTruth(folder_.path().string(), names, &notes);
+  ASSERT_EQ(labels.size(), 490u);
+  for (int i = 0; i < 500; ++i) {
+    const auto label = labels.find("p" + std::to_string(i) + ".bmp");
+    ASSERT_EQ(label != labels.end(), i % 50 != 7) << i;
+    if (label == labels.end()) continue;
+    EXPECT_EQ(label->second.x, i + 1);
+    EXPECT_EQ(label->second.y, i % 25 != 3 ? 9.5 : 9);
+  }
+  ASSERT_EQ(notes.size(), loose.size());
+  for (size_t n = 0; n < notes.size(); ++n) {
+    EXPECT_NE(notes[n].find(loose[n] + ".txt: line 5"), std::string::npos) << notes[n];
+  }
+}
+
 TEST(PictureGroundTruthTest, NamesForEveryKindOfPicture) {
   EXPECT_EQ(PictureGroundTruthName("a.bmp"), "a.txt");
   EXPECT_EQ(PictureGroundTruthName("x.bmp.bmp"), "x.txt.txt");
