@@ -18,6 +18,7 @@
 #include "pipeline/preprocess_stage.h"
 #include "pipeline/thread_team.h"
 #include "pipeline/vanishing_point_estimator.h"
+#include "pipeline/vector_path.h"
 #include "pipeline/vote_stage.h"
 #include "testing/test_scenes.h"
 
@@ -75,6 +76,22 @@ void BM_VoteStageVote(benchmark::State& state) {
   });
 }
 
+// The vote's scoring alone on one thread, in each compiled form (0: baseline, 1: AVX2).
+void BM_ScoreVoteCandidates(benchmark::State& state) {
+  const auto path = static_cast<VectorPath>(state.range(0));
+  if (!ProcessorRuns(path)) {
+    state.SkipWithError("this processor does not run this form");
+    return;
+  }
+  VoteMemory memory;
+  cv::Mat scores;
+  TimePerPicture(state, [&](size_t i) {
+    const LineEvidenceStage& evidence = *Inputs().evidence[i];
+    ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage, evidence.densityImage,
+                        &memory, &scores, nullptr, EdgeOptions(), path);
+  });
+}
+
 void BM_ConsistencyFilter(benchmark::State& state) {
   ThreadTeam team(static_cast<int>(state.range(0)));
   cv::Mat filtered;
@@ -104,6 +121,7 @@ int main(int argc, char** argv) {
       {"PreprocessStage::Run", trellon::BM_PreprocessStageRun},
       {"LineEvidenceStage::Run", trellon::BM_LineEvidenceStageRun},
       {"VoteStage::Vote", trellon::BM_VoteStageVote},
+      {"ScoreVoteCandidates", trellon::BM_ScoreVoteCandidates},
       {"FilterByOrientationConsistency", trellon::BM_ConsistencyFilter}};
   for (const auto& [name, function] : benchmarks) {
     auto* benchmark = benchmark::RegisterBenchmark(name, function)
@@ -113,6 +131,10 @@ int main(int argc, char** argv) {
     // The threads a vote or a filter may use: the caller alone, then helpers beside it.
     if (function == trellon::BM_VoteStageVote || function == trellon::BM_ConsistencyFilter) {
       benchmark->Arg(1)->Arg(2)->Arg(4);
+    }
+    if (function == trellon::BM_ScoreVoteCandidates) {
+      benchmark->Arg(static_cast<int>(trellon::VectorPath::kBaseline))
+          ->Arg(static_cast<int>(trellon::VectorPath::kAvx2));
     }
   }
   benchmark::Initialize(&argc, argv);

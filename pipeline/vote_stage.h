@@ -11,6 +11,7 @@
 #include "pipeline/inspection.h"
 #include "pipeline/thread_team.h"
 #include "pipeline/vanishing_point.h"
+#include "pipeline/vector_path.h"
 
 namespace trellon {
 
@@ -79,15 +80,18 @@ class VoteStage {
 // point), `orientation` 32-bit float degrees 0..180, `density` 32-bit float line counts, one size
 // W x H. Returns a W x H 32-bit float map holding the weighted sides' score at every candidate
 // and 0 elsewhere; an empty map when the inputs are missing or do not
-// fit together. The vote's settings are those of `options` (valid).
+// fit together. The vote's settings are those of `options` (valid). `path`: the compiled form of
+// the scoring that runs (the processor must run it); every form gives the same map.
 cv::Mat ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
-                            const cv::Mat& density, const EdgeOptions& options = EdgeOptions());
+                            const cv::Mat& density, const EdgeOptions& options = EdgeOptions(),
+                            VectorPath path = FastestVectorPath());
 // The same into `scores`, reusing its memory when it has the size already, with the directions
 // and working buffers of `memory`, its candidate rows spread over `team` (null: the caller's
 // thread alone); false (and `scores` released) when the inputs do not fit.
 bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
                          const cv::Mat& density, VoteMemory* memory, cv::Mat* scores,
-                         ThreadTeam* team = nullptr, const EdgeOptions& options = EdgeOptions());
+                         ThreadTeam* team = nullptr, const EdgeOptions& options = EdgeOptions(),
+                         VectorPath path = FastestVectorPath());
 
 // True when the vote's three maps are present and fit together: 8-bit `longLine`, 32-bit float
 // `orientation` and `density`, one size.

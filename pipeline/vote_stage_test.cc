@@ -150,14 +150,18 @@ TEST(VoteScoresTest, InputsThatDoNotFitGiveNoMap) {
   EXPECT_TRUE(ScoreVoteCandidatesPlainly(maps.longLine, maps.orientation, wrongSize).empty());
 }
 
+// The fast scoring in every compiled form this processor runs (baseline, AVX2) against the plain.
 void ExpectSameScores(const VoteMaps& maps, const std::string& what, bool requireSupport = true,
                       const EdgeOptions& options = EdgeOptions()) {
-  const cv::Mat fast = ScoreVoteCandidates(maps.longLine, maps.orientation, maps.density, options);
   const cv::Mat plain =
       ScoreVoteCandidatesPlainly(maps.longLine, maps.orientation, maps.density, options);
-  ASSERT_EQ(fast.size(), plain.size()) << what;
-  // Compared bit for bit: no NaN can arise, so != on floats is exact.
-  EXPECT_EQ(cv::countNonZero(fast != plain), 0) << what;
+  for (const VectorPath path : RunnableVectorPaths()) {
+    const cv::Mat fast =
+        ScoreVoteCandidates(maps.longLine, maps.orientation, maps.density, options, path);
+    ASSERT_EQ(fast.size(), plain.size()) << what << ", " << VectorPathName(path);
+    // Compared bit for bit: no NaN can arise, so != on floats is exact.
+    EXPECT_EQ(cv::countNonZero(fast != plain), 0) << what << ", " << VectorPathName(path);
+  }
   if (requireSupport) {
     EXPECT_GT(cv::countNonZero(plain), 0) << what << ": the maps must give some support";
   }
@@ -255,8 +259,9 @@ TEST(VoteScoresTest, FastScoringEqualsPlainAtTheEdgeOfTheFiveDegrees) {
   }
 }
 
-// The fast scoring against the plain one, and the vote's point and score against the plain
-// scores smoothed and searched directly, picture by picture; returns how many were compared.
+// The fast scoring (every form this processor runs) against the plain one, and the vote's point and
+// score against the plain scores smoothed and searched directly, picture by picture; returns how
+// many were compared.
 int ExpectFastScoringEqualsPlain(const std::vector<std::filesystem::path>& pictures) {
   PreprocessStage preprocess;
   LineEvidenceStage evidence;
@@ -268,11 +273,13 @@ int ExpectFastScoringEqualsPlain(const std::vector<std::filesystem::path>& pictu
     EXPECT_EQ(evidence.Run(preprocess), 1) << path;
     const cv::Mat plain = ScoreVoteCandidatesPlainly(
         evidence.longLineImage, evidence.orientationImage, evidence.densityImage);
-    const cv::Mat fast = ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage,
-                                             evidence.densityImage);
-    EXPECT_EQ(fast.size(), plain.size()) << path;
-    if (fast.size() != plain.size()) continue;
-    EXPECT_EQ(cv::countNonZero(fast != plain), 0) << path;
+    for (const VectorPath vectors : RunnableVectorPaths()) {
+      const cv::Mat fast = ScoreVoteCandidates(evidence.longLineImage, evidence.orientationImage,
+                                               evidence.densityImage, EdgeOptions(), vectors);
+      EXPECT_EQ(fast.size(), plain.size()) << path << ", " << VectorPathName(vectors);
+      if (fast.size() != plain.size()) continue;
+      EXPECT_EQ(cv::countNonZero(fast != plain), 0) << path << ", " << VectorPathName(vectors);
+    }
 
     cv::Mat smoothed;
     cv::GaussianBlur(plain, smoothed, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
