@@ -18,6 +18,20 @@ float ShareOfDiagonal(const EstimateLineFacts& facts) {
   return NormalisedError(*facts.distance, facts.width, facts.height);
 }
 
+// " Stages in ms: edges_preprocess 1.05, ..., texture_vote 1.43*; * beside the edge method, on a
+// helper thread."
+std::string StageSentence(const StageTimes& stages) {
+  if (stages.empty()) return "";
+  std::string sentence = " Stages in ms:";
+  bool beside = false;
+  for (size_t i = 0; i < stages.size(); ++i) {
+    sentence += std::string(i == 0 ? " " : ", ") + stages[i].name + Printed(" %.2f", stages[i].ms) +
+                (stages[i].beside ? "*" : "");
+    beside = beside || stages[i].beside;
+  }
+  return sentence + (beside ? "; * beside the edge method, on a helper thread." : ".");
+}
+
 }  // namespace
 
 std::string EstimateLine(const EstimateLineFacts& facts) {
@@ -38,7 +52,8 @@ std::string EstimateLine(const EstimateLineFacts& facts) {
 std::string EstimateLineTooltip(const EstimateLineFacts& facts) {
   if (!facts.estimate.found)
     return std::string("The ") + MethodName(facts.method) +
-           " method found no vanishing point in the latest picture.";
+           " method found no vanishing point in the latest picture." +
+           StageSentence(facts.estimate.stages);
   std::string tip = Printed("The latest estimate: x %.0f, y %.0f", facts.estimate.point.x,
                             facts.estimate.point.y);
   if (facts.distance) {
@@ -53,7 +68,7 @@ std::string EstimateLineTooltip(const EstimateLineFacts& facts) {
   } else if (facts.method == EstimationMethod::kFused && facts.source != FusedSource::kNone) {
     tip += std::string(", which took the ") + FusedSourceName(facts.source) + " point";
   }
-  return tip + ".";
+  return tip + "." + StageSentence(facts.estimate.stages);
 }
 
 }  // namespace trellon

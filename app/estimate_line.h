@@ -1,6 +1,7 @@
 // The read-only line of the method block: the latest estimate's point (in the estimated picture's
 // pixels), its distance to the ground truth in pixels and as a share of the picture's diagonal,
-// and for the fused method which method's point it took; and the same spelled out for its tooltip.
+// and for the fused method which method's point it took; and the same spelled out for its tooltip,
+// with the time of each of the method's stages.
 #ifndef TRELLON_APP_ESTIMATE_LINE_H_
 #define TRELLON_APP_ESTIMATE_LINE_H_
 

@@ -193,6 +193,15 @@ TEST(MethodChoiceTest, TheEstimateLineIsShortEnoughForItsPlace) {
   facts.estimate.found = false;
   EXPECT_EQ(EstimateLine(facts), "no estimate");
   EXPECT_NE(EstimateLineTooltip(facts).find("found no vanishing point"), std::string::npos);
+
+  // The tooltip times each stage, marking those beside the edge method.
+  facts.estimate.found = true;
+  facts.estimate.stages = {{"edges_vote", 3.5}, {"texture_vote", 1.25, true}};
+  const std::string tip = EstimateLineTooltip(facts);
+  EXPECT_NE(tip.find(" Stages in ms: edges_vote 3.50, texture_vote 1.25*; * beside the edge "
+                     "method, on a helper thread."),
+            std::string::npos)
+      << tip;
 }
 
 }  // namespace
