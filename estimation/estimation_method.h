@@ -3,8 +3,9 @@
 // Names are the ones `--method` and the Python module take.
 //
 // Each method is declared once, by its row in MethodTraitsOf below; the help texts, the command
-// line, the dialog's "Method" choice, the Python module's names and evidence and the fuzz targets
-// read the rows. docs/ARCHITECTURE.md lists every place a new method touches.
+// line (compare's methods too), the dialog's "Method" choice, the method estimator's inspection
+// views, the Python module's names and evidence and the fuzz targets read the rows.
+// docs/ARCHITECTURE.md lists every place a new method touches.
 #ifndef TRELLON_ESTIMATION_ESTIMATION_METHOD_H_
 #define TRELLON_ESTIMATION_ESTIMATION_METHOD_H_
 
