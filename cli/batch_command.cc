@@ -46,7 +46,7 @@ BatchCommand::BatchCommand(CLI::App* program)
            "[--plot-normalised FILE.png] [--html FILE] [--html-thumb PX]",
            "[--method NAME] [--jobs N] [--shard K/N] [--inspect DIR]",
            "[--pictures GLOB,...] [--labels FILE] [--label-columns NAME,X,Y] [--max-pixels N]",
-           "FOLDER"},
+           "[--set NAME=VALUE]... FOLDER"},
           "Estimates and scores a folder of pictures with ground truth.\n"
           "Estimates every *.bmp picture of FOLDER in picture-list order, scores it against\n"
           "its ground truth (the .txt of the same name), writes VP_Distance.txt and\n"
@@ -85,6 +85,7 @@ BatchCommand::BatchCommand(CLI::App* program)
                         const std::string& help,
                         std::string* value) { AddValueOption(name, valueName, help, value); });
   AddMaxPixelsOption();
+  AddSettingsOption();
 }
 
 std::string BatchCommand::ValueProblem(int* jobs, Shard* shard, int* thumbnailWidth) const {
@@ -128,6 +129,9 @@ int BatchCommand::Run(Console& console) {
   const std::optional<int64_t> maxPixels = ChosenMaxPixels(&methodProblem);
   if (!maxPixels) return UsageError(methodProblem, console);
   settings.maxPixels = *maxPixels;
+  const std::optional<MethodOptions> options = ChosenSettings(&methodProblem);
+  if (!options) return UsageError(methodProblem, console);
+  settings.options = *options;
   settings.folder = arguments()[0];
   settings.method = *method;
   settings.inspectFolder = inspect_;

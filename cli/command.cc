@@ -29,8 +29,9 @@ Command::Command(CLI::App* program, const std::string& name, std::vector<std::st
   app_->group("Commands");
   app_->formatter(std::make_shared<CommandHelp>(Usage("usage: ")));
   app_->set_help_flag("-h,--help", "print this help and exit");
-  // The command checks the count itself, in its own words ("no picture given").
-  app_->add_option(argumentsName, arguments_, argumentsHelp);
+  // The command checks the count itself, in its own words ("no picture given"). A command without
+  // arguments names none.
+  if (!argumentsName.empty()) app_->add_option(argumentsName, arguments_, argumentsHelp);
 }
 
 CLI::Option* Command::AddValueOption(const std::string& name, const std::string& valueName,
@@ -145,6 +146,25 @@ std::optional<EstimationMethod> Command::ChosenMethod(std::string* problem) cons
     *problem = "--method needs one of " + names + ", not \"" + method_ + "\"";
   }
   return method;
+}
+
+void Command::AddSettingsOption() {
+  AddRepeatableOption("--set", "NAME=VALUE",
+                      "change one of the methods' settings, e.g. edges.support_angle=2.5;\n"
+                      "repeatable (`trellon-cli settings` lists them with their defaults)",
+                      &settings_);
+}
+
+std::optional<MethodOptions> Command::ChosenSettings(std::string* problem) const {
+  MethodOptions options;
+  for (const std::string& assignment : settings_) {
+    std::string why;
+    if (!ApplyMethodSetting(assignment, &options, &why)) {
+      *problem = "--set: " + why;
+      return std::nullopt;
+    }
+  }
+  return options;
 }
 
 void Command::AddThreadsOption() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "estimation/estimation_method.h"
+#include "estimation/method_options.h"
 #include "evaluation/console.h"
 
 namespace trellon::cli {
@@ -42,7 +43,8 @@ class Command {
 
  protected:
   // Adds the command `name` to `program`. `synopsis`: the lines of its usage after the name;
-  // `description`: a one-line summary, then the details.
+  // `description`: a one-line summary, then the details; `argumentsName` empty for a command that
+  // takes none.
   Command(CLI::App* program, const std::string& name, std::vector<std::string> synopsis,
           const std::string& description, const std::string& argumentsName,
           const std::string& argumentsHelp);
@@ -64,6 +66,11 @@ class Command {
   // The method asked for; nothing, with *problem saying why, for an unknown name.
   std::optional<EstimationMethod> ChosenMethod(std::string* problem) const;
   const std::vector<std::string>& arguments() const { return arguments_; }
+  // --set NAME=VALUE, repeatable: one of the methods' settings (`trellon-cli settings` lists them).
+  void AddSettingsOption();
+  // The settings asked for, the rest at their defaults; nothing, with *problem saying why, for an
+  // unknown name or a value out of its range. A setting given twice takes the last value.
+  std::optional<MethodOptions> ChosenSettings(std::string* problem) const;
   // --threads N, the threads one estimate may use (default: the machine's cores, at most
   // kMostAutomaticThreads).
   void AddThreadsOption();
@@ -91,6 +98,7 @@ class Command {
   std::vector<const CLI::Option*> repeatable_;   // AddRepeatableOption's
   std::string html_, htmlThumb_;
   std::string threads_;
+  std::vector<std::string> settings_;
   std::string maxPixels_;
 };
 

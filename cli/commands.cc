@@ -12,6 +12,7 @@
 #include "cli/exit_codes.h"
 #include "cli/report_command.h"
 #include "cli/score_command.h"
+#include "cli/settings_command.h"
 #include "cli/video_command.h"
 
 namespace trellon::cli {
@@ -65,9 +66,11 @@ int RunCli(const std::vector<std::string>& args, Console& console,
   VideoCommand video(&program, videoReaders);
   CompareCommand compare(&program);
   ScoreCommand score(&program);
+  SettingsCommand settings(&program);
   HelpCommand help(&program);
   program.footer("`trellon-cli COMMAND --help` lists a command's options.");
-  Command* const commands[] = {&estimate, &batch, &report, &video, &compare, &score, &help};
+  Command* const commands[] = {&estimate, &batch, &report,   &video,
+                               &compare,  &score, &settings, &help};
   std::string usage = "usage:";
   for (const Command* command : commands) usage += "\n" + command->Usage("  ", kLongestName);
   usage += "\n  trellon-cli --version";

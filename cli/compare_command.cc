@@ -45,7 +45,7 @@ CompareCommand::CompareCommand(CLI::App* program)
     : Command(program, "compare",
               {"[--methods NAME,...] [--predictions NAME=FILE]... [--plot FILE.png]",
                "[--html FILE] [--html-thumb PX] [--pictures GLOB,...] [--labels FILE]",
-               "[--label-columns NAME,X,Y] [--max-pixels N] FOLDER..."},
+               "[--label-columns NAME,X,Y] [--max-pixels N] [--set NAME=VALUE]... FOLDER..."},
               "Compares the estimation methods on folders of labelled pictures.\n"
               "For each FOLDER and method prints a table row: the scored pictures, the mean and\n"
               "median normalised error (distance / picture diagonal), the shares within 0.05 and\n"
@@ -73,6 +73,7 @@ CompareCommand::CompareCommand(CLI::App* program)
                         const std::string& help,
                         std::string* value) { AddValueOption(name, valueName, help, value); });
   AddMaxPixelsOption();
+  AddSettingsOption();
 }
 
 namespace {
@@ -125,6 +126,8 @@ int CompareCommand::Run(Console& console) {
   std::string limitProblem;
   const std::optional<int64_t> maxPixels = ChosenMaxPixels(&limitProblem);
   if (!maxPixels) return UsageError(limitProblem, console);
+  const std::optional<MethodOptions> options = ChosenSettings(&limitProblem);
+  if (!options) return UsageError(limitProblem, console);
 
   std::vector<std::pair<std::string, std::vector<std::string>>> folders;
   std::vector<BatchLabels> labels;
@@ -183,6 +186,7 @@ int CompareCommand::Run(Console& console) {
       settings.folder = folder;
       settings.jobs = 1;
       settings.method = method;
+      settings.options = *options;
       settings.labels = &labels[f].points;
       settings.maxPixels = *maxPixels;
       std::vector<PictureRecord> records;

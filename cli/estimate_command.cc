@@ -63,7 +63,7 @@ std::string FormatEstimate(Format format, const std::string& path, const StillRu
 EstimateCommand::EstimateCommand(CLI::App* program)
     : Command(program, "estimate",
               {"[--csv | --json] [--timings] [--method NAME] [--threads N] [--inspect DIR]",
-               "[--max-pixels N] IMAGE..."},
+               "[--max-pixels N] [--set NAME=VALUE]... IMAGE..."},
               "Estimates the vanishing point of pictures.\n"
               "Runs each picture through one estimator, one after another, and prints one result\n"
               "per picture in argument order, by default an \"x y ms path\" line. A picture that\n"
@@ -86,6 +86,7 @@ EstimateCommand::EstimateCommand(CLI::App* program)
                             "the one before, and the pipeline's console line to standard error",
                             &inspectFolder_);
   AddMaxPixelsOption();
+  AddSettingsOption();
 }
 
 int EstimateCommand::Run(Console& console) {
@@ -100,13 +101,15 @@ int EstimateCommand::Run(Console& console) {
   if (!threads) return UsageError(problem, console);
   const std::optional<int64_t> maxPixels = ChosenMaxPixels(&problem);
   if (!maxPixels) return UsageError(problem, console);
+  const std::optional<MethodOptions> options = ChosenSettings(&problem);
+  if (!options) return UsageError(problem, console);
   const Format format = csv_->count() > 0    ? Format::kCsv
                         : json_->count() > 0 ? Format::kJson
                                              : Format::kText;
 
   const std::unique_ptr<Inspection> inspection =
       MakeCommandInspection(inspect_->count() > 0, inspectFolder_, console);
-  StillRunner runner(inspection.get(), *method);
+  StillRunner runner(inspection.get(), *method, *options);
   runner.estimator().SetThreads(*threads);
   runner.SetMaxPixels(*maxPixels);
   const std::string methodName = MethodName(*method);

@@ -17,7 +17,7 @@ namespace trellon::cli {
 VideoCommand::VideoCommand(CLI::App* program, VideoReaderFactory readers)
     : Command(program, "video",
               {"[--out FILE.avi] [--method NAME] [--threads N] [--smooth[=FRAMES]] [--inspect DIR]",
-               "[--max-pixels N] FILE"},
+               "[--max-pixels N] [--set NAME=VALUE]... FILE"},
               "Estimates every frame of a video file.\n"
               "Resizes every frame of a video file to a width of 640, estimates it and prints\n"
               "CSV frame,x,y,ms (frames numbered from 0 as in the file, a frame the writer\n"
@@ -47,6 +47,7 @@ VideoCommand::VideoCommand(CLI::App* program, VideoReaderFactory readers)
                             "pipeline's console line to standard error",
                             &inspectFolder_);
   AddMaxPixelsOption();
+  AddSettingsOption();
 }
 
 int VideoCommand::Run(Console& console) {
@@ -65,6 +66,8 @@ int VideoCommand::Run(Console& console) {
   }
   const std::optional<int64_t> maxPixels = ChosenMaxPixels(&methodProblem);
   if (!maxPixels) return UsageError(methodProblem, console);
+  const std::optional<MethodOptions> options = ChosenSettings(&methodProblem);
+  if (!options) return UsageError(methodProblem, console);
   const std::string path = arguments()[0];
   std::string readerProblem;
   std::unique_ptr<VideoReader> reader = readers_(&readerProblem);
@@ -81,7 +84,7 @@ int VideoCommand::Run(Console& console) {
 
   const std::unique_ptr<Inspection> inspection =
       MakeCommandInspection(inspect_->count() > 0, inspectFolder_, console);
-  VideoRun run(std::move(reader), inspection.get(), *method);
+  VideoRun run(std::move(reader), inspection.get(), *method, *options);
   run.runner().methodEstimator().edges().SetThreads(*threads);
   run.runner().SetSmoothing(smoothFrames);
   if (out_->count() > 0) run.WriteMarkedFramesTo(outFile_);

@@ -22,7 +22,7 @@ const std::vector<Setting<FusionOptions>>& FusionSettings() {
        &FusionOptions::minLineRise},
       {"refine_line_score",
        "lines' score above which a kept texture point is refined with them",
-       {0, 1e6},
+       {0, 10000},
        &FusionOptions::refineLineScore},
       {"refine_line_weight",
        "weight of the lines beside the texture's voters in that refinement",

@@ -20,7 +20,7 @@ TEST(MethodOptionsTest, DefaultsAreTheMethodsOwnValues) {
   const std::map<std::string, double> expected = {
       {"edges.smoothing_size", 5},
       {"edges.canny_high_per_mean", 1.66},
-      {"edges.canny_low_per_high", 0.4000000059604645},
+      {"edges.canny_low_per_high", 0.4f},
       {"edges.consistency_width", 4},
       {"edges.consistency_length", 10},
       {"edges.short_component_area", 15},

@@ -46,8 +46,8 @@ std::vector<std::string> VideoEndNotes(const VideoRunEnd& end, const std::string
 }
 
 VideoRun::VideoRun(std::unique_ptr<VideoReader> reader, Inspection* inspection,
-                   EstimationMethod method)
-    : reader_(std::move(reader)), runner_(inspection, method), fps_(reader_->Fps()) {
+                   EstimationMethod method, const MethodOptions& options)
+    : reader_(std::move(reader)), runner_(inspection, method, options), fps_(reader_->Fps()) {
   end_.announcedFrames = WholeFrameCount(reader_->AnnouncedFrames());
 }
 

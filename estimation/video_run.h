@@ -64,8 +64,10 @@ std::vector<std::string> VideoEndNotes(const VideoRunEnd& end, const std::string
 class VideoRun {
  public:
   // `reader` is the face's, with the file open (a face says itself what a file that does not open
-  // is); `inspection` is not owned, must outlive the run and may be null.
-  VideoRun(std::unique_ptr<VideoReader> reader, Inspection* inspection, EstimationMethod method);
+  // is); `inspection` is not owned, must outlive the run and may be null. `options` must be valid
+  // (MethodOptions::IsValid).
+  VideoRun(std::unique_ptr<VideoReader> reader, Inspection* inspection, EstimationMethod method,
+           const MethodOptions& options = MethodOptions());
   ~VideoRun();
   VideoRun(const VideoRun&) = delete;
   VideoRun& operator=(const VideoRun&) = delete;

@@ -87,7 +87,7 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
           std::make_unique<PerPictureInspection>(settings.inspectFolder, console, bitmapFailures);
       inspection = perPicture.get();
     }
-    StillRunner runner(inspection, settings.method);
+    StillRunner runner(inspection, settings.method, settings.options);
     runner.SetMaxPixels(settings.maxPixels);
     // Every record's `ms` is then a worker's steady estimate, not the first one's fresh buffers.
     runner.WarmUpOnFirstPicture();

@@ -25,7 +25,7 @@ bool BatchSettings::IsValid(std::string* why) const {
   } else if (ParseMethodName(MethodName(method)) != method) {
     *why = "unknown estimation method";
   } else {
-    return true;
+    return options.IsValid(why);  // naming the setting
   }
   return false;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "estimation/estimation_method.h"
+#include "estimation/method_options.h"
 #include "evaluation/labels.h"
 #include "evaluation/picture_list.h"
 #include "evaluation/shard.h"
@@ -27,6 +28,7 @@ struct BatchSettings {
   int jobs = DefaultBatchJobs();  // workers, one estimator each; results do not depend on it
   Shard shard;                    // the whole list by default
   EstimationMethod method = kDefaultMethod;
+  MethodOptions options;  // the methods' settings; the defaults are the methods as they are
   std::string inspectFolder;                            // empty: no inspection output
   PicturePatterns pictures = DefaultPicturePatterns();  // the folder's entries that are pictures
   // The labels to score against, read beforehand (see labels.h); null: the ground-truth file

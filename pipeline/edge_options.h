@@ -16,9 +16,10 @@ struct EdgeOptions {
   int smoothingSize = 5;
 
   // The edge map: Canny's high threshold is the smoothed picture's mean intensity times this,
-  // the low threshold the high one times cannyLowPerHigh (0.4 in single precision).
+  // the low threshold the high one times cannyLowPerHigh, which is taken in single precision
+  // (0.4f, 0.4000000059604645).
   double cannyHighPerMean = 1.66;
-  double cannyLowPerHigh = static_cast<double>(0.4f);
+  float cannyLowPerHigh = 0.4f;
 
   // The orientation-consistency filter: an edge pixel stays when the edges in a rectangle this
   // wide across and this long along its orientation (pixels) mostly share it.

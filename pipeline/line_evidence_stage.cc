@@ -93,7 +93,7 @@ int LineEvidenceStage::Run(const PreprocessStage& preprocess) {
 
   // Edge thresholds from the picture's mean intensity.
   cannyHighThreshold = cv::mean(smoothed)[0] * options_.cannyHighPerMean;
-  cannyLowThreshold = cannyHighThreshold * options_.cannyLowPerHigh;
+  cannyLowThreshold = cannyHighThreshold * static_cast<double>(options_.cannyLowPerHigh);
   // OpenCV 2.4's Canny took (low, high) and the L1 gradient; OpenCV 4 needs L2gradient = false.
   cv::Canny(smoothed, edgeImage.image(), cannyLowThreshold, cannyHighThreshold, kSobelAperture,
             false);
