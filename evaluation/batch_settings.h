@@ -28,8 +28,8 @@ struct BatchSettings {
   int jobs = DefaultBatchJobs();  // workers, one estimator each; results do not depend on it
   Shard shard;                    // the whole list by default
   EstimationMethod method = kDefaultMethod;
-  MethodOptions options;  // the methods' settings; the defaults are the methods as they are
-  std::string inspectFolder;                            // empty: no inspection output
+  MethodOptions options;      // the methods' settings; the defaults are the methods as they are
+  std::string inspectFolder;  // empty: no inspection output
   PicturePatterns pictures = DefaultPicturePatterns();  // the folder's entries that are pictures
   // The labels to score against, read beforehand (see labels.h); null: the ground-truth file
   // beside each picture, read as it is estimated. Not owned.
