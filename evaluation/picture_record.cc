@@ -1,5 +1,6 @@
 #include "evaluation/picture_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -197,13 +198,13 @@ bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* record
       return false;
     }
   }
-  // The stage columns of the stages this system knows, in the header's order.
+  // The stage columns of the stages this system knows, each once, in the header's order.
   std::vector<std::pair<const char*, std::string>> stageColumns;
-  for (const std::string& name : rows[0]) {
-    for (const char* stage : AllStageNames()) {
-      if (name == StageColumn(stage)) stageColumns.emplace_back(stage, name);
-    }
+  for (const char* stage : AllStageNames()) {
+    if (column.count(StageColumn(stage)) > 0) stageColumns.emplace_back(stage, StageColumn(stage));
   }
+  std::sort(stageColumns.begin(), stageColumns.end(),
+            [&](const auto& a, const auto& b) { return column[a.second] < column[b.second]; });
   records->clear();
   for (size_t index = 1; index < rows.size(); ++index) {
     const CsvRow& row = rows[index];
