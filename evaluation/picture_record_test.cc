@@ -91,6 +91,14 @@ TEST(RecordsCsvTest, StageColumnsFollowTheOthersAndReadBack) {
   ASSERT_EQ(parsed[2].stages.size(), 2u);
   EXPECT_TRUE(parsed[2].stages[1].beside) << "the fused method's texture runs beside";
   EXPECT_TRUE(parsed[1].stages.empty());
+  // A column named twice is one stage (the last of the two, as for every column).
+  ASSERT_TRUE(
+      ParseRecordsCsv("name,width,height,x,y,score,found,gt_x,gt_y,distance,ms,"
+                      "edges_vote_ms,edges_vote_ms\na.bmp,640,480,1,2,0,false,,,,1,2,3\n",
+                      &parsed, &error))
+      << error;
+  ASSERT_EQ(parsed[0].stages.size(), 1u);
+  EXPECT_EQ(parsed[0].stages[0].ms, 3.0);
   EXPECT_NE(FormatRecordsJson(records).find("\"source\":\"edges\",\"edges_preprocess_ms\":0.25,"
                                             "\"texture_vote_ms\":3.25}\n]"),
             std::string::npos)
