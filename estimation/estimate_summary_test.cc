@@ -85,7 +85,9 @@ TEST(EstimateSummaryTest, APictureTheMethodCannotUseKeepsItsStageList) {
     for (const cv::Mat& picture : {cv::Mat(), cv::Mat(9, 9, CV_8UC3, cv::Scalar(40, 80, 120))}) {
       estimator.Estimate(picture);
       // No method finds a point in an empty picture; a baseline may find one in any other.
-      if (picture.empty()) EXPECT_FALSE(estimator.summary().found);
+      if (picture.empty()) {
+        EXPECT_FALSE(estimator.summary().found);
+      }
       EXPECT_EQ(estimator.summary().source == FusedSource::kNone, !estimator.summary().found);
       EXPECT_EQ(StageList(estimator.summary().stages), StageList(MethodStages(method)));
     }
