@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -11,6 +12,24 @@ namespace {
 
 // The estimates in a session in the whole process: helpers work only while there is one.
 std::atomic<int> g_estimatesInSession{0};
+
+// How long a thread that waits within an estimate (the caller for the last helpers of a share or
+// for a job, a helper for the next share) keeps its core before it sleeps. On a loaded machine a
+// thread that sleeps may get a core back long after it is woken, and the next share of an
+// estimate mostly comes within this time. Meanwhile it yields its core to any thread that wants it.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(200);
+
+// Waits until `ready()` holds or kSpinBeforeSleep has passed; true when it holds.
+template <typename Ready>
+bool SpinUntil(const Ready& ready) {
+  const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+  for (;;) {
+    if (ready()) return true;
+    if (std::chrono::steady_clock::now() >= until) return ready();
+    // So that a busy machine's cores go to the threads doing the work.
+    std::this_thread::yield();
+  }
+}
 
 // One ForEach's indices, handed out to whichever thread asks next.
 struct Share {
@@ -68,8 +87,10 @@ class ThreadTeam::Job {
   }
 
   void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return done_; });
+    if (!SpinUntil([this] { return done_.load(std::memory_order_acquire); })) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      finished_.wait(lock, [this] { return done_.load(std::memory_order_acquire); });
+    }
     if (error_) std::rethrow_exception(error_);
   }
 
@@ -78,7 +99,7 @@ class ThreadTeam::Job {
   std::atomic<bool> claimed_{false};
   std::mutex mutex_;
   std::condition_variable finished_;
-  bool done_ = false;
+  std::atomic<bool> done_{false};  // set under mutex_, after error_
   std::exception_ptr error_;
 };
 
@@ -121,18 +142,21 @@ void ThreadTeam::StopHelpers() {
   for (std::thread& helper : helpers_) helper.join();
   helpers_.clear();
   queue_.clear();
+  queued_ = 0;
   stopping_ = false;
 }
 
 void ThreadTeam::HelperLoop(int slot) {
   for (;;) {
     std::function<void(int)> work;
+    SpinUntil([this] { return queued_.load(std::memory_order_relaxed) > 0; });
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (stopping_) return;
       work = std::move(queue_.front());
       queue_.pop_front();
+      --queued_;
     }
     work(slot);
   }
@@ -142,6 +166,7 @@ void ThreadTeam::Post(const std::function<void(int slot)>& work, int copies) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (int i = 0; i < copies; ++i) queue_.push_back(work);
+    queued_ += copies;
   }
   // One wake-up call for all of them: each call costs the caller a system call.
   if (copies == 1) {
@@ -160,7 +185,7 @@ void ThreadTeam::ForEach(int count, const std::function<void(int index, int slot
   auto share = std::make_shared<Share>(count, &body);
   Post([share](int slot) { share->Work(slot); }, helpers);
   share->Work(0);
-  {
+  if (!SpinUntil([&] { return share->finished == count; })) {
     std::unique_lock<std::mutex> lock(share->mutex);
     share->allDone.wait(lock, [&] { return share->finished == count; });
   }

@@ -4,14 +4,17 @@
 // The caller always takes part: a share of work (ForEach) is done by the caller and by whichever
 // helpers are free, and a job handed to a helper (Start) that no helper has begun by the time the
 // caller needs it (Join) is run by the caller itself. So nothing ever waits for a busy helper, and
-// no result depends on which thread did which part. Helpers are used only while the caller's
-// estimate is the only one in the process (a batch with several workers, or several estimators
-// in threads of their own, stays serial per picture: their threads already fill the cores).
+// no result depends on which thread did which part. A thread that waits within an estimate keeps
+// its core a little while (yielding it to others) before it sleeps, so that a loaded machine does
+// not make it wait for a core once woken. Helpers are used only while the caller's estimate is
+// the only one in the process (a batch with several workers, or several estimators in threads of
+// their own, stays serial per picture: their threads already fill the cores).
 //
 // A team belongs to its estimator and is used by one calling thread at a time, like the estimator.
 #ifndef TRELLON_PIPELINE_THREAD_TEAM_H_
 #define TRELLON_PIPELINE_THREAD_TEAM_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -91,6 +94,7 @@ class ThreadTeam {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void(int slot)>> queue_;
+  std::atomic<int> queued_{0};  // queue_.size(), for helpers that wait without the lock
   bool stopping_ = false;
 };
 

@@ -171,12 +171,9 @@ struct VoteMemory::Buffers {
   std::vector<int> blockBegin;
   std::vector<std::unique_ptr<VoteSlot>> slots;
 
-  VoteSlot& Slot(int slot, int width, int reach) {
-    while (static_cast<int>(slots.size()) <= slot) slots.push_back(std::make_unique<VoteSlot>());
-    VoteSlot& own = *slots[slot];
-    own.directions.Fit(width, reach);
-    own.block.Fit(width);
-    return own;
+  // At least `count` slots.
+  void MakeSlots(int count) {
+    while (static_cast<int>(slots.size()) < count) slots.push_back(std::make_unique<VoteSlot>());
   }
 };
 
@@ -255,12 +252,10 @@ bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
   // Each block writes the sums of its own candidates only, and its sums are whole numbers: the
   // blocks may run in any order, on any thread, with the same result.
   const int blocks = static_cast<int>(blockBegin.size()) - 1;
-  if (team != nullptr && team->threadsNow() > 1) {
-    // Every slot is made before the threads start, so none changes the list while another reads it.
-    for (int slot = 0; slot < team->threadsNow(); ++slot) buffers.Slot(slot, width, reach);
-  } else {
-    buffers.Slot(0, width, reach);
-  }
+  // Every slot is made before the threads start, so none changes the list while another reads it;
+  // each is fitted to the picture by the thread that uses it, so that a new size's tables are
+  // filled side by side rather than one after another before the vote.
+  buffers.MakeSlots(team != nullptr ? team->threadsNow() : 1);
   // A caller that can be interrupted (the Python module, on Ctrl-C) set a stop check on its own
   // thread, which throws between blocks; the blocks not begun are then passed over and the
   // exception leaves the vote. Elsewhere, and on the helpers, no check is set.
@@ -274,6 +269,8 @@ bool ScoreVoteCandidates(const cv::Mat& longLine, const cv::Mat& orientation,
       throw;
     }
     VoteSlot& own = *buffers.slots[slot];
+    own.directions.Fit(width, reach);
+    own.block.Fit(width);
     vote_blocks::BlockJob job;
     job.rows = &blockRows[blockBegin[b]];
     job.count = blockBegin[b + 1] - blockBegin[b];
