@@ -55,9 +55,9 @@ test-sanitize: deps
 	$(MAKE) fuzz FUZZ_RUNS=$(SHORT_FUZZ_RUNS) FUZZ_RUNS_SLOW=$(SHORT_SLOW_FUZZ_RUNS)
 
 # The tests that run estimators at once (several estimators in threads, one estimate over helper
-# threads, batches with several workers, with and without inspection) under ThreadSanitizer; any
-# report fails them.
-THREAD_TESTS = Parallel|BatchCommandTest|InspectionFilesTest|render_test_scenes|ThreadTeam|ThreadedEstimate|HtmlPagePartsTest|HtmlComparePageTest|DecoderMessagesTest|PictureLimitTest
+# threads, batches with several workers, with and without inspection, ground truth read side by
+# side) under ThreadSanitizer; any report fails them.
+THREAD_TESTS = Parallel|BatchCommandTest|LabelsFileTest|InspectionFilesTest|render_test_scenes|ThreadTeam|ThreadedEstimate|HtmlPagePartsTest|HtmlComparePageTest|DecoderMessagesTest|PictureLimitTest
 test-thread: deps
 	cmake -S . -B $(THREAD_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLON_SANITIZE_THREAD=ON -DTRELLON_BUILD_BENCH=OFF -DTRELLON_BUILD_GUI=OFF $(CMAKE_FLAGS)
 	cmake --build $(THREAD_BUILD) -j $(JOBS)

@@ -1,8 +1,8 @@
-// What every estimator of a method shares in the process and builds once, the first of them
-// waiting for it: the texture estimator's kernels and vote tables (about 17 ms) and OpenCV's
+// What every estimator of a method shares in the process and builds once, the others waiting for
+// it: the texture estimator's kernels (about 6 ms) and vote stamps (about 11 ms), and OpenCV's
 // tables for the conversion to Lab that the surface estimator makes (about 70 ms). A batch starts
 // building them on threads of their own, side by side, before it lists its folder and reads its
-// ground truth; its workers' estimators then wait for what is left of them, if anything.
+// ground truth; its workers' estimators then wait only for what is left of them.
 #ifndef TRELLON_ESTIMATION_SHARED_TABLES_AHEAD_H_
 #define TRELLON_ESTIMATION_SHARED_TABLES_AHEAD_H_
 
