@@ -20,9 +20,6 @@ void RunStillImage(const StillRunParts& parts, const cv::Mat& picture, StillRunR
   work.Create(picture.cols, picture.rows, CV_8U, 3);
   picture.copyTo(work.image());
 
-  if (parts.warmUp && (parts.inspection == nullptr || !parts.inspection->Enabled())) {
-    parts.estimator->Estimate(work);
-  }
   RunTimedEstimate(parts.estimator, work, result);
   result->width = work.width();
   result->height = work.height();
@@ -71,10 +68,22 @@ bool StillRunner::Guarded(const cv::Size& size, StillRunResult* result,
 
 bool StillRunner::Run(const std::string& path, StillRunResult* result) {
   return Guarded(cv::Size(), result, [&] {
-    if (!RunStillPicture(RunParts(), path, result)) return false;
+    if (inspection_ != nullptr && inspection_->Enabled()) {
+      return RunStillPicture(RunParts(), path, result);
+    }
+    ImageHolder& source = parts_->sourceImage;
+    if (source.Load(path, maxPixels_, &result->problem) == 0) return false;
+    if (warmUpPending_) parts_->method.Estimate(source.image());
     warmUpPending_ = false;
+    EstimateInPlace(source.image(), result);
     return true;
   });
+}
+
+void StillRunner::EstimateInPlace(const cv::Mat& picture, StillRunResult* result) {
+  RunTimedEstimate(&parts_->method, picture, result);
+  result->width = picture.cols;
+  result->height = picture.rows;
 }
 
 bool StillRunner::RunImage(const cv::Mat& picture, StillRunResult* result) {
@@ -86,9 +95,7 @@ bool StillRunner::RunImage(const cv::Mat& picture, StillRunResult* result) {
 
 bool StillRunner::Estimate(const cv::Mat& picture, StillRunResult* result) {
   return Guarded(picture.size(), result, [&] {
-    RunTimedEstimate(&parts_->method, picture, result);
-    result->width = picture.cols;
-    result->height = picture.rows;
+    EstimateInPlace(picture, result);
     return true;
   });
 }

@@ -39,11 +39,6 @@ struct StillRunParts {
   ImageHolder* workImage;
   Inspection* inspection;                 // null for none
   int64_t maxPixels = kDefaultMaxPixels;  // larger pictures are not loaded
-  // Estimates the working image once more before the timed estimate, untimed and with the same
-  // result, so that what a fresh estimator first makes (its buffers at this picture's size, the
-  // process's first calls) stays out of the time. Not with an enabled inspection, which would show
-  // and save everything twice.
-  bool warmUp = false;
 };
 
 // Returns false, running nothing, when the picture cannot be read (missing, damaged, a folder) or
@@ -69,6 +64,9 @@ class StillRunner {
         options_(options),
         parts_(std::make_unique<Parts>(inspection, method, options)) {}
 
+  // The still run of the picture at `path` (RunStillPicture). Without an enabled inspection,
+  // the only one that would see the marked working image, the picture is estimated where it was
+  // loaded, with the same result and time, and neither copied nor marked.
   bool Run(const std::string& path, StillRunResult* result);
   // False only when memory ran out (result->problem says so).
   bool RunImage(const cv::Mat& picture, StillRunResult* result);
@@ -77,8 +75,10 @@ class StillRunner {
   bool Estimate(const cv::Mat& picture, StillRunResult* result);
 
   // From now on the first picture Run estimates, and the first after memory ran out, is estimated
-  // once untimed before its timed estimate (StillRunParts::warmUp): for a runner that times many
-  // pictures, whose times should not hold its start. Ignored with an enabled inspection.
+  // once untimed before its timed estimate, with the same result, so that what a fresh estimator
+  // first makes (its buffers at the picture's size, the process's first calls) stays out of the
+  // time: for a runner that times many pictures. Ignored with an enabled inspection, which would
+  // show and save everything twice.
   void WarmUpOnFirstPicture() { warmUpWanted_ = warmUpPending_ = true; }
 
   // Pictures with more pixels are not loaded by Run (kDefaultMaxPixels at first).
@@ -99,9 +99,10 @@ class StillRunner {
     ImageHolder workImage;
   };
   StillRunParts RunParts() {
-    return {&parts_->method, &parts_->sourceImage, &parts_->workImage,
-            inspection_,     maxPixels_,           warmUpPending_};
+    return {&parts_->method, &parts_->sourceImage, &parts_->workImage, inspection_, maxPixels_};
   }
+  // The timed estimate of `picture` as it is, its size in `result`.
+  void EstimateInPlace(const cv::Mat& picture, StillRunResult* result);
   // Runs `run`; when memory runs out, sets result->problem, rebuilds the parts and returns false.
   bool Guarded(const cv::Size& size, StillRunResult* result, const std::function<bool()>& run);
 

@@ -80,12 +80,17 @@ TEST(StillRunTest, AnUnreadablePictureRunsNothingAndAPictureWithoutTruthIsNotSco
   EXPECT_FALSE(ScoreAgainstGroundTruth(folder.path().string(), "broken.bmp", {1, 1}));
 }
 
-// A runner that warms up estimates its first picture once untimed: every method gives the same
-// results as a runner that does not, picture after picture (no state carried from the warm-up).
-TEST(StillRunTest, AWarmedUpRunnerGivesTheSameResultsForEveryMethod) {
+// A runner without inspection estimates each picture where it was loaded, and one that warms up
+// estimates its first picture once more untimed: every method gives the same results as the whole
+// still run (copied into the working image and marked, for an inspection to see), picture after
+// picture, with no state carried from the warm-up.
+TEST(StillRunTest, AWarmedUpRunnerWithoutInspectionGivesTheStillRunsResultsForEveryMethod) {
+  struct Shown : Inspection {
+    bool Enabled() const override { return true; }
+  } shown;
   for (int m = 0; m < kMethodCount; ++m) {
     const EstimationMethod method = MethodAt(m);
-    StillRunner plain(nullptr, method), warmed(nullptr, method);
+    StillRunner plain(&shown, method), warmed(nullptr, method);
     warmed.WarmUpOnFirstPicture();
     for (int scene = 0; scene < 3; ++scene) {
       const std::string picture = testing::ScenePicture(testing::kDemoScenes, scene).string();
@@ -96,6 +101,7 @@ TEST(StillRunTest, AWarmedUpRunnerGivesTheSameResultsForEveryMethod) {
       EXPECT_EQ(result.estimate.score, expected.estimate.score) << MethodName(method) << scene;
       EXPECT_EQ(result.estimate.found, expected.estimate.found) << MethodName(method) << scene;
       EXPECT_EQ(result.source, expected.source) << MethodName(method) << scene;
+      EXPECT_EQ(cv::Size(result.width, result.height), cv::Size(expected.width, expected.height));
     }
   }
 }
