@@ -10,6 +10,7 @@
 #include "evaluation/console_inspection.h"
 #include "evaluation/point_distance.h"
 #include "evaluation/progress.h"
+#include "io/heap_settings.h"
 #include "io/printable_name.h"
 
 namespace trellon {
@@ -112,9 +113,13 @@ std::vector<std::optional<PictureRecord>> RunBatchPictures(const std::vector<std
   const int workers = std::max(1, std::min<int>(settings.jobs, static_cast<int>(names.size())));
   {
     const OpenCvThreadsScope scope;
+    const auto workThenGiveBack = [&] {
+      work();
+      GiveFreeHeapBack();
+    };
     std::vector<std::thread> threads;
-    for (int w = 1; w < workers; ++w) threads.emplace_back(work);
-    work();
+    for (int w = 1; w < workers; ++w) threads.emplace_back(workThenGiveBack);
+    workThenGiveBack();
     for (std::thread& t : threads) t.join();
   }
   progress.Finish();

@@ -19,4 +19,6 @@ void KeepPictureBuffersInTheHeap() {
   mallopt(M_TOP_PAD, kHeapGrowthStep);
 }
 
+void GiveFreeHeapBack() { malloc_trim(0); }
+
 }  // namespace trellon

@@ -13,6 +13,11 @@ namespace trellon {
 // percent of what it was.
 void KeepPictureBuffersInTheHeap();
 
+// Gives the heap's free memory back to the system now. Each of a batch's workers calls it once its
+// estimators are gone, so that the workers return their memory side by side rather than the
+// process's exit unmapping all of it on one core.
+void GiveFreeHeapBack();
+
 }  // namespace trellon
 
 #endif  // TRELLON_IO_HEAP_SETTINGS_H_
