@@ -104,6 +104,81 @@ void CheckMethod(const std::string& method) {
   Raise(PyExc_ValueError, "unknown method '" + method + "'; accepted: " + accepted);
 }
 
+MethodOptions SettingsArgument(const py::object& settings) {
+  MethodOptions options;
+  if (settings.is_none()) return options;
+  if (!py::isinstance<py::dict>(settings) && !py::hasattr(settings, "items")) {
+    Raise(PyExc_TypeError,
+          "settings must be a mapping of setting names to numbers, not " + TypeName(settings));
+  }
+  for (const py::handle item : settings.attr("items")()) {
+    const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+    const py::handle key = pair[0], value = pair[1];
+    if (!py::isinstance<py::str>(key)) {
+      Raise(PyExc_TypeError, "a setting's name must be a str, not " + TypeName(key));
+    }
+    const std::string name = key.cast<std::string>();
+    if (FindMethodSetting(name) == nullptr) {
+      std::string known;
+      for (const MethodSetting& setting : MethodSettings()) {
+        known += (known.empty() ? "" : ", ") + setting.name;
+      }
+      Raise(PyExc_TypeError, "unknown setting '" + name + "'; known settings: " + known);
+    }
+    // A number, as float() takes one, but neither a bool nor text.
+    const bool isNumber = (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value) ||
+                           py::hasattr(value, "__float__")) &&
+                          !py::isinstance<py::bool_>(value) && !py::isinstance<py::str>(value);
+    if (!isNumber) {
+      Raise(PyExc_TypeError, "setting '" + name + "' needs a number, not " + TypeName(value));
+    }
+    std::string why;
+    const double number = py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>();
+    if (!SetMethodSetting(name, number, &options, &why)) {
+      Raise(PyExc_ValueError, why);
+    }
+  }
+  std::string why;
+  if (!options.IsValid(&why)) Raise(PyExc_ValueError, why);
+  return options;
+}
+
+namespace {
+
+// The shortest number that reads back as the setting's value (0.05 for 0.05f, not
+// 0.05000000074505806).
+py::object SettingNumber(const MethodSetting& setting, const MethodOptions& options) {
+  const py::str text(setting.text(options));
+  if (setting.range.whole) return py::int_(text);
+  return py::reinterpret_steal<py::object>(PyFloat_FromString(text.ptr()));
+}
+
+}  // namespace
+
+py::dict SettingsObject(const MethodOptions& options) {
+  const MethodOptions defaults;
+  py::dict changed;
+  for (const MethodSetting& setting : MethodSettings()) {
+    if (setting.get(options) == setting.get(defaults)) continue;
+    changed[py::str(setting.name)] = SettingNumber(setting, options);
+  }
+  return changed;
+}
+
+py::list SettingsList() {
+  const MethodOptions defaults;
+  py::list all;
+  for (const MethodSetting& setting : MethodSettings()) {
+    py::dict row;
+    row["name"] = setting.name;
+    row["default"] = SettingNumber(setting, defaults);
+    row["allowed"] = setting.range.Text();
+    row["doc"] = setting.doc;
+    all.append(row);
+  }
+  return all;
+}
+
 [[noreturn]] void RaiseUnreadable(const UnreadablePicture& e) {
   Raise(e.kind == UnreadablePicture::kMissing       ? PyExc_FileNotFoundError
         : e.kind == UnreadablePicture::kFolder      ? PyExc_IsADirectoryError

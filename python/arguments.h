@@ -45,6 +45,16 @@ int JobsArgument(const py::object& jobs);
 int64_t MaxPixelsArgument(const py::object& maxPixels);
 // One of Methods(); ValueError naming the accepted ones otherwise.
 void CheckMethod(const std::string& method);
+// The methods' settings from None (the defaults) or a mapping of full setting names
+// ("edges.support_angle") to numbers, checked by MethodOptions::IsValid: TypeError for what is no
+// such mapping and for an unknown name (the known ones listed), ValueError with IsValid's reason
+// for a value outside its setting's range.
+MethodOptions SettingsArgument(const py::object& settings);
+// The settings of `options` that differ from the defaults, as a dict of names to numbers (int for
+// whole settings), in the settings' order.
+py::dict SettingsObject(const MethodOptions& options);
+// Every setting: a list of {'name', 'default', 'allowed', 'doc'} dicts.
+py::list SettingsList();
 // True for 'rgb', false for 'bgr'; ValueError otherwise.
 bool RgbChannels(const std::string& channels);
 

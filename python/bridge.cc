@@ -136,12 +136,13 @@ Estimate EstimateOfRun(const MethodRun& run) {
 }
 
 struct EstimatorCore::State {
-  State(const std::string& methodName, const std::string& folder, int64_t maxPixels)
+  State(const std::string& methodName, const std::string& folder, int64_t maxPixels,
+        const MethodOptions& options)
       : console(std::cout, messages),
         inspection(folder.empty() ? std::make_unique<Inspection>()
                                   : std::make_unique<ConsoleFolderInspection>(folder, console)),
         method(*ParseMethodName(methodName)),
-        runner(inspection.get(), method) {
+        runner(inspection.get(), method, options) {
     runner.SetMaxPixels(maxPixels);
   }
   bool inspecting() const { return inspection->Enabled(); }
@@ -169,8 +170,8 @@ bool IsMethod(const std::string& name) {
 }
 
 EstimatorCore::EstimatorCore(const std::string& method, const std::string& inspectFolder,
-                             int threads, int64_t maxPixels)
-    : state_(std::make_unique<State>(method, inspectFolder, maxPixels)) {
+                             int threads, int64_t maxPixels, const MethodOptions& options)
+    : state_(std::make_unique<State>(method, inspectFolder, maxPixels, options)) {
   state_->runner.estimator().SetThreads(threads);
 }
 
@@ -396,7 +397,8 @@ ScoreResult ScorePredictions(const Table& predictions, ScoreRequest request,
 
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
                       const std::string& method, const std::function<void(size_t)>& onDone,
-                      const std::atomic<bool>* stop, const LabelMap* labels, int64_t maxPixels) {
+                      const std::atomic<bool>* stop, const LabelMap* labels, int64_t maxPixels,
+                      const MethodOptions& options) {
   std::ostringstream out, err;
   Console console(out, err);
   BatchSettings settings;
@@ -407,6 +409,7 @@ BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>&
   settings.stop = stop;
   settings.labels = labels;
   settings.maxPixels = maxPixels;
+  settings.options = options;
   std::string invalid;
   if (!settings.IsValid(&invalid)) throw std::invalid_argument(invalid);
   BatchOutcome outcome;

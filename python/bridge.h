@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "estimation/method_options.h"
 #include "evaluation/html_report.h"
 #include "evaluation/labels.h"
 #include "evaluation/picture_record.h"
@@ -98,9 +99,10 @@ class EstimatorCore {
   // estimate may use (0: automatic, the machine's cores up to four); the points are the same at
   // any setting.
   // Pictures of more than `maxPixels` pixels are refused (kTooLarge), files before they are
-  // decoded where the header tells.
+  // decoded where the header tells. `options`: the methods' settings, valid.
   EstimatorCore(const std::string& method, const std::string& inspectFolder, int threads = 0,
-                int64_t maxPixels = kDefaultMaxPixels);
+                int64_t maxPixels = kDefaultMaxPixels,
+                const MethodOptions& options = MethodOptions());
   ~EstimatorCore();
   EstimatorCore(const EstimatorCore&) = delete;
   EstimatorCore& operator=(const EstimatorCore&) = delete;
@@ -191,7 +193,8 @@ struct BatchOutcome {
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
                       const std::string& method, const std::function<void(size_t)>& onDone,
                       const std::atomic<bool>* stop, const LabelMap* labels = nullptr,
-                      int64_t maxPixels = kDefaultMaxPixels);
+                      int64_t maxPixels = kDefaultMaxPixels,
+                      const MethodOptions& options = MethodOptions());
 int DefaultJobs();
 // The allocator settings trellon-cli starts with: picture-sized blocks stay in the heap instead
 // of being mapped and faulted in again for every picture (about a tenth of each estimate).
@@ -278,7 +281,8 @@ class VideoFrames {
   // frame of more than `maxPixels` pixels ends the video, named in EndMessages. `smoothFrames`:
   // the points' running median over that many frames, as `video --smooth`; 0 for none.
   VideoFrames(const std::string& path, const std::string& method,
-              int64_t maxPixels = kDefaultMaxPixels, int smoothFrames = 0);
+              int64_t maxPixels = kDefaultMaxPixels, int smoothFrames = 0,
+              const MethodOptions& options = MethodOptions());
   ~VideoFrames();
   VideoFrames(const VideoFrames&) = delete;
   VideoFrames& operator=(const VideoFrames&) = delete;
@@ -301,7 +305,8 @@ class VideoFrames {
 // frame run as a video file's.
 class FrameStream {
  public:
-  FrameStream(const std::string& method, int smoothFrames);
+  FrameStream(const std::string& method, int smoothFrames,
+              const MethodOptions& options = MethodOptions());
   ~FrameStream();
   FrameStream(const FrameStream&) = delete;
   FrameStream& operator=(const FrameStream&) = delete;

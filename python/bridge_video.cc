@@ -31,8 +31,9 @@ FrameEstimate RowOf(const FrameRunResult& run, int64_t number, cv::Size source, 
 int MaxSmoothFrames() { return kMaxSmoothFrames; }
 
 struct VideoFrames::State {
-  State(std::unique_ptr<VideoReader> reader, const std::string& file, EstimationMethod method)
-      : path(file), run(std::move(reader), nullptr, method) {
+  State(std::unique_ptr<VideoReader> reader, const std::string& file, EstimationMethod method,
+        const MethodOptions& options)
+      : path(file), run(std::move(reader), nullptr, method, options) {
     run.runner().methodEstimator().edges().SetThreads(0);  // one video, one estimate at a time
   }
   std::string path;
@@ -42,7 +43,7 @@ struct VideoFrames::State {
 };
 
 VideoFrames::VideoFrames(const std::string& path, const std::string& method, int64_t maxPixels,
-                         int smoothFrames) {
+                         int smoothFrames, const MethodOptions& options) {
   std::string problem;
   std::unique_ptr<VideoReader> reader = MakeVideoFileReader(&problem);
   reader->SetMaxPixels(maxPixels);
@@ -51,7 +52,7 @@ VideoFrames::VideoFrames(const std::string& path, const std::string& method, int
     throw UnreadablePicture(UnreadablePicture::KindOf(path),
                             "cannot open the video file " + path + why);
   }
-  state_ = std::make_unique<State>(std::move(reader), path, *ParseMethodName(method));
+  state_ = std::make_unique<State>(std::move(reader), path, *ParseMethodName(method), options);
   state_->run.runner().SetSmoothing(smoothFrames);
 }
 
@@ -79,15 +80,15 @@ long VideoFrames::AnnouncedFrames() const {
 }
 
 struct FrameStream::State {
-  explicit State(EstimationMethod method) : runner(nullptr, method) {
+  State(EstimationMethod method, const MethodOptions& options) : runner(nullptr, method, options) {
     runner.methodEstimator().edges().SetThreads(0);  // one stream, one estimate at a time
   }
   FrameRunner runner;
   int done = 0;
 };
 
-FrameStream::FrameStream(const std::string& method, int smoothFrames)
-    : state_(std::make_unique<State>(*ParseMethodName(method))) {
+FrameStream::FrameStream(const std::string& method, int smoothFrames, const MethodOptions& options)
+    : state_(std::make_unique<State>(*ParseMethodName(method), options)) {
   state_->runner.SetSmoothing(smoothFrames);
 }
 

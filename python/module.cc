@@ -75,9 +75,10 @@ std::vector<std::string> PictureNames(const py::object& folder, const std::strin
 class PyEstimator {
  public:
   PyEstimator(const std::string& method, const py::object& inspectDir, int threads,
-              const py::object& maxPixels)
+              const py::object& maxPixels, const py::object& settings)
       : method_(method), threads_(threads), maxPixels_(MaxPixelsArgument(maxPixels)) {
     CheckMethod(method);
+    options_ = SettingsArgument(settings);
     if (threads < 0)
       throw py::value_error("threads must be 0 (automatic) or more, not " +
                             std::to_string(threads));
@@ -92,7 +93,7 @@ class PyEstimator {
         }
       }
     }
-    core_ = std::make_unique<EstimatorCore>(method_, inspectDir_, threads_, maxPixels_);
+    core_ = std::make_unique<EstimatorCore>(method_, inspectDir_, threads_, maxPixels_, options_);
   }
 
   py::object EstimateArray(const py::object& image, const std::string& channels) {
@@ -152,9 +153,12 @@ class PyEstimator {
     text += inspectDir_.empty()
                 ? ", inspect_dir=None"
                 : ", inspect_dir=" + py::repr(PathObject(inspectDir_)).cast<std::string>();
-    text += threads_ == 0 ? ")" : ", threads=" + std::to_string(threads_) + ")";
-    return text;
+    if (threads_ != 0) text += ", threads=" + std::to_string(threads_);
+    const py::dict changed = SettingsObject(options_);
+    if (!changed.empty()) text += ", settings=" + py::repr(changed).cast<std::string>();
+    return text + ")";
   }
+  py::dict settings() const { return SettingsObject(options_); }
   const std::string& method() const { return method_; }
   py::object inspectDir() const {
     return inspectDir_.empty() ? py::none() : py::object(PathObject(inspectDir_));
@@ -175,6 +179,7 @@ class PyEstimator {
   std::string inspectDir_;
   int threads_;
   int64_t maxPixels_;
+  MethodOptions options_;
   std::unique_ptr<EstimatorCore> core_;
   // The other workers of estimate_many, made when first needed and kept.
   std::vector<std::unique_ptr<EstimatorCore>> helpers_;
@@ -255,7 +260,7 @@ py::list PyEstimator::EstimateMany(const py::object& items, const py::object& jo
   if (!inspectDir_.empty()) workers = 1;
   workers = std::max(1, std::min<int>(workers, static_cast<int>(inputs.size())));
   while (static_cast<int>(helpers_.size()) + 1 < workers) {
-    helpers_.push_back(std::make_unique<EstimatorCore>(method_, "", 0, maxPixels_));
+    helpers_.push_back(std::make_unique<EstimatorCore>(method_, "", 0, maxPixels_, options_));
   }
   std::vector<EstimatorCore*> cores{core_.get()};
   for (int w = 1; w < workers; ++w) cores.push_back(helpers_[w - 1].get());
@@ -364,15 +369,16 @@ int SmoothArgument(const py::object& smooth) {
 class PyVideoFrames {
  public:
   PyVideoFrames(const py::object& path, const std::string& method, const py::object& maxPixels,
-                const py::object& smooth) {
+                const py::object& smooth, const py::object& settings) {
     CheckMethod(method);
+    const MethodOptions options = SettingsArgument(settings);
     const int frames = SmoothArgument(smooth);
     smoothed_ = frames > 0;
     const std::string file = PathArgument(path, "path");
     const int64_t limit = MaxPixelsArgument(maxPixels);
     try {
       py::gil_scoped_release released;
-      frames_ = std::make_unique<VideoFrames>(file, method, limit, frames);
+      frames_ = std::make_unique<VideoFrames>(file, method, limit, frames, options);
     } catch (const UnreadablePicture& e) {
       RaiseUnreadable(e);
     }
@@ -421,11 +427,12 @@ class PyVideoFrames {
 // Frames handed over one at a time, through the same frame run.
 class PyFrameStream {
  public:
-  PyFrameStream(const std::string& method, const py::object& smooth) {
+  PyFrameStream(const std::string& method, const py::object& smooth, const py::object& settings) {
     CheckMethod(method);
+    const MethodOptions options = SettingsArgument(settings);
     const int frames = SmoothArgument(smooth);
     smoothed_ = frames > 0;
-    stream_ = std::make_unique<FrameStream>(method, frames);
+    stream_ = std::make_unique<FrameStream>(method, frames, options);
   }
 
   py::object Next(const py::object& image, const std::string& channels) {
@@ -523,17 +530,19 @@ BatchLabels LabelsOf(const std::string& folder, const std::vector<std::string>& 
 
 py::list Batch(const py::object& folder, const py::object& jobs, const py::object& progress,
                const std::string& method, const std::string& pictures, const py::object& labels,
-               const py::object& labelColumns, const py::object& maxPixels) {
+               const py::object& labelColumns, const py::object& maxPixels,
+               const py::object& settings) {
   const std::string path = PathArgument(folder, "folder");
   const int workers = JobsArgument(jobs);
   const py::object report = ProgressArgument(progress);
   CheckMethod(method);
+  const MethodOptions options = SettingsArgument(settings);
   const std::vector<std::string> names = PictureNames(folder, pictures);
   const int64_t limit = MaxPixelsArgument(maxPixels);
   const BatchLabels read = LabelsOf(path, names, labels, labelColumns);
   BatchOutcome outcome;
   RunWatched(names.size(), report, [&](const auto& onDone, const std::atomic<bool>* stop) {
-    outcome = RunBatch(path, names, workers, method, onDone, stop, &read.points, limit);
+    outcome = RunBatch(path, names, workers, method, onDone, stop, &read.points, limit, options);
   });
   for (const std::string& message : outcome.messages) Warn(message);
   py::list records;
@@ -708,6 +717,10 @@ max_pixels : int, optional
     Pictures of more pixels are refused with ValueError ("too large: 30000 x 20000 ..."), files
     from their header before they are decoded (BMP, PNG, JPEG), as trellon-cli --max-pixels does;
     100 megapixels by default.
+settings : mapping of str to number, optional
+    The methods' settings to change, by the names trellon-cli --set takes (trellon.settings()
+    lists them with their defaults): {'edges.support_angle': 3, 'fusion.agreement': 0.03}. The
+    rest keep their defaults, the methods as they are; None (the default) changes none.
 
 Attributes
 ----------
@@ -715,13 +728,17 @@ method : str
     The method, as given.
 inspect_dir : str or None
     The inspection folder, as os.fsdecode gives it, or None.
+settings : dict of str to number
+    The settings that differ from their defaults, as the estimator uses them.
 
 Raises
 ------
 ValueError
-    An unknown method (the accepted ones named), threads below 0 or max_pixels below 1.
+    An unknown method (the accepted ones named), threads below 0, max_pixels below 1, or a setting
+    outside its allowed values (naming it and them).
 TypeError
-    An inspect_dir that is not a path.
+    An inspect_dir that is not a path, settings that are no mapping of names to numbers, or an
+    unknown setting's name (the known ones listed).
 
 Notes
 -----
@@ -737,10 +754,21 @@ Examples
 >>> trellon.Estimator("edgez")
 Traceback (most recent call last):
     ...
-ValueError: unknown method 'edgez'; accepted: 'edges', 'texture', 'fused', 'surface')doc")
-      .def(py::init<const std::string&, const py::object&, int, const py::object&>(),
+ValueError: unknown method 'edgez'; accepted: 'edges', 'texture', 'fused', 'surface'
+>>> trellon.Estimator("fused", settings={"fusion.agreement": 0.03}).settings
+{'fusion.agreement': 0.03}
+>>> trellon.Estimator(settings={"edges.support_angle": 90})
+Traceback (most recent call last):
+    ...
+ValueError: edges.support_angle must be in [0.1, 45], not 90
+>>> trellon.Estimator(settings={"edges.angle": 3})
+Traceback (most recent call last):
+    ...
+TypeError: unknown setting 'edges.angle'; known settings: edges.smoothing_size, ...)doc")
+      .def(py::init<const std::string&, const py::object&, int, const py::object&,
+                    const py::object&>(),
            py::arg("method") = "edges", py::arg("inspect_dir") = py::none(), py::arg("threads") = 0,
-           py::arg("max_pixels") = trellon::kDefaultMaxPixels)
+           py::arg("max_pixels") = trellon::kDefaultMaxPixels, py::arg("settings") = py::none())
       .def("estimate", &PyEstimator::EstimateArray, py::arg("image"), py::arg("channels") = "bgr",
            R"doc(Estimates the vanishing point of one picture.
 
@@ -914,6 +942,7 @@ Examples
            "(record dict or None, reason or None) for one picture of a batch folder.")
       .def_property_readonly("method", &PyEstimator::method)
       .def_property_readonly("inspect_dir", &PyEstimator::inspectDir)
+      .def_property_readonly("settings", &PyEstimator::settings)
       .def("__repr__", &PyEstimator::Repr);
 
   m.def(
@@ -989,6 +1018,7 @@ Examples
         py::arg("progress") = py::none(), py::arg("method") = "edges",
         py::arg("pictures") = "*.bmp", py::arg("labels") = py::none(),
         py::arg("label_columns") = py::none(), py::arg("max_pixels") = trellon::kDefaultMaxPixels,
+        py::arg("settings") = py::none(),
         R"doc(Runs trellon-cli batch on a folder without writing files and returns its records.
 
 Parameters
@@ -1012,6 +1042,8 @@ label_columns : str, optional
     'name,x,y': the labels file's columns (default: recognised names).
 max_pixels : int, optional
     As trellon-cli batch --max-pixels: larger pictures are left out, named, as unreadable ones are.
+settings : mapping of str to number, optional
+    The methods' settings to change, as Estimator takes them (trellon-cli batch --set).
 
 Returns
 -------
@@ -1026,8 +1058,10 @@ Raises
 FileNotFoundError, NotADirectoryError
     A folder that is missing, or a file.
 ValueError
-    An unknown method, a refused pattern, or a refused labels file (naming the file and the line),
-    before any estimate.
+    An unknown method, a refused pattern, a refused labels file (naming the file and the line) or
+    a setting outside its allowed values, before any estimate.
+TypeError
+    Settings that are no mapping of names to numbers, or an unknown setting's name.
 KeyboardInterrupt
     Ctrl-C; the pictures at work are finished first.
 
@@ -1102,17 +1136,43 @@ manager; release() gives the folder back earlier.)")
         "records.");
 
   py::class_<PyVideoFrames>(m, "_VideoFrames", "The frames of a video file; see estimate_video.")
-      .def(py::init<const py::object&, const std::string&, const py::object&, const py::object&>(),
+      .def(py::init<const py::object&, const std::string&, const py::object&, const py::object&,
+                    const py::object&>(),
            py::arg("path"), py::arg("method") = "edges",
-           py::arg("max_pixels") = trellon::kDefaultMaxPixels, py::arg("smooth") = py::none())
+           py::arg("max_pixels") = trellon::kDefaultMaxPixels, py::arg("smooth") = py::none(),
+           py::arg("settings") = py::none())
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &PyVideoFrames::Next)
       .def("__len__", &PyVideoFrames::Length);
 
   py::class_<PyFrameStream>(m, "_FrameStream", "Frames handed over one by one; see estimate_video.")
-      .def(py::init<const std::string&, const py::object&>(), py::arg("method") = "edges",
-           py::arg("smooth") = py::none())
+      .def(py::init<const std::string&, const py::object&, const py::object&>(),
+           py::arg("method") = "edges", py::arg("smooth") = py::none(),
+           py::arg("settings") = py::none())
       .def("next", &PyFrameStream::Next, py::arg("image"), py::arg("channels") = "bgr");
+
+  m.def("settings", &SettingsList,
+        R"doc(Lists the methods' settings, as trellon-cli settings does.
+
+Returns
+-------
+settings : list of dict
+    One dict per setting, part by part (edges, texture, surface, fusion): 'name' (the full name
+    that Estimator's settings and trellon-cli --set take), 'default' (the method as it is; int for
+    whole settings), 'allowed' (the values it takes, as "(0, 1]" or "[1, 31], odd") and 'doc'
+    (what it does). pandas.DataFrame(trellon.settings()) shows them as a table.
+
+Raises
+------
+Nothing; the list is the module's own.
+
+Examples
+--------
+>>> import trellon
+>>> [s for s in trellon.settings() if s["name"] == "edges.support_angle"][0]["default"]
+5.0
+>>> trellon.settings()[0]["name"], trellon.settings()[0]["allowed"]
+('edges.smoothing_size', '[1, 31], odd'))doc");
 
   m.def("_set_opencv_threads", &SetOpenCvThreads, py::arg("threads"),
         "Sets the size of OpenCV's thread pool for this process.");

@@ -14,6 +14,7 @@ estimate_video(...)  the frames of a video file or of any iterable of frames, as
 batch(folder)        trellon-cli batch's records, without files
 write_report(...)    the batch's files (CSV, VP_Distance.txt, curve, HTML page) from records
 score(predictions, labels)  anyone's predictions scored as the batch scores Trellon's (Score)
+settings()           the methods' settings that Estimator(settings={...}) changes, with defaults
 read_ground_truth, picture_list, accuracy_curve, detect_line_segments
 Method, Record       the types of a method's name (a Literal) and of a batch record (a TypedDict)
 trellon.dask_batch   the batch spread over a Dask cluster (/usr/bin/python3 -m trellon.dask_batch)
@@ -33,6 +34,7 @@ from trellon._trellon import (
     detect_line_segments,
     picture_list,
     read_ground_truth,
+    settings,
 )
 from trellon import _trellon
 
@@ -54,6 +56,7 @@ __all__ = [
     "picture_list",
     "read_ground_truth",
     "score",
+    "settings",
     "write_report",
 ]
 
@@ -63,14 +66,20 @@ __all__ = [
 _estimators = _threading.local()
 
 
-def _estimator(method, max_pixels=100_000_000):
+def _estimator(method, max_pixels=100_000_000, settings=None):
+    try:
+        key = (method, max_pixels, None if settings is None else tuple(sorted(settings.items())))
+        hash(key)
+    except (AttributeError, TypeError):
+        # No mapping of names to numbers: the Estimator says what is wrong with it.
+        return Estimator(method, max_pixels=max_pixels, settings=settings)
     own = _estimators.__dict__.setdefault("by_method", {})
-    if (method, max_pixels) not in own:
-        own[method, max_pixels] = Estimator(method, max_pixels=max_pixels)
-    return own[method, max_pixels]
+    if key not in own:
+        own[key] = Estimator(method, max_pixels=max_pixels, settings=settings)
+    return own[key]
 
 
-def estimate_file(path, method="edges", max_pixels=100_000_000):
+def estimate_file(path, method="edges", max_pixels=100_000_000, settings=None):
     """Reads a picture file as trellon-cli estimate does and returns its Estimate.
 
     Runs on the calling thread's own Estimator of that method, kept between calls, so that a
@@ -84,6 +93,8 @@ def estimate_file(path, method="edges", max_pixels=100_000_000):
         One of trellon.METHODS.
     max_pixels : int, optional
         Pictures of more pixels are refused, as Estimator's max_pixels.
+    settings : mapping of str to number, optional
+        The methods' settings to change, as Estimator takes them.
 
     Returns
     -------
@@ -96,7 +107,10 @@ def estimate_file(path, method="edges", max_pixels=100_000_000):
         A missing file, or a folder.
     ValueError
         A pipe, an empty file, contents that do not decode as a picture, a picture of more than
-        max_pixels pixels, or an unknown method, with the reason the command line gives.
+        max_pixels pixels, an unknown method or a setting outside its allowed values, with the
+        reason the command line gives.
+    TypeError
+        Settings that are no mapping of names to numbers, or an unknown setting's name.
     MemoryError
         A picture that runs out of memory.
 
@@ -110,14 +124,14 @@ def estimate_file(path, method="edges", max_pixels=100_000_000):
     >>> trellon.estimate_file("walk.png", method="surface")[:2]
     (320, 180)
     """
-    return _estimator(method, max_pixels).estimate_file(path)
+    return _estimator(method, max_pixels, settings).estimate_file(path)
 
 
 class _ArrayFrames:
     """The frames of an iterable of arrays through the frame run, one FrameEstimate each."""
 
-    def __init__(self, frames, method, smooth, channels):
-        self._stream = _trellon._FrameStream(method, smooth)
+    def __init__(self, frames, method, smooth, channels, settings):
+        self._stream = _trellon._FrameStream(method, smooth, settings)
         self._frames = frames
         self._iterator = iter(frames)
         self._channels = channels
@@ -132,7 +146,8 @@ class _ArrayFrames:
         return len(self._frames)
 
 
-def estimate_video(source, method="edges", smooth=None, channels="bgr", max_pixels=100_000_000):
+def estimate_video(source, method="edges", smooth=None, channels="bgr", max_pixels=100_000_000,
+                   settings=None):
     """The frames of a video, estimated one by one as trellon-cli video runs them: each frame
     resized to a width of 640, through the same frame run.
 
@@ -150,6 +165,8 @@ def estimate_video(source, method="edges", smooth=None, channels="bgr", max_pixe
         The order of an iterable's frames, as Estimator.estimate takes it.
     max_pixels : int, optional
         A frame of more pixels ends the video as a damaged one does.
+    settings : mapping of str to number, optional
+        The methods' settings to change, as Estimator takes them (trellon-cli video --set).
 
     Returns
     -------
@@ -165,10 +182,11 @@ def estimate_video(source, method="edges", smooth=None, channels="bgr", max_pixe
     ------
     FileNotFoundError, IsADirectoryError, ValueError
         A file that cannot be opened (at once, with the command line's reason); ValueError also
-        for a video without one readable frame, a frame the frame run cannot take, or a smooth
-        out of range.
+        for a video without one readable frame, a frame the frame run cannot take, a smooth out of
+        range or a setting outside its allowed values.
     TypeError
-        A source that is neither a path nor an iterable.
+        A source that is neither a path nor an iterable, settings that are no mapping of names to
+        numbers, or an unknown setting's name.
 
     Examples
     --------
@@ -183,11 +201,11 @@ def estimate_video(source, method="edges", smooth=None, channels="bgr", max_pixe
     [(0, 321, 179, 321), (1, 321, 179, 321)]
     """
     if isinstance(source, (str, bytes)) or hasattr(source, "__fspath__"):
-        return _trellon._VideoFrames(source, method, max_pixels, smooth)
+        return _trellon._VideoFrames(source, method, max_pixels, smooth, settings)
     if not hasattr(source, "__iter__"):
         raise TypeError("estimate_video() takes a video file's path or an iterable of frames, "
                         f"not {type(source).__name__}")
-    return _ArrayFrames(source, method, smooth, channels)
+    return _ArrayFrames(source, method, smooth, channels, settings)
 
 
 def _optional_path(path):

@@ -15,12 +15,13 @@ from trellon._results import Score as Score
 from trellon._trellon import METHODS as METHODS
 from trellon._trellon import Estimator as Estimator
 from trellon._trellon import __version__ as __version__
-from trellon._trellon import _Path
+from trellon._trellon import _Path, _Settings
 from trellon._trellon import accuracy_curve as accuracy_curve
 from trellon._trellon import batch as batch
 from trellon._trellon import detect_line_segments as detect_line_segments
 from trellon._trellon import picture_list as picture_list
 from trellon._trellon import read_ground_truth as read_ground_truth
+from trellon._trellon import settings as settings
 
 __all__ = [
     "METHODS",
@@ -40,6 +41,7 @@ __all__ = [
     "picture_list",
     "read_ground_truth",
     "score",
+    "settings",
     "write_report",
 ]
 
@@ -47,13 +49,16 @@ class _Frames(Iterator[FrameEstimate]):
     def __next__(self) -> FrameEstimate: ...
     def __len__(self) -> int: ...
 
-def estimate_file(path: _Path, method: Method = "edges", max_pixels: int = 100_000_000) -> Estimate: ...
+def estimate_file(
+    path: _Path, method: Method = "edges", max_pixels: int = 100_000_000, settings: _Settings = None
+) -> Estimate: ...
 def estimate_video(
     source: Union[_Path, Iterable[npt.NDArray[np.uint8]]],
     method: Method = "edges",
     smooth: Optional[int] = None,
     channels: Literal["bgr", "rgb"] = "bgr",
     max_pixels: int = 100_000_000,
+    settings: _Settings = None,
 ) -> _Frames: ...
 def score(
     predictions: Any,

@@ -1,7 +1,7 @@
 # Type stubs of the extension module trellon._trellon (python/module.cc). The package trellon
 # re-exports its public names; the private ones serve the package's own Python files.
 import os
-from typing import Any, Callable, Iterable, Literal, Optional, Tuple, Union
+from typing import Any, Callable, Iterable, Literal, Mapping, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -13,6 +13,8 @@ _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 # A callable progress(done, total), or a progress bar with update(n) (tqdm's).
 _Progress = Optional[Union[Callable[[int, int], Any], Any]]
 _Labels = dict[str, Tuple[int, int]]
+# The methods' settings by full name ("edges.support_angle"), as trellon.settings() lists them.
+_Settings = Optional[Mapping[str, float]]
 
 # The metaclass pybind11 gives the module's classes (pybind11_builtins.pybind11_type at runtime).
 class _pybind11_type(type): ...
@@ -24,12 +26,14 @@ _THUMBNAIL_WIDTHS: Tuple[int, int]
 class Estimator(metaclass=_pybind11_type):
     def __init__(
         self, method: Method = "edges", inspect_dir: Optional[_Path] = None, threads: int = 0,
-        max_pixels: int = 100_000_000,
+        max_pixels: int = 100_000_000, settings: _Settings = None,
     ) -> None: ...
     @property
     def method(self) -> Method: ...
     @property
     def inspect_dir(self) -> Optional[str]: ...
+    @property
+    def settings(self) -> dict[str, float]: ...
     def estimate(
         self, image: npt.ArrayLike, channels: Literal["bgr", "rgb"] = "bgr"
     ) -> Estimate: ...
@@ -58,7 +62,9 @@ def batch(
     labels: Optional[_Path] = None,
     label_columns: Optional[str] = None,
     max_pixels: int = 100_000_000,
+    settings: _Settings = None,
 ) -> list[Record]: ...
+def settings() -> list[dict[str, Any]]: ...
 def accuracy_curve(distances: Iterable[float]) -> npt.NDArray[np.float64]: ...
 def detect_line_segments(
     gray: npt.NDArray[np.float64],
@@ -103,12 +109,14 @@ class _OutputFolderLock(metaclass=_pybind11_type):
 class _VideoFrames(metaclass=_pybind11_type):
     def __init__(
         self, path: _Path, method: Method = "edges", max_pixels: int = 100_000_000,
-        smooth: Optional[int] = None,
+        smooth: Optional[int] = None, settings: _Settings = None,
     ) -> None: ...
     def __iter__(self) -> _VideoFrames: ...
     def __next__(self) -> FrameEstimate: ...
     def __len__(self) -> int: ...
 
 class _FrameStream(metaclass=_pybind11_type):
-    def __init__(self, method: Method = "edges", smooth: Optional[int] = None) -> None: ...
+    def __init__(
+        self, method: Method = "edges", smooth: Optional[int] = None, settings: _Settings = None
+    ) -> None: ...
     def next(self, image: npt.ArrayLike, channels: Literal["bgr", "rgb"] = "bgr") -> FrameEstimate: ...
