@@ -46,7 +46,7 @@ const std::vector<Setting<EdgeOptions>>& EdgeSettings() {
        "segment detector: scale the picture is resampled to (segment bitmaps only)", Above(0, 4),
        &EdgeOptions::detectorScale},
       {"detector_sigma_scale", "segment detector: Gaussian sigma per scale when shrinking",
-       Above(0, 10), &EdgeOptions::detectorSigmaScale},
+       Above(0, 4), &EdgeOptions::detectorSigmaScale},
       {"detector_quant", "segment detector: bound on the gradient's quantisation error",
        Between(0, 255), &EdgeOptions::detectorQuant},
       {"detector_angle_tolerance",

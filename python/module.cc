@@ -1174,6 +1174,28 @@ Examples
 >>> trellon.settings()[0]["name"], trellon.settings()[0]["allowed"]
 ('edges.smoothing_size', '[1, 31], odd'))doc");
 
+  m.def(
+      "_checked_settings",
+      [](const py::object& settings) { return SettingsObject(SettingsArgument(settings)); },
+      py::arg("settings"),
+      "Settings as Estimator takes them, checked as it checks them: the ones that differ from "
+      "the defaults.");
+  m.def(
+      "_settings_of_text",
+      [](const std::vector<std::string>& assignments) {
+        trellon::MethodOptions options;
+        for (const std::string& assignment : assignments) {
+          std::string why;
+          if (!trellon::ApplyMethodSetting(assignment, &options, &why)) {
+            Raise(PyExc_ValueError, why);
+          }
+        }
+        return SettingsObject(options);
+      },
+      py::arg("assignments"),
+      "Settings from trellon-cli --set's NAME=VALUE texts, refused with its reasons: the ones "
+      "that differ from the defaults.");
+
   m.def("_set_opencv_threads", &SetOpenCvThreads, py::arg("threads"),
         "Sets the size of OpenCV's thread pool for this process.");
 

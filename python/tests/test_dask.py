@@ -109,6 +109,25 @@ def test_a_fused_batch_with_every_file_equals_the_command_line(cli, folder, tmp_
     assert dask_batch.main([str(folder), "--method", "hough"]) == 1
 
 
+def test_settings_as_the_command_line_takes_them(cli, folder, expected, tmp_path, capfd):
+    sets = ["--set", "edges.canny_high_per_mean=2.5"]
+    run = subprocess.run([cli, "batch", *sets, "--output", str(tmp_path / "cli"), "--csv",
+                          str(tmp_path / "cli.csv"), str(folder)], capture_output=True, text=True)
+    assert run.returncode == 3 and run.stdout != expected[1]
+    status = dask_batch.main([str(folder), "--workers", "2", *sets, "--output",
+                              str(tmp_path / "dask"), "--csv", str(tmp_path / "dask.csv")])
+    out, err = capfd.readouterr()
+    assert status == 3 and out == run.stdout
+    assert csv_rows_without_ms((tmp_path / "dask.csv").read_text()) == csv_rows_without_ms(
+        (tmp_path / "cli.csv").read_text())
+    # Refused before any cluster starts, in the command line's words.
+    assert dask_batch.main([str(folder), "--set", "edges.support_angle=90"]) == 1
+    assert capfd.readouterr().err == (
+        "trellon.dask_batch: --set: edges.support_angle must be in [0.1, 45], not 90\n")
+    with pytest.raises(TypeError, match="^unknown setting 'edges.angle'; known settings: "):
+        dask_batch.run(folder, settings={"edges.angle": 1}, output=tmp_path / "refused")
+
+
 def test_usage_errors(tmp_path, capfd):
     assert dask_batch.main([]) == 1
     assert dask_batch.main([str(tmp_path), "--workers", "0"]) == 1

@@ -4,6 +4,7 @@
         [--method NAME] [--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]
         [--plot-normalised FILE.png] [--pictures GLOB,...] [--labels FILE]
         [--label-columns NAME,X,Y] [--max-pixels N] [--html FILE] [--html-thumb PX]
+        [--set NAME=VALUE]...
 
     records, summary = trellon.dask_batch.run(FOLDER, client=client)   # from a notebook
 
@@ -46,20 +47,21 @@ MAX_PIXELS = 100_000_000
 _local = threading.local()
 
 
-def _thread_estimator(method, max_pixels):
+def _thread_estimator(method, max_pixels, settings=None):
     estimators = getattr(_local, "estimators", None)
     if estimators is None:
         # Pictures run in parallel on the workers: OpenCV's own thread pool would only compete.
         _trellon._set_opencv_threads(1)
         estimators = _local.estimators = {}
-    key = (method, max_pixels)
+    key = (method, max_pixels, tuple(sorted((settings or {}).items())))
     if key not in estimators:
         # One thread a picture: the batch's pictures already fill the cores.
-        estimators[key] = trellon.Estimator(method, threads=1, max_pixels=max_pixels)
+        estimators[key] = trellon.Estimator(method, threads=1, max_pixels=max_pixels,
+                                            settings=settings)
     return estimators[key]
 
 
-def run_pictures(folder, names, method="edges", labels=None, max_pixels=MAX_PIXELS):
+def run_pictures(folder, names, method="edges", labels=None, max_pixels=MAX_PIXELS, settings=None):
     """One task: the records of some pictures of a folder, as a worker runs them.
 
     Parameters
@@ -75,6 +77,8 @@ def run_pictures(folder, names, method="edges", labels=None, max_pixels=MAX_PIXE
         picture.
     max_pixels : int, optional
         Larger pictures are left out, with their reason.
+    settings : dict of str to number, optional
+        The methods' settings to change, as trellon.Estimator takes them.
 
     Returns
     -------
@@ -85,7 +89,9 @@ def run_pictures(folder, names, method="edges", labels=None, max_pixels=MAX_PIXE
     Raises
     ------
     ValueError
-        An unknown method.
+        An unknown method, or a setting outside its allowed values.
+    TypeError
+        An unknown setting's name.
 
     Examples
     --------
@@ -99,7 +105,7 @@ def run_pictures(folder, names, method="edges", labels=None, max_pixels=MAX_PIXE
     >>> record["x"], record["y"], reason
     (321, 179, None)
     """
-    estimator = _thread_estimator(method, max_pixels)
+    estimator = _thread_estimator(method, max_pixels, settings)
     return [estimator._record_in_folder(folder, name, labels) for name in names]
 
 
@@ -237,11 +243,15 @@ class _Refused(Exception):
 
 def _batch(folder, scheduler, workers, output, csv, progress, method, json, plot,
            plot_normalised, client, html, html_thumb, pictures, labels, label_columns,
-           max_pixels):
+           max_pixels, settings):
     """The run: (BatchOutcome, [(message, own)]), own telling the module's own messages from the
     report's, which name themselves. Raises _Refused for a run that cannot start."""
     if method not in trellon.METHODS:
         raise ValueError(f"unknown method {method!r}; accepted: {', '.join(trellon.METHODS)}")
+    try:
+        settings = _trellon._checked_settings(settings)
+    except (TypeError, ValueError) as refused:
+        raise _Refused(str(refused), 1, type(refused)) from None
     narrowest, widest = _trellon._THUMBNAIL_WIDTHS
     if not narrowest <= html_thumb <= widest:
         raise ValueError(f"html_thumb must lie from {narrowest} to {widest}")
@@ -255,12 +265,12 @@ def _batch(folder, scheduler, workers, output, csv, progress, method, json, plot
     with folder_lock:
         return _batch_in_held_folder(folder, scheduler, workers, output, csv, report, method,
                                      json, plot, plot_normalised, client, html, html_thumb,
-                                     pictures, labels, label_columns, max_pixels)
+                                     pictures, labels, label_columns, max_pixels, settings)
 
 
 def _batch_in_held_folder(folder, scheduler, workers, output, csv, report, method, json, plot,
                           plot_normalised, client, html, html_thumb, pictures, labels,
-                          label_columns, max_pixels):
+                          label_columns, max_pixels, settings):
     from dask.distributed import as_completed
 
     # By its module's name, so that workers import it (under `python3 -m` this module is
@@ -298,8 +308,8 @@ def _batch_in_held_folder(folder, scheduler, workers, output, csv, report, metho
         chunks = _chunks(names, threads)
         futures = [
             client.submit(run_pictures, worker_folder, chunk, method,
-                          {n: points[n] for n in chunk if n in points}, max_pixels, pure=False,
-                          retries=2)
+                          {n: points[n] for n in chunk if n in points}, max_pixels, settings,
+                          pure=False, retries=2)
             for chunk in chunks
         ]
         index = {future.key: i for i, future in enumerate(futures)}
@@ -364,7 +374,8 @@ def _batch_in_held_folder(folder, scheduler, workers, output, csv, report, metho
 
 def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=None,
         method="edges", json=None, plot=None, plot_normalised=None, pictures="*.bmp", labels=None,
-        label_columns=None, max_pixels=MAX_PIXELS, client=None, html=None, html_thumb=240):
+        label_columns=None, max_pixels=MAX_PIXELS, client=None, html=None, html_thumb=240,
+        settings=None):
     """Runs trellon-cli batch's work over a Dask cluster: the records equal trellon-cli batch's, in
     list order, and the files asked for are written as the command writes them.
 
@@ -400,6 +411,9 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
     html, html_thumb : optional
         As trellon-cli batch's --html and --html-thumb; the page's thumbnails are read from
         `folder`.
+    settings : mapping of str to number, optional
+        The methods' settings to change, as trellon.Estimator takes them (trellon-cli batch
+        --set); checked here, before any cluster starts.
 
     Returns
     -------
@@ -415,7 +429,10 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
     ConnectionError
         A scheduler that cannot be reached.
     ValueError
-        An unknown method, a refused pattern or refused labels.
+        An unknown method, a refused pattern, refused labels or a setting outside its allowed
+        values.
+    TypeError
+        Settings that are no mapping of names to numbers, or an unknown setting's name.
     BlockingIOError
         Another run (a batch, a report) writes into the output folder (before any cluster
         starts).
@@ -441,7 +458,7 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
     try:
         outcome, messages = _batch(folder, scheduler, workers, output, csv, progress, method, json,
                                    plot, plot_normalised, client, html, html_thumb, pictures,
-                                   labels, label_columns, max_pixels)
+                                   labels, label_columns, max_pixels, settings)
     except _Refused as refused:
         raise refused.raised(str(refused)) from None
     except KeyboardInterrupt:
@@ -533,6 +550,9 @@ def main(argv=None):
                         help="write the batch's page, as trellon-cli batch --html writes it")
     parser.add_argument("--html-thumb", type=int, default=240, metavar="PX",
                         help="the page's thumbnails at most PX wide (default 240)")
+    parser.add_argument("--set", action="append", default=[], metavar="NAME=VALUE",
+                        help="change one of the methods' settings, repeatable, as trellon-cli "
+                        "batch --set (trellon-cli settings lists them)")
     try:
         args = parser.parse_args(argv)
     except SystemExit as exit_:
@@ -542,11 +562,16 @@ def main(argv=None):
         _error("trellon.dask_batch: --workers sizes a LocalCluster; it does not go with --scheduler")
         return 1
     try:
+        settings = _trellon._settings_of_text(args.set)
+    except ValueError as refused:
+        _error(f"trellon.dask_batch: --set: {refused}")
+        return 1
+    try:
         outcome, messages = _batch(args.folder, args.scheduler, args.workers, args.output,
                                    args.csv, None, args.method, args.json, args.plot,
                                    args.plot_normalised, None, args.html, args.html_thumb,
                                    args.pictures, args.labels, args.label_columns,
-                                   args.max_pixels)
+                                   args.max_pixels, settings)
     except _Refused as refused:
         _error(f"trellon.dask_batch: {refused}")
         return refused.status

@@ -2,7 +2,7 @@
 from typing import Any, NamedTuple, Optional, Sequence, Tuple
 
 from trellon._results import Method, Record
-from trellon._trellon import _Labels, _Path, _Progress
+from trellon._trellon import _Labels, _Path, _Progress, _Settings
 
 CONNECT_SECONDS: int
 TASKS_PER_THREAD: int
@@ -15,6 +15,7 @@ class BatchOutcome(NamedTuple):
 def run_pictures(
     folder: _Path, names: Sequence[str], method: Method = "edges",
     labels: Optional[_Labels] = None, max_pixels: int = 100_000_000,
+    settings: _Settings = None,
 ) -> list[Tuple[Optional[Record], Optional[str]]]: ...
 def run(
     folder: _Path,
@@ -34,5 +35,6 @@ def run(
     client: Any = None,
     html: Optional[_Path] = None,
     html_thumb: int = 240,
+    settings: _Settings = None,
 ) -> BatchOutcome: ...
 def main(argv: Optional[Sequence[str]] = None) -> int: ...
