@@ -1,8 +1,5 @@
 // The bridge's video: the frames of a file, or frames handed over one by one, through the shared
 // frame run, with the command line's messages at the end (estimation/video_run.h).
-#include <filesystem>
-#include <system_error>
-
 #include "estimation/frame_run.h"
 #include "estimation/point_smoother.h"
 #include "estimation/video_run.h"
