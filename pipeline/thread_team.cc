@@ -149,7 +149,7 @@ void ThreadTeam::StopHelpers() {
 void ThreadTeam::HelperLoop(int slot) {
   for (;;) {
     std::function<void(int)> work;
-    SpinUntil([this] { return queued_.load(std::memory_order_relaxed) > 0; });
+    SpinUntil([this] { return queued_.load(std::memory_order_relaxed) > 0 || stopping_; });
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -94,8 +94,8 @@ class ThreadTeam {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void(int slot)>> queue_;
-  std::atomic<int> queued_{0};  // queue_.size(), for helpers that wait without the lock
-  bool stopping_ = false;
+  std::atomic<int> queued_{0};         // queue_.size(), for helpers that wait without the lock
+  std::atomic<bool> stopping_{false};  // set under mutex_; read without it by a waiting helper
 };
 
 }  // namespace trellon
