@@ -61,9 +61,10 @@ def test_estimates_name_their_method_source_and_stage_timings(method, scenes):
         assert all(ms >= 0 for ms in e.timings.values())
         serial = sum(ms for stage, ms in e.timings.items() if stage not in BESIDE)
         assert serial <= e.ms + 1e-6
-    # An unusable picture keeps the stage list (its stages did not run).
+    # An unusable picture keeps the stage list (its stages did not run); a baseline may still find
+    # a point in it.
     blank = estimator.estimate(np.zeros((4, 4, 3), np.uint8))
-    assert list(blank.timings) == STAGES[method] and blank.source == ""
+    assert list(blank.timings) == STAGES[method] and (blank.source == "") == (not blank.found)
 
 
 @pytest.mark.parametrize("method", trellon.METHODS)
