@@ -29,37 +29,45 @@ FusedResult EstimateFused(const cv::Mat& picture, VanishingPointEstimator* edges
     return result;
   }
   // The three methods only read the picture: the texture and surface estimates run on the edge
-  // estimator's helpers while the edge method runs here. The surface starts from the texture's
-  // shrunk picture (the same estimate, without shrinking the picture again), so it follows the
-  // texture in one job; the two together take less than the edge method.
+  // estimator's helpers while the edge method runs here. With three helpers or more, the texture
+  // and the surface run side by side on two of them, the surface shrinking the picture itself:
+  // one after the other they took longer than the edge method on the other threads. With fewer,
+  // the surface follows the texture in one job and starts from the texture's shrunk picture,
+  // without shrinking the picture again. Either way the estimates are the same.
   ThreadTeam& team = edges->team();
   const ThreadTeam::Session session(&team);
+  const bool sideBySide = team.threadsNow() >= 4;
   StageClock waitClock;
   const std::shared_ptr<ThreadTeam::Job> textureJob = team.Start([&] {
     result.texture = texture->Estimate(picture);
-    result.surface = surface->Estimate(picture, texture->workingPicture());
+    if (!sideBySide) result.surface = surface->Estimate(picture, texture->workingPicture());
   });
+  std::shared_ptr<ThreadTeam::Job> surfaceJob;
+  if (sideBySide) surfaceJob = team.Start([&] { result.surface = surface->Estimate(picture); });
   double waitMs = waitClock.Lap();
   {
     // The jobs read the picture and their estimators: they are done before any of them can go.
+    // (A job not started is null.)
     struct JoinOnExit {
       ThreadTeam& team;
       const std::shared_ptr<ThreadTeam::Job>& job;
       ~JoinOnExit() {
         try {
-          team.Join(job);
+          if (job) team.Join(job);
         } catch (...) {
           // Leaving with another exception already; this one is not wanted.
         }
       }
     };
     const JoinOnExit joinTexture{team, textureJob};
+    const JoinOnExit joinSurface{team, surfaceJob};
     edges->Process(picture);
     result.edgesFound = edges->result().found;
     result.edgesScore = edges->result().score;
     result.edgesPoint = cv::Point2f(static_cast<float>(edges->result().point.x),
                                     static_cast<float>(edges->result().point.y));
     waitClock.Lap();
+    if (surfaceJob) team.Join(surfaceJob);
     team.Join(textureJob);
     waitMs += waitClock.Lap();
   }
