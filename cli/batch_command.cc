@@ -181,6 +181,12 @@ int BatchCommand::Run(Console& console) {
                 std::to_string(ScoredDistances(records).size()) + " scored, " +
                 std::to_string(results.size() - records.size()) + " unreadable" +
                 LooseCount(labels.notes.size()));
+  // What the records do not say: the settings they were estimated with, when not the defaults.
+  std::string changed;
+  for (const std::string& setting : ChangedMethodSettings(settings.options)) {
+    changed += (changed.empty() ? "" : " ") + setting;
+  }
+  if (!changed.empty()) console.Error("settings: " + changed);
 
   BatchOutputs outputs;
   outputs.csv = csv_;

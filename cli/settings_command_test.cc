@@ -87,6 +87,11 @@ TEST_F(SetOptionTest, EveryEstimatingCommandTakesSettings) {
     args.insert(args.begin() + 1, {"--set", set});
     const auto after = RunInProcess(args);
     ASSERT_EQ(after.status, 0) << args[0] << ": " << after.err;
+    if (args[0] == "batch") {
+      // The records do not say which settings made them: the summary on standard error does.
+      EXPECT_NE(after.err.find("\nsettings: " + set + "\n"), std::string::npos) << after.err;
+      EXPECT_EQ(before.err.find("settings: "), std::string::npos) << before.err;
+    }
     if (args[0] == "compare") {
       // The table row's mean error, whatever the milliseconds.
       EXPECT_NE(Lines(before.out).back().substr(0, 60), Lines(after.out).back().substr(0, 60))

@@ -118,6 +118,8 @@ def test_settings_as_the_command_line_takes_them(cli, folder, expected, tmp_path
                               str(tmp_path / "dask"), "--csv", str(tmp_path / "dask.csv")])
     out, err = capfd.readouterr()
     assert status == 3 and out == run.stdout
+    assert "\nsettings: edges.canny_high_per_mean=2.5\n" in run.stderr
+    assert "\nsettings: edges.canny_high_per_mean=2.5\n" in err
     assert csv_rows_without_ms((tmp_path / "dask.csv").read_text()) == csv_rows_without_ms(
         (tmp_path / "cli.csv").read_text())
     # Refused before any cluster starts, in the command line's words.

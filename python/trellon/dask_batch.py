@@ -349,6 +349,8 @@ def _batch_in_held_folder(folder, scheduler, workers, output, csv, report, metho
         loose = f", {len(notes)} ground truth{'s' if len(notes) > 1 else ''} read loosely"
     messages.append((f"pictures: {len(records)} processed, {scored} scored, "
                      f"{len(unreadable)} unreadable{loose}", False))
+    if settings:
+        messages.append(("settings: " + " ".join(f"{k}={v}" for k, v in settings.items()), False))
 
     def path(p):
         return None if p is None else os.fspath(p)
