@@ -77,8 +77,15 @@ bool SetMethodSetting(const std::string& name, double value, MethodOptions* opti
   const MethodSetting* setting = FindMethodSetting(name);
   std::string problem = setting == nullptr ? UnknownSettingProblem(name) : setting->Problem(value);
   if (problem.empty()) {
-    setting->set(options, value);
-    return true;
+    // A single-precision field rounds the value, which may then touch an open bound (0.99999999
+    // becomes 1): the value kept is checked too.
+    MethodOptions set = *options;
+    setting->set(&set, value);
+    problem = setting->Problem(setting->get(set));
+    if (problem.empty()) {
+      *options = set;
+      return true;
+    }
   }
   if (why != nullptr) *why = problem;
   return false;

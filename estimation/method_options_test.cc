@@ -132,8 +132,10 @@ TEST(MethodOptionsTest, SettingsAreGivenAsNameEqualsValue) {
       {"edges.support_angle=1e999", "edges.support_angle needs a number, not \"1e999\""},
       {"edges.support_angle=nan", "edges.support_angle must be in [0.1, 45], not nan"},
       {"edges.smoothing_size=7.5",
-       "edges.smoothing_size must be an odd whole number in [1, 31], "
-       "not 7.5"},
+       "edges.smoothing_size must be an odd whole number in [1, 31], not 7.5"},
+      // In single precision this is 1, the open bound.
+      {"texture.min_voter_confidence=0.99999999",
+       "texture.min_voter_confidence must be in [0, 1), not 1"},
   };
   for (const auto& c : cases) {
     MethodOptions options;
