@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/exit_codes.h"
+#include "estimation/estimate_summary.h"
 #include "estimation/video_run.h"
 #include "evaluation/console_inspection.h"
 #include "evaluation/csv.h"
@@ -16,14 +17,15 @@ namespace trellon::cli {
 
 VideoCommand::VideoCommand(CLI::App* program, VideoReaderFactory readers)
     : Command(program, "video",
-              {"[--out FILE.avi] [--method NAME] [--threads N] [--smooth[=FRAMES]] [--inspect DIR]",
-               "[--max-pixels N] [--set NAME=VALUE]... FILE"},
+              {"[--out FILE.avi] [--method NAME] [--threads N] [--smooth[=FRAMES]]",
+               "[--timings] [--inspect DIR] [--max-pixels N] [--set NAME=VALUE]... FILE"},
               "Estimates every frame of a video file.\n"
               "Resizes every frame of a video file to a width of 640, estimates it and prints\n"
               "CSV frame,x,y,ms (frames numbered from 0 as in the file, a frame the writer\n"
               "dropped skipped but counted; the point in the resized frame; 0,0 for a frame\n"
               "without an estimate). With --smooth, x,y are the smoothed point and the\n"
-              "columns raw_x,raw_y follow with the frame's own.\n"
+              "columns raw_x,raw_y follow with the frame's own. With --timings, a column\n"
+              "STAGE_ms per stage of the method follows last.\n"
               "Exit status: 0 at least one frame processed, 1 usage, 2 the file cannot be\n"
               "opened or holds no readable frame, 4 the --out file cannot be written.",
               "FILE", "the video file"),
@@ -42,6 +44,9 @@ VideoCommand::VideoCommand(CLI::App* program, VideoReaderFactory readers)
           "); it lags (FRAMES - 1) / 2 frames behind steady\n"
           "motion and follows a jump after FRAMES / 2 + 1 frames",
       &smoothFrames_);
+  timings_ = AddFlag("--timings",
+                     "add each stage's milliseconds after the other columns: a column STAGE_ms\n"
+                     "per stage of the method, as estimate --timings");
   inspect_ = AddValueOption("--inspect", "DIR",
                             "write every inspection bitmap of each frame into DIR, and the\n"
                             "pipeline's console line to standard error",
@@ -100,6 +105,12 @@ int VideoCommand::Run(Console& console) {
 
   std::vector<std::string> header = {"frame", "x", "y", "ms"};
   if (smoothFrames > 0) header.insert(header.end(), {"raw_x", "raw_y"});
+  const bool timings = timings_->count() > 0;
+  if (timings) {
+    for (const StageTime& stage : MethodStages(*method)) {
+      header.push_back(std::string(stage.name) + "_ms");
+    }
+  }
   console.out() << CsvRecord(header);
   VideoRunFrame frame;
   while (run.Next(&frame)) {
@@ -109,6 +120,11 @@ int VideoCommand::Run(Console& console) {
                                     FormatMilliseconds(frame.run.Milliseconds())};
     if (smoothFrames > 0) {
       row.insert(row.end(), {std::to_string(frame.run.raw.x), std::to_string(frame.run.raw.y)});
+    }
+    if (timings) {
+      for (const StageTime& stage : frame.run.summary.stages) {
+        row.push_back(FormatMilliseconds(stage.ms));
+      }
     }
     console.out() << CsvRecord(row) << std::flush;
     sayOutFailure();

@@ -1,7 +1,8 @@
-// trellon-cli video [--out FILE.avi] [--inspect DIR] FILE
+// trellon-cli video [--out FILE.avi] [--timings] [--inspect DIR] FILE
 //
 // Runs the frame run on every frame of a video file: resize to a width of 640, Process, and print
-// CSV "frame,x,y,ms" (frame counted from 0, the point in the resized frame's pixels). With --out
+// CSV "frame,x,y,ms" (frame counted from 0, the point in the resized frame's pixels), with
+// --timings a column STAGE_ms per stage of the method after the others. With --out
 // the resized frames are written with the estimate marked by a white circle. A file that ends
 // before the frame count its header announces is reported as truncated on the error stream. Exit
 // status: 0 at least one frame processed, 1 usage, 2 the file cannot be opened or holds no readable
@@ -27,6 +28,7 @@ class VideoCommand : public Command {
   CLI::Option* out_;
   CLI::Option* inspect_;
   CLI::Option* smooth_;
+  CLI::Option* timings_;
   std::string outFile_, inspectFolder_, smoothFrames_;
 };
 

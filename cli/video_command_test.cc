@@ -6,6 +6,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "cli/test_support.h"
+#include "estimation/estimate_summary.h"
 #include "evaluation/csv.h"
 #include "io/video_source.h"
 #include "pipeline/vanishing_point_estimator.h"
@@ -115,6 +116,63 @@ TEST_F(VideoCommandTest, SmoothGivesTheRunningMedianBesideTheFramesOwnPoint) {
     EXPECT_NE(refused.err.find("--smooth wants a whole number of frames from 1 to 99"),
               std::string::npos)
         << bad << ": " << refused.err;
+  }
+}
+
+// --timings adds the method's stages after every other column (after raw_x,raw_y with --smooth),
+// and leaves the rest of each row as it is without it.
+TEST_F(VideoCommandTest, TimingsAddTheMethodsStagesAfterTheOtherColumns) {
+  struct Case {
+    std::vector<std::string> options;
+    EstimationMethod method;
+    CsvRow columns;  // before the stages
+  };
+  const std::vector<Case> cases = {
+      {{}, EstimationMethod::kEdges, {"frame", "x", "y", "ms"}},
+      {{"--method", "fused", "--smooth=3"},
+       EstimationMethod::kFused,
+       {"frame", "x", "y", "ms", "raw_x", "raw_y"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"video"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(video_);
+    const auto plain = RunInProcess(args);
+    args.insert(args.begin() + 1, "--timings");
+    const auto timed = RunInProcess(args);
+    SCOPED_TRACE(MethodName(c.method));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(timed.status, 0) << timed.err;
+    std::vector<CsvRow> plainRows, timedRows;
+    std::string error;
+    ASSERT_TRUE(ParseCsv(plain.out, &plainRows, &error)) << error;
+    ASSERT_TRUE(ParseCsv(timed.out, &timedRows, &error)) << error;
+    ASSERT_EQ(plainRows.size(), static_cast<size_t>(kFrames) + 1);
+    ASSERT_EQ(timedRows.size(), plainRows.size());
+
+    EXPECT_EQ(plainRows[0], c.columns) << "the output without --timings is unchanged";
+    CsvRow header = c.columns;
+    for (const StageTime& stage : MethodStages(c.method)) {
+      header.push_back(std::string(stage.name) + "_ms");
+    }
+    EXPECT_EQ(timedRows[0], header);
+    const size_t msColumn = 3;
+    for (int i = 1; i <= kFrames; ++i) {
+      CsvRow row = timedRows[i];
+      ASSERT_EQ(row.size(), header.size()) << "frame " << i - 1;
+      double callerStages = 0;
+      for (size_t k = c.columns.size(); k < row.size(); ++k) {
+        const double ms = std::stod(row[k]);
+        EXPECT_GE(ms, 0) << header[k];
+        if (!MethodStages(c.method)[k - c.columns.size()].beside) callerStages += ms;
+      }
+      // Each printed time rounds by up to half a hundredth.
+      EXPECT_LE(callerStages, std::stod(row[msColumn]) + 0.005 * header.size());
+      row.resize(c.columns.size());
+      CsvRow plainRow = plainRows[i];
+      row[msColumn] = plainRow[msColumn] = "";
+      EXPECT_EQ(row, plainRow) << "frame " << i - 1;
+    }
   }
 }
 

@@ -217,7 +217,8 @@ Estimate EstimatorCore::RunFile(const std::string& path, const StopRequested& st
 }
 
 std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, const std::string& name,
-                                                 std::string* reason, const LabelMap* labels) {
+                                                 std::string* reason, const LabelMap* labels,
+                                                 bool timings) {
   ThrowingDetectorErrors throwing;
   const std::string path = (std::filesystem::path(folder) / name).string();
   StillRunResult run;
@@ -226,7 +227,9 @@ std::optional<Record> EstimatorCore::RunInFolder(const std::string& folder, cons
     return std::nullopt;
   }
   state_->inspection->Flush();
-  return RecordOfStillRun(folder, name, run, state_->method, labels);
+  Record record = RecordOfStillRun(folder, name, run, state_->method, labels);
+  if (timings) record.stages = run.summary.stages;
+  return record;
 }
 
 std::string EstimatorCore::TakeMessages() {
@@ -398,7 +401,7 @@ ScoreResult ScorePredictions(const Table& predictions, ScoreRequest request,
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
                       const std::string& method, const std::function<void(size_t)>& onDone,
                       const std::atomic<bool>* stop, const LabelMap* labels, int64_t maxPixels,
-                      const MethodOptions& options) {
+                      const MethodOptions& options, bool timings) {
   std::ostringstream out, err;
   Console console(out, err);
   BatchSettings settings;
@@ -410,6 +413,7 @@ BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>&
   settings.labels = labels;
   settings.maxPixels = maxPixels;
   settings.options = options;
+  settings.timings = timings;
   std::string invalid;
   if (!settings.IsValid(&invalid)) throw std::invalid_argument(invalid);
   BatchOutcome outcome;

@@ -117,9 +117,10 @@ class EstimatorCore {
   Estimate RunFile(const std::string& path, const StopRequested& stopRequested = {});
   // A picture of a batch folder, scored against its ground truth; nullopt when it cannot be read
   // (with *reason set to the command line's reason).
-  // `labels` null: the .txt beside the picture.
+  // `labels` null: the .txt beside the picture. `timings`: the record keeps the estimate's stages.
   std::optional<Record> RunInFolder(const std::string& folder, const std::string& name,
-                                    std::string* reason, const LabelMap* labels = nullptr);
+                                    std::string* reason, const LabelMap* labels = nullptr,
+                                    bool timings = false);
 
   // What the latest Run or RunFile saw; `any` false before the first and after Forget.
   Evidence LastEvidence() const;
@@ -189,12 +190,13 @@ struct BatchOutcome {
 // the worker that did it.
 // `stop` set ends the batch early (see BatchSettings::stop). Throws std::invalid_argument for
 // settings no batch runs with.
-// `labels` null: the .txt beside each picture.
+// `labels` null: the .txt beside each picture. `timings`: the records keep their estimates' stages
+// (BatchSettings::timings).
 BatchOutcome RunBatch(const std::string& folder, const std::vector<std::string>& names, int jobs,
                       const std::string& method, const std::function<void(size_t)>& onDone,
                       const std::atomic<bool>* stop, const LabelMap* labels = nullptr,
                       int64_t maxPixels = kDefaultMaxPixels,
-                      const MethodOptions& options = MethodOptions());
+                      const MethodOptions& options = MethodOptions(), bool timings = false);
 int DefaultJobs();
 // The allocator settings trellon-cli starts with: picture-sized blocks stay in the heap instead
 // of being mapped and faulted in again for every picture (about a tenth of each estimate).

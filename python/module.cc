@@ -141,7 +141,7 @@ class PyEstimator {
   // One picture of a batch folder: the record's fields, or None and the reason.
   // `labels`: None for the .txt beside the picture, or {name: (x, y)}.
   py::object RecordInFolder(const py::object& folder, const py::object& name,
-                            const py::object& labels);
+                            const py::object& labels, bool timings);
 
   py::list EstimateMany(const py::object& items, const py::object& jobs,
                         const std::string& channels, const py::object& progress,
@@ -188,7 +188,7 @@ class PyEstimator {
 };
 
 py::object PyEstimator::RecordInFolder(const py::object& folderObject, const py::object& nameObject,
-                                       const py::object& labels) {
+                                       const py::object& labels, bool timings) {
   const std::string folder = PathArgument(folderObject, "folder");
   const std::string name = PathArgument(nameObject, "name");
   LabelMap given;
@@ -204,7 +204,7 @@ py::object PyEstimator::RecordInFolder(const py::object& folderObject, const py:
   std::optional<Record> record;
   {
     py::gil_scoped_release released;
-    record = core_->RunInFolder(folder, name, &reason, labels.is_none() ? nullptr : &given);
+    record = core_->RunInFolder(folder, name, &reason, labels.is_none() ? nullptr : &given, timings);
   }
   PrintMessages(core_.get());
   if (!record) return py::make_tuple(py::none(), reason);
@@ -531,7 +531,7 @@ BatchLabels LabelsOf(const std::string& folder, const std::vector<std::string>& 
 py::list Batch(const py::object& folder, const py::object& jobs, const py::object& progress,
                const std::string& method, const std::string& pictures, const py::object& labels,
                const py::object& labelColumns, const py::object& maxPixels,
-               const py::object& settings) {
+               const py::object& settings, bool timings) {
   const std::string path = PathArgument(folder, "folder");
   const int workers = JobsArgument(jobs);
   const py::object report = ProgressArgument(progress);
@@ -542,7 +542,8 @@ py::list Batch(const py::object& folder, const py::object& jobs, const py::objec
   const BatchLabels read = LabelsOf(path, names, labels, labelColumns);
   BatchOutcome outcome;
   RunWatched(names.size(), report, [&](const auto& onDone, const std::atomic<bool>* stop) {
-    outcome = RunBatch(path, names, workers, method, onDone, stop, &read.points, limit, options);
+    outcome =
+        RunBatch(path, names, workers, method, onDone, stop, &read.points, limit, options, timings);
   });
   for (const std::string& message : outcome.messages) Warn(message);
   py::list records;
@@ -938,7 +939,7 @@ Examples
 >>> evidence["lines"].shape[1], evidence["lines"].dtype
 (4, dtype('float32')))doc")
       .def("_record_in_folder", &PyEstimator::RecordInFolder, py::arg("folder"), py::arg("name"),
-           py::arg("labels") = py::none(),
+           py::arg("labels") = py::none(), py::arg("timings") = false,
            "(record dict or None, reason or None) for one picture of a batch folder.")
       .def_property_readonly("method", &PyEstimator::method)
       .def_property_readonly("inspect_dir", &PyEstimator::inspectDir)
@@ -1019,6 +1020,7 @@ Examples
         py::arg("pictures") = "*.bmp", py::arg("labels") = py::none(),
         py::arg("label_columns") = py::none(), py::arg("max_pixels") = trellon::kDefaultMaxPixels,
         py::arg("settings") = py::none(),
+        py::arg("timings") = false,
         R"doc(Runs trellon-cli batch on a folder without writing files and returns its records.
 
 Parameters
@@ -1044,14 +1046,17 @@ max_pixels : int, optional
     As trellon-cli batch --max-pixels: larger pictures are left out, named, as unreadable ones are.
 settings : mapping of str to number, optional
     The methods' settings to change, as Estimator takes them (trellon-cli batch --set).
+timings : bool, optional
+    As trellon-cli batch --timings: each record ends with a field STAGE_ms for each stage of the
+    method (those of Estimate.timings, two decimals).
 
 Returns
 -------
 records : list of Record
     One dict per readable picture, in list order, with the CSV's fields and values: name, width,
     height, x, y, score, found, gt_x, gt_y, distance (None without ground truth), ms (two
-    decimals), method, source and folder. Each unreadable picture (or one too large, or out of
-    memory) gives a RuntimeWarning naming it and the reason.
+    decimals), method, source and folder, and with timings the stages' fields. Each unreadable
+    picture (or one too large, or out of memory) gives a RuntimeWarning naming it and the reason.
 
 Raises
 ------
@@ -1076,7 +1081,10 @@ Examples
 >>> _ = cv2.imwrite(os.path.join("walk", "walk.bmp"), picture)
 >>> [record] = trellon.batch("walk", jobs=1)
 >>> record["name"], record["x"], record["y"], record["method"], record["distance"]
-('walk.bmp', 321, 179, 'edges', None))doc");
+('walk.bmp', 321, 179, 'edges', None)
+>>> [timed] = trellon.batch("walk", jobs=1, timings=True)
+>>> [field for field in timed if field not in record]
+['edges_preprocess_ms', 'edges_line_evidence_ms', 'edges_vote_ms'])doc");
 
   m.def(
       "_picture_files",

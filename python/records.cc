@@ -1,8 +1,10 @@
 #include "python/records.h"
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
+#include "estimation/estimate_summary.h"
 #include "python/arguments.h"
 
 namespace trellon::python {
@@ -94,6 +96,17 @@ class RecordReader {
     return static_cast<int>(number);
   }
 
+  // Milliseconds: a number, finite and not below 0, as the records' files hold them.
+  double Time(const char* key) const {
+    const py::object value = Required(key);
+    const double ms = Number(value, key);
+    if (!std::isfinite(ms) || ms < 0) {
+      Raise(PyExc_ValueError, where_ + ": '" + key + "' must be a time of 0 ms or more, not " +
+                                  py::repr(value).cast<std::string>());
+    }
+    return ms;
+  }
+
   bool Boolean(const char* key) const {
     const py::object value = Required(key);
     if (!IsBool(value)) Wrong(key, value, "True or False");
@@ -125,6 +138,10 @@ py::dict RecordDict(const Record& r) {
   d["method"] = r.method;
   d["source"] = r.source;
   d["folder"] = r.folder.empty() ? py::object(py::none()) : py::object(PathObject(r.folder));
+  // The stage columns of batch --timings, last: a record without them has the fields above alone.
+  for (const StageTime& stage : r.stages) {
+    d[py::str(std::string(stage.name) + "_ms")] = std::round(stage.ms * 100) / 100;
+  }
   return d;
 }
 
@@ -148,6 +165,18 @@ Record RecordFromDict(const py::handle& item, size_t index) {
   if (read.Has("method")) r.method = read.Text("method");
   if (read.Has("source")) r.source = read.Text("source");
   if (read.Has("folder")) r.folder = PathArgument(d["folder"], "folder");
+  // The stage fields this system knows, in their order; the method's own say which run beside.
+  const std::optional<EstimationMethod> method = ParseMethodName(r.method);
+  const StageTimes methodStages = method ? MethodStages(*method) : StageTimes{};
+  for (const char* stage : AllStageNames()) {
+    const std::string key = std::string(stage) + "_ms";
+    if (!read.Has(key.c_str())) continue;
+    StageTime time{stage, read.Time(key.c_str())};
+    for (const StageTime& known : methodStages) {
+      if (std::strcmp(known.name, stage) == 0) time.beside = known.beside;
+    }
+    r.stages.push_back(time);
+  }
   // The ground truth's fields are there, None or NaN when the picture had none.
   read.Present("gt_x");
   read.Present("gt_y");

@@ -45,8 +45,10 @@ def cli_estimates(cli, paths, method="edges"):
             for row in csv.DictReader(io.StringIO(out))}
 
 
+def without_times(record):
+    """The record with every time blanked (ms and the stages' STAGE_ms), its fields kept."""
+    return {k: None if k == "ms" or k.endswith("_ms") else v for k, v in record.items()}
+
+
 def csv_rows_without_ms(text):
-    rows = list(csv.DictReader(io.StringIO(text)))
-    for row in rows:
-        del row["ms"]
-    return rows
+    return [without_times(row) for row in csv.DictReader(io.StringIO(text))]

@@ -8,7 +8,7 @@ import subprocess
 import pytest
 from dask.distributed import Client, LocalCluster
 
-from conftest import csv_rows_without_ms, render_scenes
+from conftest import csv_rows_without_ms, render_scenes, without_times
 from trellon import dask_batch
 
 
@@ -74,10 +74,7 @@ def test_a_worker_killed_partway(folder, expected, tmp_path, capfd):
 
 
 def json_without_ms(path):
-    records = json.loads(path.read_text())
-    for record in records:
-        del record["ms"]
-    return records
+    return [without_times(record) for record in json.loads(path.read_text())]
 
 
 def test_a_fused_batch_with_every_file_equals_the_command_line(cli, folder, tmp_path, capfd):
@@ -130,12 +127,33 @@ def test_settings_as_the_command_line_takes_them(cli, folder, expected, tmp_path
         dask_batch.run(folder, settings={"edges.angle": 1}, output=tmp_path / "refused")
 
 
+def test_timings_add_the_command_lines_stage_columns(cli, folder, tmp_path, capfd):
+    def files(where):
+        return ["--timings", "--output", str(where), "--csv", str(where / "r.csv"), "--json",
+                str(where / "r.json")]
+
+    run = subprocess.run([cli, "batch", *files(tmp_path / "cli"), str(folder)],
+                         capture_output=True, text=True)
+    assert run.returncode == 3, run.stderr
+    status = dask_batch.main([str(folder), "--workers", "2", *files(tmp_path / "dask")])
+    capfd.readouterr()
+    assert status == 3
+    cli_dir, dask_dir = tmp_path / "cli", tmp_path / "dask"
+    rows = csv_rows_without_ms((dask_dir / "r.csv").read_text())
+    assert rows == csv_rows_without_ms((cli_dir / "r.csv").read_text())
+    assert list(rows[0])[-3:] == ["edges_preprocess_ms", "edges_line_evidence_ms", "edges_vote_ms"]
+    assert json_without_ms(dask_dir / "r.json") == json_without_ms(cli_dir / "r.json")
+
+
 def test_usage_errors(tmp_path, capfd):
     assert dask_batch.main([]) == 1
     assert dask_batch.main([str(tmp_path), "--workers", "0"]) == 1
     assert dask_batch.main([str(tmp_path), "--scheduler", "tcp://x:1", "--workers", "2"]) == 1
     assert dask_batch.main([str(tmp_path / "missing")]) == 2
     assert "cannot list the folder" in capfd.readouterr().err
+    assert dask_batch.main([str(tmp_path), "--timings"]) == 1
+    assert capfd.readouterr().err == ("trellon.dask_batch: --timings needs --csv or --json, the "
+                                      "records it adds to\n")
 
 
 @pytest.mark.parametrize("address", ["tcp://127.0.0.1:1", "no-port-given"])

@@ -2,6 +2,7 @@
 
 import csv
 import io
+import json
 import os
 import subprocess
 import threading
@@ -10,7 +11,7 @@ import numpy as np
 import pytest
 
 import trellon
-from conftest import csv_rows_without_ms, render_scenes
+from conftest import csv_rows_without_ms, render_scenes, without_times
 
 
 @pytest.fixture(scope="module")
@@ -92,6 +93,31 @@ def test_a_batch_of_another_method_equals_the_command_line_row_for_row(cli, fold
         tmp_path / "cli" / "VP_Distance.txt").read_bytes()
     with pytest.raises(ValueError, match="unknown method 'hough'"):
         trellon.batch(folder, method="hough")
+
+
+def test_timings_add_the_command_lines_stage_fields(cli, folder, tmp_path):
+    files = tmp_path / "cli"
+    run = subprocess.run([cli, "batch", "--method", "fused", "--timings", "--output", str(files),
+                          "--csv", str(files / "b.csv"), "--json", str(files / "b.json"),
+                          str(folder)], capture_output=True, text=True)
+    assert run.returncode == 3, run.stderr
+    with pytest.warns(RuntimeWarning):
+        records = trellon.batch(folder, method="fused", jobs=2, timings=True)
+    # The command line's records, field for field and in its order, but for the folder, which
+    # travels with the records alone.
+    own = [without_times({k: v for k, v in r.items() if k != "folder"}) for r in records]
+    expected = [without_times(r) for r in json.loads((files / "b.json").read_text())]
+    assert own == expected and [list(r) for r in own] == [list(r) for r in expected]
+    assert any(k.endswith("_ms") for k in own[0])
+    assert all(round(v, 2) == v for r in records for k, v in r.items() if k.endswith("_ms"))
+    # Handed back, the stage fields are the report's columns again.
+    output = tmp_path / "module"
+    trellon.write_report(records, output=output, csv=output / "m.csv", json=output / "m.json")
+    assert csv_rows_without_ms((output / "m.csv").read_text()) == csv_rows_without_ms(
+        (files / "b.csv").read_text())
+    assert [without_times(r) for r in json.loads((output / "m.json").read_text())] == expected
+    with pytest.raises(ValueError, match="'edges_vote_ms' must be a time of 0 ms or more"):
+        trellon.write_report([dict(records[0], edges_vote_ms=-1.0)], output=tmp_path / "bad")
 
 
 def test_progress_comes_in_order_from_the_calling_thread(folder):

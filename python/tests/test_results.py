@@ -93,5 +93,13 @@ def test_the_type_names_hold_what_the_runtime_gives(scenes):
     # to the runtime alone fails here.
     assert typing.get_args(trellon.Method) == trellon.METHODS
     records = trellon.batch(os.path.dirname(scenes[0]), jobs=2, method="fused")
-    assert records and all(list(r) == list(trellon.Record.__annotations__) for r in records)
+    fields = list(trellon.Record.__annotations__)
+    required = [f for f in fields if f in trellon.Record.__required_keys__]
+    assert records and all(list(r) == required for r in records)
     assert {r["method"] for r in records} == {"fused"}
+    # The stage fields of timings=True: every method's stages, each once, and nothing else.
+    picture = cv2.imread(scenes[0])
+    stages = {f"{stage}_ms" for method in trellon.METHODS
+              for stage in trellon.Estimator(method).estimate(picture).timings}
+    assert trellon.Record.__optional_keys__ == stages
+    assert fields == required + [f for f in fields if f in stages]

@@ -1,7 +1,7 @@
 """The estimate of one picture as a named tuple: it unpacks, compares and hashes by value, and
 pickles, as researchers' code expects of a small result."""
 
-from typing import Literal, NamedTuple, Optional, TypedDict, Union
+from typing import Literal, NamedTuple, NotRequired, Optional, TypedDict, Union
 
 # The estimation methods, as trellon.METHODS lists them (a test holds the two equal).
 Method = Literal["edges", "texture", "fused", "surface"]
@@ -34,6 +34,15 @@ class Record(TypedDict):
         The method whose point was kept: 'edges', 'texture', 'both' or 'surface'.
     folder : str or None
         The picture's folder; None for records that name none.
+    edges_preprocess_ms, edges_line_evidence_ms, edges_vote_ms : float, optional
+        With timings=True (trellon-cli batch --timings), the milliseconds of each stage of the
+        method, two decimals, last: these three for 'edges'.
+    texture_prepare_ms, texture_filter_bank_ms, texture_vote_ms : float, optional
+        The stages of 'texture'.
+    surface_likeness_ms, surface_search_ms : float, optional
+        The stages of 'surface'.
+    fused_wait_ms, fused_rule_ms : float, optional
+        With those of the three others, the stages of 'fused' (see Estimate.timings).
 
     Examples
     --------
@@ -45,7 +54,7 @@ class Record(TypedDict):
     >>> os.makedirs("walk", exist_ok=True)
     >>> _ = cv2.imwrite(os.path.join("walk", "walk.bmp"), picture)
     >>> [record] = trellon.batch("walk", jobs=1)
-    >>> list(record) == list(trellon.Record.__annotations__)
+    >>> set(record) == trellon.Record.__required_keys__
     True
     >>> record["source"], record["folder"]
     ('edges', 'walk')
@@ -65,6 +74,16 @@ class Record(TypedDict):
     method: Method
     source: str
     folder: Optional[str]
+    edges_preprocess_ms: NotRequired[float]
+    edges_line_evidence_ms: NotRequired[float]
+    edges_vote_ms: NotRequired[float]
+    texture_prepare_ms: NotRequired[float]
+    texture_filter_bank_ms: NotRequired[float]
+    texture_vote_ms: NotRequired[float]
+    surface_likeness_ms: NotRequired[float]
+    surface_search_ms: NotRequired[float]
+    fused_wait_ms: NotRequired[float]
+    fused_rule_ms: NotRequired[float]
 
 
 class _EstimateFields(NamedTuple):

@@ -1,5 +1,5 @@
 # Type stubs of trellon's result types (trellon._results).
-from typing import Any, Literal, NamedTuple, Optional, TypedDict, Union
+from typing import Any, Literal, NamedTuple, NotRequired, Optional, TypedDict, Union
 
 Method = Literal["edges", "texture", "fused", "surface"]
 
@@ -18,6 +18,16 @@ class Record(TypedDict):
     method: Method
     source: str
     folder: Optional[str]
+    edges_preprocess_ms: NotRequired[float]
+    edges_line_evidence_ms: NotRequired[float]
+    edges_vote_ms: NotRequired[float]
+    texture_prepare_ms: NotRequired[float]
+    texture_filter_bank_ms: NotRequired[float]
+    texture_vote_ms: NotRequired[float]
+    surface_likeness_ms: NotRequired[float]
+    surface_search_ms: NotRequired[float]
+    fused_wait_ms: NotRequired[float]
+    fused_rule_ms: NotRequired[float]
 
 class _EstimateFields(NamedTuple):
     x: int

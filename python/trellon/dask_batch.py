@@ -1,7 +1,7 @@
 """trellon-cli batch spread over a Dask cluster.
 
     /usr/bin/python3 -m trellon.dask_batch FOLDER [--scheduler ADDRESS] [--workers N]
-        [--method NAME] [--output DIR] [--csv FILE] [--json FILE] [--plot FILE.png]
+        [--method NAME] [--output DIR] [--csv FILE] [--json FILE] [--timings] [--plot FILE.png]
         [--plot-normalised FILE.png] [--pictures GLOB,...] [--labels FILE]
         [--label-columns NAME,X,Y] [--max-pixels N] [--html FILE] [--html-thumb PX]
         [--set NAME=VALUE]...
@@ -61,7 +61,8 @@ def _thread_estimator(method, max_pixels, settings=None):
     return estimators[key]
 
 
-def run_pictures(folder, names, method="edges", labels=None, max_pixels=MAX_PIXELS, settings=None):
+def run_pictures(folder, names, method="edges", labels=None, max_pixels=MAX_PIXELS, settings=None,
+                 timings=False):
     """One task: the records of some pictures of a folder, as a worker runs them.
 
     Parameters
@@ -79,6 +80,8 @@ def run_pictures(folder, names, method="edges", labels=None, max_pixels=MAX_PIXE
         Larger pictures are left out, with their reason.
     settings : dict of str to number, optional
         The methods' settings to change, as trellon.Estimator takes them.
+    timings : bool, optional
+        Each record ends with its stages' fields (STAGE_ms), as trellon.batch's with timings.
 
     Returns
     -------
@@ -106,7 +109,7 @@ def run_pictures(folder, names, method="edges", labels=None, max_pixels=MAX_PIXE
     (321, 179, None)
     """
     estimator = _thread_estimator(method, max_pixels, settings)
-    return [estimator._record_in_folder(folder, name, labels) for name in names]
+    return [estimator._record_in_folder(folder, name, labels, timings) for name in names]
 
 
 def _chunks(names, threads):
@@ -243,7 +246,7 @@ class _Refused(Exception):
 
 def _batch(folder, scheduler, workers, output, csv, progress, method, json, plot,
            plot_normalised, client, html, html_thumb, pictures, labels, label_columns,
-           max_pixels, settings):
+           max_pixels, settings, timings):
     """The run: (BatchOutcome, [(message, own)]), own telling the module's own messages from the
     report's, which name themselves. Raises _Refused for a run that cannot start."""
     if method not in trellon.METHODS:
@@ -265,12 +268,12 @@ def _batch(folder, scheduler, workers, output, csv, progress, method, json, plot
     with folder_lock:
         return _batch_in_held_folder(folder, scheduler, workers, output, csv, report, method,
                                      json, plot, plot_normalised, client, html, html_thumb,
-                                     pictures, labels, label_columns, max_pixels, settings)
+                                     pictures, labels, label_columns, max_pixels, settings, timings)
 
 
 def _batch_in_held_folder(folder, scheduler, workers, output, csv, report, method, json, plot,
                           plot_normalised, client, html, html_thumb, pictures, labels,
-                          label_columns, max_pixels, settings):
+                          label_columns, max_pixels, settings, timings):
     from dask.distributed import as_completed
 
     # By its module's name, so that workers import it (under `python3 -m` this module is
@@ -309,7 +312,7 @@ def _batch_in_held_folder(folder, scheduler, workers, output, csv, report, metho
         futures = [
             client.submit(run_pictures, worker_folder, chunk, method,
                           {n: points[n] for n in chunk if n in points}, max_pixels, settings,
-                          pure=False, retries=2)
+                          timings, pure=False, retries=2)
             for chunk in chunks
         ]
         index = {future.key: i for i, future in enumerate(futures)}
@@ -377,7 +380,7 @@ def _batch_in_held_folder(folder, scheduler, workers, output, csv, report, metho
 def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=None,
         method="edges", json=None, plot=None, plot_normalised=None, pictures="*.bmp", labels=None,
         label_columns=None, max_pixels=MAX_PIXELS, client=None, html=None, html_thumb=240,
-        settings=None):
+        settings=None, timings=False):
     """Runs trellon-cli batch's work over a Dask cluster: the records equal trellon-cli batch's, in
     list order, and the files asked for are written as the command writes them.
 
@@ -416,6 +419,9 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
     settings : mapping of str to number, optional
         The methods' settings to change, as trellon.Estimator takes them (trellon-cli batch
         --set); checked here, before any cluster starts.
+    timings : bool, optional
+        As trellon-cli batch --timings: the records, and the CSV and JSON files, end with a field
+        STAGE_ms for each stage of the method.
 
     Returns
     -------
@@ -460,7 +466,7 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
     try:
         outcome, messages = _batch(folder, scheduler, workers, output, csv, progress, method, json,
                                    plot, plot_normalised, client, html, html_thumb, pictures,
-                                   labels, label_columns, max_pixels, settings)
+                                   labels, label_columns, max_pixels, settings, timings)
     except _Refused as refused:
         raise refused.raised(str(refused)) from None
     except KeyboardInterrupt:
@@ -535,6 +541,9 @@ def main(argv=None):
                         help="per-picture records as trellon-cli batch --csv writes them")
     parser.add_argument("--json", type=_non_empty, metavar="FILE",
                         help="the same records as JSON, as trellon-cli batch --json writes them")
+    parser.add_argument("--timings", action="store_true",
+                        help="add each estimate's stage times to the --csv and --json records, as "
+                        "trellon-cli batch --timings does")
     parser.add_argument("--plot", type=_non_empty, metavar="FILE.png",
                         help="write the curve to FILE.png, not the output folder")
     parser.add_argument("--plot-normalised", type=_non_empty, metavar="FILE.png",
@@ -563,6 +572,9 @@ def main(argv=None):
     if args.scheduler is not None and args.workers is not None:
         _error("trellon.dask_batch: --workers sizes a LocalCluster; it does not go with --scheduler")
         return 1
+    if args.timings and args.csv is None and args.json is None:
+        _error("trellon.dask_batch: --timings needs --csv or --json, the records it adds to")
+        return 1
     try:
         settings = _trellon._settings_of_text(args.set)
     except ValueError as refused:
@@ -573,7 +585,7 @@ def main(argv=None):
                                    args.csv, None, args.method, args.json, args.plot,
                                    args.plot_normalised, None, args.html, args.html_thumb,
                                    args.pictures, args.labels, args.label_columns,
-                                   args.max_pixels, settings)
+                                   args.max_pixels, settings, args.timings)
     except _Refused as refused:
         _error(f"trellon.dask_batch: {refused}")
         return refused.status

@@ -15,7 +15,7 @@ class BatchOutcome(NamedTuple):
 def run_pictures(
     folder: _Path, names: Sequence[str], method: Method = "edges",
     labels: Optional[_Labels] = None, max_pixels: int = 100_000_000,
-    settings: _Settings = None,
+    settings: _Settings = None, timings: bool = False,
 ) -> list[Tuple[Optional[Record], Optional[str]]]: ...
 def run(
     folder: _Path,
@@ -36,5 +36,6 @@ def run(
     html: Optional[_Path] = None,
     html_thumb: int = 240,
     settings: _Settings = None,
+    timings: bool = False,
 ) -> BatchOutcome: ...
 def main(argv: Optional[Sequence[str]] = None) -> int: ...
