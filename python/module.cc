@@ -204,7 +204,8 @@ py::object PyEstimator::RecordInFolder(const py::object& folderObject, const py:
   std::optional<Record> record;
   {
     py::gil_scoped_release released;
-    record = core_->RunInFolder(folder, name, &reason, labels.is_none() ? nullptr : &given, timings);
+    record =
+        core_->RunInFolder(folder, name, &reason, labels.is_none() ? nullptr : &given, timings);
   }
   PrintMessages(core_.get());
   if (!record) return py::make_tuple(py::none(), reason);
