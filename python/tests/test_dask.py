@@ -189,8 +189,8 @@ def test_a_notebooks_client_gets_the_command_lines_records(cli, folder, tmp_path
         assert client.status == "running" and sum(client.nthreads().values()) == 4
         again = dask_batch.run(folder, scheduler=cluster, method="texture", output=tmp_path / "2")
     records, summary = outcome
-    for record in records:
-        del record["ms"], record["folder"]  # the JSON's records leave the batch's folder out
+    # The JSON's records leave the batch's folder out.
+    records = [without_times({k: v for k, v in r.items() if k != "folder"}) for r in records]
     assert records == json_without_ms(tmp_path / "cli.json") and len(records) == 15
     assert [r["name"] for r in again.records] == [r["name"] for r in records]
     assert summary["mean"] + "\n" == run.stdout
