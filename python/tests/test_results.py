@@ -98,8 +98,6 @@ def test_the_type_names_hold_what_the_runtime_gives(scenes):
     assert records and all(list(r) == required for r in records)
     assert {r["method"] for r in records} == {"fused"}
     # The stage fields of timings=True: every method's stages, each once, and nothing else.
-    picture = cv2.imread(scenes[0])
-    stages = {f"{stage}_ms" for method in trellon.METHODS
-              for stage in trellon.Estimator(method).estimate(picture).timings}
+    stages = {f"{stage}_ms" for method in trellon.METHODS for stage in STAGES[method]}
     assert trellon.Record.__optional_keys__ == stages
     assert fields == required + [f for f in fields if f in stages]
