@@ -1020,8 +1020,7 @@ Examples
         py::arg("progress") = py::none(), py::arg("method") = "edges",
         py::arg("pictures") = "*.bmp", py::arg("labels") = py::none(),
         py::arg("label_columns") = py::none(), py::arg("max_pixels") = trellon::kDefaultMaxPixels,
-        py::arg("settings") = py::none(),
-        py::arg("timings") = false,
+        py::arg("settings") = py::none(), py::arg("timings") = false,
         R"doc(Runs trellon-cli batch on a folder without writing files and returns its records.
 
 Parameters
