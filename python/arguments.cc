@@ -95,6 +95,13 @@ int64_t MaxPixelsArgument(const py::object& maxPixels) {
   return maxPixels.cast<int64_t>();
 }
 
+bool FlagArgument(const py::object& flag, const char* what) {
+  if (!py::isinstance<py::bool_>(flag) && TypeName(flag) != "bool_") {
+    Raise(PyExc_TypeError, std::string(what) + " must be True or False, not " + TypeName(flag));
+  }
+  return flag.cast<bool>();
+}
+
 void CheckMethod(const std::string& method) {
   if (IsMethod(method)) return;
   std::string accepted;

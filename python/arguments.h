@@ -43,6 +43,9 @@ py::object ProgressArgument(const py::object& progress);
 int JobsArgument(const py::object& jobs);
 // A whole number of at least 1: the pixel limit of max_pixels; ValueError otherwise.
 int64_t MaxPixelsArgument(const py::object& maxPixels);
+// True or False (a NumPy bool too); TypeError naming `what` otherwise, so that a flag given a
+// string or a number is not taken for True.
+bool FlagArgument(const py::object& flag, const char* what);
 // One of Methods(); ValueError naming the accepted ones otherwise.
 void CheckMethod(const std::string& method);
 // The methods' settings from None (the defaults) or a mapping of full setting names

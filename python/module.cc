@@ -532,12 +532,13 @@ BatchLabels LabelsOf(const std::string& folder, const std::vector<std::string>& 
 py::list Batch(const py::object& folder, const py::object& jobs, const py::object& progress,
                const std::string& method, const std::string& pictures, const py::object& labels,
                const py::object& labelColumns, const py::object& maxPixels,
-               const py::object& settings, bool timings) {
+               const py::object& settings, const py::object& timingsFlag) {
   const std::string path = PathArgument(folder, "folder");
   const int workers = JobsArgument(jobs);
   const py::object report = ProgressArgument(progress);
   CheckMethod(method);
   const MethodOptions options = SettingsArgument(settings);
+  const bool timings = FlagArgument(timingsFlag, "timings");
   const std::vector<std::string> names = PictureNames(folder, pictures);
   const int64_t limit = MaxPixelsArgument(maxPixels);
   const BatchLabels read = LabelsOf(path, names, labels, labelColumns);
@@ -1066,7 +1067,8 @@ ValueError
     An unknown method, a refused pattern, a refused labels file (naming the file and the line) or
     a setting outside its allowed values, before any estimate.
 TypeError
-    Settings that are no mapping of names to numbers, or an unknown setting's name.
+    Settings that are no mapping of names to numbers, an unknown setting's name, or timings that
+    is not True or False.
 KeyboardInterrupt
     Ctrl-C; the pictures at work are finished first.
 

@@ -143,6 +143,9 @@ def test_timings_add_the_command_lines_stage_columns(cli, folder, tmp_path, capf
     assert rows == csv_rows_without_ms((cli_dir / "r.csv").read_text())
     assert list(rows[0])[-3:] == ["edges_preprocess_ms", "edges_line_evidence_ms", "edges_vote_ms"]
     assert json_without_ms(dask_dir / "r.json") == json_without_ms(cli_dir / "r.json")
+    # Refused before any cluster starts.
+    with pytest.raises(TypeError, match="^timings must be True or False, not str$"):
+        dask_batch.run(folder, timings="no", output=tmp_path / "refused")
 
 
 def test_usage_errors(tmp_path, capfd):

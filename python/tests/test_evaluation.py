@@ -118,6 +118,8 @@ def test_timings_add_the_command_lines_stage_fields(cli, folder, tmp_path):
     assert [without_times(r) for r in json.loads((output / "m.json").read_text())] == expected
     with pytest.raises(ValueError, match="'edges_vote_ms' must be a time of 0 ms or more"):
         trellon.write_report([dict(records[0], edges_vote_ms=-1.0)], output=tmp_path / "bad")
+    with pytest.raises(TypeError, match="^timings must be True or False, not str$"):
+        trellon.batch(folder, timings="no")
 
 
 def test_progress_comes_in_order_from_the_calling_thread(folder):

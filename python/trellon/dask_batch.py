@@ -255,6 +255,8 @@ def _batch(folder, scheduler, workers, output, csv, progress, method, json, plot
         settings = _trellon._checked_settings(settings)
     except (TypeError, ValueError) as refused:
         raise _Refused(str(refused), 1, type(refused)) from None
+    if not isinstance(timings, bool) and type(timings).__name__ != "bool_":
+        raise TypeError(f"timings must be True or False, not {type(timings).__name__}")
     narrowest, widest = _trellon._THUMBNAIL_WIDTHS
     if not narrowest <= html_thumb <= widest:
         raise ValueError(f"html_thumb must lie from {narrowest} to {widest}")
@@ -440,7 +442,8 @@ def run(folder, scheduler=None, workers=None, output=None, csv=None, progress=No
         An unknown method, a refused pattern, refused labels or a setting outside its allowed
         values.
     TypeError
-        Settings that are no mapping of names to numbers, or an unknown setting's name.
+        Settings that are no mapping of names to numbers, an unknown setting's name, or timings
+        that is not True or False.
     BlockingIOError
         Another run (a batch, a report) writes into the output folder (before any cluster
         starts).
