@@ -214,8 +214,11 @@ def child_processes(pid):
     """Those of every thread: Dask starts its workers' processes from a thread of its own."""
     found = []
     for thread in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{thread}/children") as children:
-            found += [int(child) for child in children.read().split()]
+        try:
+            with open(f"/proc/{pid}/task/{thread}/children") as children:
+                found += [int(child) for child in children.read().split()]
+        except FileNotFoundError:  # the thread ended since the listing
+            pass
     return found
 
 
