@@ -45,8 +45,8 @@ BatchCommand::BatchCommand(CLI::App* program)
           {"[--output DIR] [--csv FILE] [--json FILE] [--timings] [--plot FILE.png]",
            "[--plot-normalised FILE.png] [--html FILE] [--html-thumb PX]",
            "[--method NAME] [--jobs N] [--shard K/N] [--inspect DIR]",
-           "[--pictures GLOB,...] [--labels FILE] [--label-columns NAME,X,Y] [--max-pixels N]",
-           "[--set NAME=VALUE]... FOLDER"},
+           "[--pictures GLOB,...] [--labels FILE] [--label-columns NAME,X,Y]",
+           "[--max-pixels N] [--set NAME=VALUE]... FOLDER"},
           "Estimates and scores a folder of pictures with ground truth.\n"
           "Estimates every *.bmp picture of FOLDER in picture-list order, scores it against\n"
           "its ground truth (the .txt of the same name), writes VP_Distance.txt and\n"

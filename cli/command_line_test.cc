@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "cli/test_support.h"
@@ -184,6 +186,24 @@ TEST(CommandLineTest, TheProgramsHelpListsEveryCommandOnStandardOutput) {
   EXPECT_EQ(mistake.status, 1);
   EXPECT_EQ(mistake.out, "");
   EXPECT_EQ(help.out.rfind(mistake.err, 0), 0u) << mistake.err;
+}
+
+// The README's synopsis is the program's own usage lines, so the manual cannot fall behind the
+// options the commands take.
+TEST(CommandLineTest, TheReadmesSynopsisIsTheProgramsUsage) {
+  std::string usage;
+  for (const std::string& line : Lines(RunInProcess({"--help"}).out)) {
+    if (line == "usage:") continue;
+    if (line.rfind("  ", 0) != 0) break;
+    usage += line.substr(2) + "\n";
+  }
+  std::ifstream readme(TRELLON_README_PATH);
+  ASSERT_TRUE(readme) << TRELLON_README_PATH;
+  const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  const std::size_t start = text.find("```\ntrellon-cli estimate ");
+  ASSERT_NE(start, std::string::npos) << "no synopsis in the README";
+  const std::size_t end = text.find("```", start + 4);
+  EXPECT_EQ(text.substr(start + 4, end - start - 4), usage);
 }
 
 TEST(CommandLineTest, VersionIsTheProjectsOnStandardOutput) {

@@ -52,9 +52,9 @@ class HelpCommand : public Command {
 int RunCli(const std::vector<std::string>& args, Console& console,
            const VideoReaderFactory& videoReaders) {
   CLI::App program(
-      "Runs the vanishing-point estimate of the desktop program without a screen. Standard\n"
-      "output carries the results only; messages, the files written and the progress line go\n"
-      "to standard error.",
+      "Runs the vanishing-point estimate of the desktop program without a screen.\n"
+      "Standard output carries the results only; messages, the files written and the progress\n"
+      "line go to standard error.",
       "trellon-cli");
   program.set_help_flag("-h,--help", "print this help and exit");
   program.set_version_flag("--version", std::string("trellon-cli ") + TRELLON_VERSION,
