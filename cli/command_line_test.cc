@@ -199,7 +199,8 @@ TEST(CommandLineTest, TheReadmesSynopsisIsTheProgramsUsage) {
   }
   std::ifstream readme(TRELLON_README_PATH);
   ASSERT_TRUE(readme) << TRELLON_README_PATH;
-  const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  const std::string text((std::istreambuf_iterator<char>(readme)),
+                         std::istreambuf_iterator<char>());
   const std::size_t start = text.find("```\ntrellon-cli estimate ");
   ASSERT_NE(start, std::string::npos) << "no synopsis in the README";
   const std::size_t end = text.find("```", start + 4);
