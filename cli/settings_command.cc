@@ -1,6 +1,7 @@
 #include "cli/settings_command.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cli/exit_codes.h"
 #include "estimation/method_options.h"
@@ -37,7 +38,9 @@ int SettingsCommand::Run(Console& console) {
     out << "\n]\n";
     return kExitOk;
   }
-  size_t nameWidth = 0, defaultWidth = 0, rangeWidth = 0;
+  // Each column as wide as its widest entry, its heading included.
+  size_t nameWidth = std::strlen("name"), defaultWidth = std::strlen("default"),
+         rangeWidth = std::strlen("allowed");
   for (const MethodSetting& setting : MethodSettings()) {
     nameWidth = std::max(nameWidth, setting.name.size());
     defaultWidth = std::max(defaultWidth, setting.text(defaults).size());

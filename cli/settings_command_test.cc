@@ -43,8 +43,13 @@ TEST(SettingsCommandTest, ListsEverySettingWithItsDefault) {
         << why;
     EXPECT_EQ(setting.get(options), setting.get(defaults)) << setting.name;
     EXPECT_EQ(members[2].second.text, setting.range.Text());
-    // The text listing's row: name, default, range, doc.
-    EXPECT_EQ(lines[i + 1].substr(0, setting.name.size() + 1), setting.name + " ");
+    // The text listing's row: name, default, range, doc, each under its heading.
+    const std::string& row = lines[i + 1];
+    EXPECT_EQ(row.substr(0, setting.name.size() + 1), setting.name + " ");
+    const std::string defaultText = setting.text(defaults) + " ";
+    EXPECT_EQ(row.substr(lines[0].find("default"), defaultText.size()), defaultText) << row;
+    const std::string rangeText = setting.range.Text() + " ";
+    EXPECT_EQ(row.substr(lines[0].find("allowed"), rangeText.size()), rangeText) << row;
     EXPECT_NE(lines[i + 1].find(setting.doc), std::string::npos) << lines[i + 1];
   }
   EXPECT_EQ(RunInProcess({"settings", "extra"}).status, 1);
