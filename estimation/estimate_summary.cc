@@ -1,5 +1,6 @@
 #include "estimation/estimate_summary.h"
 
+#include <array>
 #include <cstring>
 
 #include "estimation/fused_estimator.h"
@@ -26,7 +27,9 @@ double EstimateSummary::CallerStageMilliseconds() const {
   return sum;
 }
 
-StageTimes MethodStages(EstimationMethod method) {
+namespace {
+
+StageTimes StagesOfMethod(EstimationMethod method) {
   switch (method) {
     case EstimationMethod::kEdges:
       return EdgesStages();
@@ -48,6 +51,18 @@ StageTimes MethodStages(EstimationMethod method) {
       return SurfaceStages();
   }
   return {};
+}
+
+}  // namespace
+
+const StageTimes& MethodStages(EstimationMethod method) {
+  // Made from the estimators' default results, which the timed estimate need not build again.
+  static const std::array<StageTimes, kMethodCount> stagesOfEach = [] {
+    std::array<StageTimes, kMethodCount> stages;
+    for (int i = 0; i < kMethodCount; ++i) stages[i] = StagesOfMethod(MethodAt(i));
+    return stages;
+  }();
+  return stagesOfEach[static_cast<int>(method)];
 }
 
 std::vector<const char*> AllStageNames() {

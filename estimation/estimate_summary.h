@@ -52,8 +52,8 @@ struct EstimateSummary {
 };
 
 // The stages of `method` in their order, with 0 ms and `beside` set where the stage runs beside
-// the caller's.
-StageTimes MethodStages(EstimationMethod method);
+// the caller's. Built once per process; every estimate lays its times on it.
+const StageTimes& MethodStages(EstimationMethod method);
 // Every method's stage names, each once, in the order of the methods and their stages: what a
 // records file may hold columns for.
 std::vector<const char*> AllStageNames();
