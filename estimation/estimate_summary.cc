@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "estimation/fused_estimator.h"
 #include "pipeline/vanishing_point_estimator.h"
@@ -75,6 +76,15 @@ std::vector<const char*> AllStageNames() {
     }
   }
   return names;
+}
+
+bool StageRunsBeside(const std::string& methodName, const char* stage) {
+  const std::optional<EstimationMethod> method = ParseMethodName(methodName);
+  if (!method) return false;
+  for (const StageTime& known : MethodStages(*method)) {
+    if (std::strcmp(known.name, stage) == 0) return known.beside;
+  }
+  return false;
 }
 
 StageTimes OnMethodStages(EstimationMethod method, const StageTimes& stages) {

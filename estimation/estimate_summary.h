@@ -21,6 +21,7 @@
 #ifndef TRELLON_ESTIMATION_ESTIMATE_SUMMARY_H_
 #define TRELLON_ESTIMATION_ESTIMATE_SUMMARY_H_
 
+#include <string>
 #include <vector>
 
 #include "estimation/estimation_method.h"
@@ -57,6 +58,9 @@ const StageTimes& MethodStages(EstimationMethod method);
 // Every method's stage names, each once, in the order of the methods and their stages: what a
 // records file may hold columns for.
 std::vector<const char*> AllStageNames();
+// Whether `stage` runs beside the caller's stages in the method named `methodName` (a records
+// file's method column): false for any other name, and for a stage the method does not have.
+bool StageRunsBeside(const std::string& methodName, const char* stage);
 // `stages` laid on MethodStages(method): each of the method's stages takes the milliseconds of the
 // stage of its name in `stages` (0 when absent), so the list is the method's fixed one.
 StageTimes OnMethodStages(EstimationMethod method, const StageTimes& stages);

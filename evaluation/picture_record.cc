@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <utility>
 
 #include "estimation/estimate_summary.h"
@@ -239,15 +238,10 @@ bool ParseRecordsCsv(const std::string& text, std::vector<PictureRecord>* record
     r.found = found == "true";
     if (column.count(kMethodColumn) > 0) r.method = row[column[kMethodColumn]];
     if (column.count(kSourceColumn) > 0) r.source = row[column[kSourceColumn]];
-    const std::optional<EstimationMethod> method = ParseMethodName(r.method);
-    const StageTimes methodStages = method ? MethodStages(*method) : StageTimes{};
     for (const auto& [stage, name] : stageColumns) {
       const std::string& ms = field(name.c_str());
       if (ms.empty()) continue;
-      StageTime time{stage};
-      for (const StageTime& known : methodStages) {
-        if (std::strcmp(known.name, stage) == 0) time.beside = known.beside;
-      }
+      StageTime time{stage, 0, StageRunsBeside(r.method, stage)};
       check(ParseDouble(ms, &time.ms) && std::isfinite(time.ms) && time.ms >= 0, name.c_str(),
             "a time of 0 ms or more");
       r.stages.push_back(time);

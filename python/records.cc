@@ -1,7 +1,6 @@
 #include "python/records.h"
 
 #include <cmath>
-#include <cstring>
 #include <set>
 
 #include "estimation/estimate_summary.h"
@@ -166,16 +165,10 @@ Record RecordFromDict(const py::handle& item, size_t index) {
   if (read.Has("source")) r.source = read.Text("source");
   if (read.Has("folder")) r.folder = PathArgument(d["folder"], "folder");
   // The stage fields this system knows, in their order; the method's own say which run beside.
-  const std::optional<EstimationMethod> method = ParseMethodName(r.method);
-  const StageTimes methodStages = method ? MethodStages(*method) : StageTimes{};
   for (const char* stage : AllStageNames()) {
     const std::string key = std::string(stage) + "_ms";
     if (!read.Has(key.c_str())) continue;
-    StageTime time{stage, read.Time(key.c_str())};
-    for (const StageTime& known : methodStages) {
-      if (std::strcmp(known.name, stage) == 0) time.beside = known.beside;
-    }
-    r.stages.push_back(time);
+    r.stages.push_back({stage, read.Time(key.c_str()), StageRunsBeside(r.method, stage)});
   }
   // The ground truth's fields are there, None or NaN when the picture had none.
   read.Present("gt_x");
